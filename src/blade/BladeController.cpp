@@ -1,0 +1,120 @@
+#include "blade/BladeController.h"
+
+#include <algorithm>
+
+#include "platform/camera.h"
+#include "state/globalValue.h"
+#include "state/names.h"
+
+namespace {
+constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of the camera
+constexpr float kMoveThreshold = 0.1f; // world units a move must exceed to add a point
+constexpr float kRayLength = 100.0f;
+constexpr int kComboFrames = 40;
+}  // namespace
+
+glm::vec3 BladeController::toWorld(const glm::vec3& screen) const {
+    mv::Camera* cam = world().mainCamera();
+    return cam ? cam->screenToWorld({screen.x, screen.y, kTrailDepth}) : glm::vec3(screen);
+}
+
+void BladeController::bladeFrame(bool& hitDetect) {
+    if ((pauseCanvas && pauseCanvas->activeInHierarchy()) || globalValue::gameIsOver) return;
+    mv::World& w = world();
+    const mv::InputState& in = w.input();
+
+    // Combo window.
+    if (hitDetect) ++timeCount;
+    if (timeCount > kComboFrames) {
+        hitDetect = false;
+        comboInt = 0;
+        timeCount = 0;
+    }
+    if (in.released) {
+        hitDetect = false;
+        comboInt = 0;
+        timeCount = 0;
+    }
+
+    // Pointer sampling, clamped to the screen (integer halves, as the screen size is whole pixels).
+    int W = w.screenWidth(), H = w.screenHeight();
+    float nx = std::clamp(2.0f * (in.pointer.x - static_cast<float>(W / 2)) / static_cast<float>(W), -1.0f, 1.0f);
+    float ny = std::clamp(-2.0f * (in.pointer.y - static_cast<float>(H / 2)) / static_cast<float>(H), -1.0f, 1.0f);
+    screenInp = {(nx + 1.0f) * 0.5f * static_cast<float>(W), (1.0f - ny) * 0.5f * static_cast<float>(H)};
+
+    // Edges.
+    fire_down = false;
+    fire_up = false;
+    fire = in.held;
+    if (fire && !fire_prev) fire_down = true;
+    if (!fire && fire_prev) fire_up = true;
+    fire_prev = fire;
+
+    Control();
+
+    if (trial_alpha > 0.0f) trial_alpha -= w.deltaTime();
+}
+
+void BladeController::Control() {
+    mv::World& w = world();
+    if (fire_down) {
+        trial_alpha = 1.0f;
+        linePart = 0;
+        start = end = glm::vec3(screenInp, 0.0f);
+        AddTrailPosition();
+        lineTimer = 0.25f;
+        started = true;
+    }
+    if (fire && started) {
+        start = glm::vec3(screenInp, 0.0f);
+        if (glm::distance(toWorld(start), toWorld(end)) > kMoveThreshold) {
+            lineTimer = 0.25f;
+            AddTrailPosition();
+            linePart += 1;
+        }
+        end = glm::vec3(screenInp, 0.0f);
+        trial_alpha = 0.75f;
+    }
+    if (trial_alpha > 0.5f) {
+        mv::Camera* cam = w.mainCamera();
+        int cast = 0, hits = 0;
+        for (int s = 0; cam && s < 8; ++s) {
+            for (int i = 0; i < raycastCount; ++i) {
+                // Segment ends are converted again for every ray: a hit may move nothing, but
+                // the trail itself never changes inside the fan.
+                glm::vec3 a = cam->worldToScreen(trailPositions[static_cast<size_t>(s)]);
+                glm::vec3 b = cam->worldToScreen(trailPositions[static_cast<size_t>(s) + 1]);
+                float t = static_cast<float>(i) / static_cast<float>(raycastCount);
+                glm::vec3 p = a + t * (b - a);
+                mv::Camera::Ray ray = cam->screenPointToRay(p.x, p.y);
+                ++cast;
+                if (auto hit = w.raycast(ray.origin, ray.direction, kRayLength, kCuttableMask)) {
+                    ++hits;
+                    BlowObject(*hit);
+                }
+            }
+        }
+        w.count("rays_cast", cast);
+        w.count("ray_hits", hits);
+    }
+    if (trial_alpha == 0.0f) linePart = 0;
+    lineTimer -= w.deltaTime();
+    if (lineTimer <= 0.0f) {
+        AddTrailPosition();
+        linePart += 1;
+        lineTimer = 0.01f;
+    }
+    if (fire_up && started) started = false;
+}
+
+void BladeController::AddTrailPosition() {
+    glm::vec3 p = toWorld(start);
+    if (linePart < 10) {
+        for (int i = std::max(linePart, 0); i < 10; ++i) trailPositions[static_cast<size_t>(i)] = p;
+        return;
+    }
+    for (size_t k = 0; k < 9; ++k) {
+        trailPositions[k] = trailPositions[k + 1];
+        trailPositions[9] = p;
+    }
+}

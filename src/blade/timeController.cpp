@@ -1,0 +1,17 @@
+#include "platform/world.h"
+#include "blade/timeController.h"
+
+#include "platform/physics.h"
+#include "state/globalValue.h"
+
+void timeController::onCreate() {
+    globalValue::trailStopper = false;
+    hitDetect = false;
+}
+
+void timeController::onUpdate() { bladeFrame(hitDetect); }
+
+void timeController::BlowObject(const mv::RaycastHit& hit) {
+    if (!hit.collider) return;
+    hits.emplace_back(&hit.collider->gameObject());
+}

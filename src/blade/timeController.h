@@ -1,0 +1,25 @@
+#pragma once
+// The blade and cut controller of the timed modes (Arcade, scene 2; Relax, scene 3).
+
+#include <vector>
+
+#include "blade/BladeController.h"
+
+class timeController final : public BladeController {
+public:
+    static inline bool hitDetect = false;        // the timed combo window is open
+    static inline bool TimerRayDetect = false;   // Arcade: a fruit was just cut
+    static inline bool relaxRayDetect = false;   // Relax: a fruit was just cut
+    static inline bool dbIsEnable = false;       // a timed double-score bonus is running
+    static inline bool isFreezy = false;
+    static inline bool isFrenzy = false;
+    static inline bool isDouble = false;
+
+    using BladeController::screenInp;  // public in this controller
+
+    std::vector<mv::Ref<mv::GameObject>> hits;
+
+    void onCreate() override;
+    void onUpdate() override;
+    void BlowObject(const mv::RaycastHit& hit) override;
+};

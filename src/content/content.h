@@ -1,0 +1,22 @@
+#pragma once
+// The game's scenes (0 menu, 1 Classic, 2 Arcade, 3 Relax) and every object template, built in
+// code.
+
+#include "platform/world.h"
+
+namespace content {
+
+// Scenes and templates, registered once.
+const mv::Registry& registry();
+
+// Parts of the registry, one per content file.
+void addFruitTemplates(mv::Registry& r);
+void addClassicScene(mv::Registry& r);
+void addPlaceholderScenes(mv::Registry& r);
+
+// Small helpers that keep scene code reading as a list of statements.
+mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position = glm::vec3(0.0f));
+mv::GameObject* child(mv::GameObject& parent, std::string name, glm::vec3 localPosition = glm::vec3(0.0f));
+void setScale(mv::GameObject& o, float s);
+
+}  // namespace content

@@ -1,0 +1,23 @@
+#pragma once
+// The fruit of the game and their looks: size, skin, flesh and juice colours.
+
+#include <span>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/render_frame.h"
+
+namespace content {
+
+struct FruitKindInfo {
+    const char* name;       // template name: "Fruits/<name>", "Slices/<name>Slice", ...
+    mv::FruitKind kind;
+    float size;             // world units across
+    glm::vec4 juice;        // splash and stain colour
+};
+
+std::span<const FruitKindInfo> fruitKinds();
+std::string fruitPath(const FruitKindInfo& f);  // "Fruits/<name>"
+
+}  // namespace content

@@ -1,0 +1,9 @@
+#include "spawn/bombss.h"
+
+#include "platform/world.h"
+
+void bombss::onCreate() {
+    if (bss) world().destroy(&gameObject());
+}
+
+void bombss::onStart() { bss = this; }

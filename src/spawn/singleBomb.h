@@ -1,0 +1,13 @@
+#pragma once
+// Single-instance guard: a second live copy removes itself at the end of the frame it was
+// created in.
+
+#include "platform/object.h"
+
+class singleBomb final : public mv::Component {
+public:
+    static inline mv::Ref<singleBomb> instance;
+
+    void onCreate() override;
+    void onStart() override;
+};

@@ -1,0 +1,9 @@
+#include "spawn/singleObj.h"
+
+#include "platform/world.h"
+
+void singleObj::onCreate() {
+    if (instance) world().destroy(&gameObject());
+}
+
+void singleObj::onStart() { instance = this; }
