@@ -32,6 +32,7 @@ public:
     void Control();
     void AddTrailPosition();
     virtual void BlowObject(const mv::RaycastHit& hit) = 0;
+    glm::vec2 sampledPointer() const { return screenInp; }
 
 protected:
     glm::vec2 screenInp{0.0f};  // this frame's pointer, clamped to the screen

@@ -263,6 +263,11 @@ class BulletPhysics final : public PhysicsBackend {
         return hit;
     }
 
+    void setLayer(BodyId id, int layer) override {
+        if (Body* body = find(id))
+            body->object->setUserIndex2(static_cast<int>(1u << std::clamp(layer, 0, 31)));
+    }
+
     size_t bodyCount() const override { return liveCount_; }
 
   private:

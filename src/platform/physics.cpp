@@ -26,6 +26,7 @@ void Collider::onCreate() {
     body_ = world().physics().create(desc);
     pushedPosition_ = desc.position;
     pushedRotation_ = desc.rotation;
+    pushedLayer_ = desc.layer;
     world().registerCollider(this);
 }
 

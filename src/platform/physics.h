@@ -34,6 +34,7 @@ private:
     bool on_ = true;
     glm::vec3 pushedPosition_{0.0f};
     glm::quat pushedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    int pushedLayer_ = 0;
     void applyEnabled();
 };
 

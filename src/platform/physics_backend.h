@@ -89,6 +89,9 @@ public:
     virtual std::optional<RayHit> rayCast(const glm::vec3& origin, const glm::vec3& direction,
                                           float maxDistance, uint32_t layerMask) const = 0;
 
+    // Moves a body to another layer (0..31) for later ray casts.
+    virtual void setLayer(BodyId id, int layer) = 0;
+
     virtual size_t bodyCount() const = 0;
 };
 

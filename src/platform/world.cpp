@@ -611,6 +611,10 @@ void World::unregisterTrail(TrailRenderer* t) { std::erase(trails_, t); }
 void World::syncBodiesToPhysics() {
     for (Collider* c : colliders_) {
         if (!c->body_) continue;
+        if (c->gameObject().layer != c->pushedLayer_) {
+            physics_->setLayer(c->body_, c->gameObject().layer);
+            c->pushedLayer_ = c->gameObject().layer;
+        }
         const Transform& tf = c->transform();
         glm::vec3 p = tf.position();
         glm::quat q = tf.rotation();
