@@ -14,6 +14,16 @@ struct TestWorld {
     std::unique_ptr<mv::World> world;
     mv::InputState input;
 
+    // Over the game's own scenes and templates, starting in `scene`.
+    TestWorld(const mv::Registry& game, int scene, uint64_t seed = 1) {
+        resetProcessState();
+        mv::WorldDesc d;
+        d.seed = seed;
+        d.registry = &game;
+        world = std::make_unique<mv::World>(std::move(d));
+        world->loadSceneNow(scene);
+    }
+
     explicit TestWorld(uint64_t seed = 1) {
         resetProcessState();
         registry.addScene(0, [](mv::World& w) {
