@@ -1,0 +1,91 @@
+// One headless frame of the Classic scene with N fruit in the air and the blade's 80-ray fan
+// active, and the fan alone.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "blade/Controller.h"
+#include "content/content.h"
+#include "content/fruit_kinds.h"
+#include "platform/world.h"
+#include "spawn/fruitBehave.h"
+#include "state/names.h"
+#include "state/statics.h"
+
+namespace {
+
+struct ClassicRig {
+    std::unique_ptr<mv::World> world;
+    mv::InputState input;
+    Controller* blade = nullptr;
+    long frame = 0;
+
+    ClassicRig() {
+        resetProcessState();
+        mv::WorldDesc d;
+        d.seed = 42;
+        d.registry = &content::registry();
+        world = std::make_unique<mv::World>(std::move(d));
+        world->loadSceneNow(1);
+        input.pointer = {200, 360};
+        input.held = true;
+        input.pressed = true;
+        for (int i = 0; i < 6 * 60 + 2; ++i) step();
+        // Only the fruit the benchmark places: the launchers are off.
+        if (mv::GameObject* l = world->find(names::kFruitSpawner)) l->setActive(false);
+        blade = world->findObjectOfType<Controller>();
+    }
+    // A stroke that sweeps across the middle of the screen and back.
+    void step() {
+        ++frame;
+        input.pointer = {640.0f + 500.0f * std::sin(static_cast<float>(frame) * 0.15f),
+                         360.0f + 200.0f * std::cos(static_cast<float>(frame) * 0.11f)};
+        world->step(1.0 / 60.0, input);
+        input.pressed = false;
+    }
+    int fruitInAir() {
+        int n = 0;
+        world->forEachObject([&](mv::GameObject& o) { n += o.getComponent<fruitBehave>() ? 1 : 0; });
+        return n;
+    }
+    void topUp(int target) {
+        auto kinds = content::fruitKinds();
+        for (int n = fruitInAir(); n < target; ++n) {
+            const auto& k = kinds[static_cast<size_t>(n) % kinds.size()];
+            float x = world->random().rangeFloat(-6.5f, 6.5f);
+            world->create(content::fruitPath(k), {x, world->random().rangeFloat(-4.0f, 3.0f), 20.0f});
+        }
+        if (blade) blade->hits.clear();
+    }
+};
+
+void BM_ClassicFrame(benchmark::State& state) {
+    ClassicRig rig;
+    int target = static_cast<int>(state.range(0));
+    rig.topUp(target);
+    for (auto _ : state) {
+        rig.step();
+        state.PauseTiming();
+        rig.topUp(target);
+        state.ResumeTiming();
+    }
+    state.counters["fruit"] = target;
+}
+BENCHMARK(BM_ClassicFrame)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_RayFan(benchmark::State& state) {
+    ClassicRig rig;
+    rig.topUp(30);
+    rig.step();
+    for (auto _ : state) {
+        rig.blade->trial_alpha = 0.75f;
+        rig.blade->Control();
+        state.PauseTiming();
+        rig.blade->hits.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RayFan)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
