@@ -49,6 +49,8 @@ struct ServiceIds {
     // The names in the order the screens list them; names left out follow in name order.
     std::vector<std::string> leaderboardOrder;
     std::vector<std::string> achievementOrder;
+
+    bool operator==(const ServiceIds&) const = default;
 };
 
 // Seconds since the Unix epoch. Reports and unlocks are stamped when they are called, on the
