@@ -18,23 +18,23 @@ enum class AdPosition { Top, Bottom };
 class AdSdk;
 
 class BannerView {
-public:
+  public:
     BannerView(AdSdk& sdk, std::string unitId, int width, int height, AdPosition position);
     ~BannerView();
-    std::function<void()> onAdLoaded;   // raised every time the banner receives an ad
+    std::function<void()> onAdLoaded; // raised every time the banner receives an ad
     void loadAd(const AdRequest& request);
-    void show();     // harmless when repeated or before anything has loaded
+    void show(); // harmless when repeated or before anything has loaded
     void hide();
     void destroy();
-    bool visible() const;    // shown and loaded and not destroyed
+    bool visible() const; // shown and loaded and not destroyed
     bool loaded() const;
     const std::string& unitId() const { return unitId_; }
     int width() const { return width_; }
     int height() const { return height_; }
     AdPosition position() const { return position_; }
-    const std::string& creative() const { return creative_; }  // the text it promotes
+    const std::string& creative() const { return creative_; } // the text it promotes
 
-private:
+  private:
     friend class AdSdk;
     AdSdk& sdk_;
     std::string unitId_;
@@ -46,29 +46,33 @@ private:
 };
 
 class InterstitialAd {
-public:
+  public:
     InterstitialAd(AdSdk& sdk, std::string unitId);
     ~InterstitialAd();
-    std::function<void()> onAdClosed;   // raised once when the player closes a shown ad
-    void loadAd(const AdRequest& request);  // also accepted after destroy()
+    // Raised once when the player closes a shown ad, from the next AdSdk::update().
+    std::function<void()> onAdClosed;
+    void loadAd(const AdRequest& request); // also accepted after destroy()
     bool isLoaded() const;
-    void show();      // only when loaded; otherwise nothing
-    void destroy();
+    void show();    // only when loaded; otherwise nothing. A shown ad is used up.
+    void destroy(); // also ends a showing ad, without a closed event
     bool showing() const;
-    void close();     // the player closes it (the close button, or a test)
+    void close(); // the player closes it (the close button, or a test)
     const std::string& creative() const { return creative_; }
 
-private:
+  private:
     friend class AdSdk;
     AdSdk& sdk_;
     std::string unitId_;
     bool loaded_ = false, showing_ = false, destroyed_ = false;
+    bool closePending_ = false; // closed by the player; onAdClosed is raised at the next update
     double loadDue_ = -1.0;
     std::string creative_;
 };
 
+// A banner or interstitial made while another is alive becomes the live one; update() serves
+// only the live ones. A disabled SDK never loads anything, so nothing ever shows.
 class AdSdk {
-public:
+  public:
     explicit AdSdk(bool enabled = true, double loadDelay = 0.8);
     // Raises due loaded events. `realtime` in seconds, increasing.
     void update(double realtime);
@@ -79,9 +83,10 @@ public:
     BannerView* banner() const { return banner_; }
     InterstitialAd* interstitial() const { return interstitial_; }
     int bannerLoads() const { return bannerLoads_; }
+    int interstitialLoads() const { return interstitialLoads_; }
     int interstitialShows() const { return interstitialShows_; }
 
-private:
+  private:
     friend class BannerView;
     friend class InterstitialAd;
     bool enabled_;
@@ -89,8 +94,8 @@ private:
     double now_ = 0.0;
     BannerView* banner_ = nullptr;
     InterstitialAd* interstitial_ = nullptr;
-    int bannerLoads_ = 0, interstitialShows_ = 0, creativeIndex_ = 0;
+    int bannerLoads_ = 0, interstitialLoads_ = 0, interstitialShows_ = 0, creativeIndex_ = 0;
     std::string nextCreative();
 };
 
-}  // namespace mv
+} // namespace mv

@@ -4,6 +4,7 @@
 // reportScore and unlock never block the caller: they are queued and written by a worker.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,18 +14,18 @@ namespace mv {
 
 struct LeaderboardEntry {
     int64_t score = 0;
-    std::string date;  // "YYYY-MM-DD HH:MM", local time
+    std::string date; // "YYYY-MM-DD HH:MM", local time
 };
 
 struct AchievementState {
     std::string name;
     std::string id;
     bool unlocked = false;
-    std::string date;  // empty while locked
+    std::string date; // empty while locked
 };
 
 class GameServices {
-public:
+  public:
     virtual ~GameServices() = default;
     virtual void initialise() = 0;
     virtual bool isInitialised() const = 0;
@@ -43,11 +44,24 @@ public:
 };
 
 struct ServiceIds {
-    std::map<std::string, std::string> leaderboards;   // name -> id
-    std::map<std::string, std::string> achievements;   // name -> id
+    std::map<std::string, std::string> leaderboards; // name -> id
+    std::map<std::string, std::string> achievements; // name -> id
+    // The names in the order the screens list them; names left out follow in name order.
+    std::vector<std::string> leaderboardOrder;
+    std::vector<std::string> achievementOrder;
+
+    bool operator==(const ServiceIds&) const = default;
 };
 
-// SQLite file at `path`. Throws StoreError when it cannot be created.
-std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids);
+// Seconds since the Unix epoch. Reports and unlocks are stamped when they are called, on the
+// caller's thread.
+using ServicesClock = std::function<int64_t()>;
 
-}  // namespace mv
+// SQLite file at `path`. Throws StoreError when it cannot be created. A file that is not a
+// readable game-services database is renamed to "<path>.damaged-<n>" and a fresh one is made.
+std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids);
+// The same with another clock (tests).
+std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids,
+                                                    ServicesClock clock);
+
+} // namespace mv
