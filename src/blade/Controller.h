@@ -17,6 +17,8 @@ public:
     mv::Ref<mv::GameObject> blankImage;    // overlay shown together with it
     mv::Ref<mv::GameObject> fadeIn;        // the opening fade overlay (animation controller)
 
+    int doubleInt = 0;  // running total of the current double-score bonus
+
     // Objects handed over by the ray fan, in order (the cut itself is resolved elsewhere).
     std::vector<mv::Ref<mv::GameObject>> hits;
 

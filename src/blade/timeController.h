@@ -17,6 +17,8 @@ public:
 
     using BladeController::screenInp;  // public in this controller
 
+    int doubleInt = 0;  // running total of the current double-score bonus
+
     std::vector<mv::Ref<mv::GameObject>> hits;
 
     void onCreate() override;

@@ -1,14 +1,38 @@
 #pragma once
-// The blade trail follower, present in every scene. It also holds the live score counters of
-// the three modes.
+// The blade trail follower, present in every scene: keeps the screen awake, moves the trail
+// object to the finger while it is down, gives the trail a random colour at each touch, plays a
+// swish while the trail is long and casts one ray from the finger into the scene. It also holds
+// the live score counters of the three modes.
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/audio.h"
 #include "platform/object.h"
+#include "platform/render.h"
+
+class UIManager;
 
 class cutmanager final : public mv::Component {
 public:
     static inline int32_t Score = 0;       // Classic
     static inline int32_t timerScore = 0;  // Arcade
     static inline int32_t relaxScore = 0;  // Relax
+
+    std::vector<mv::Material> trailMaterials;      // at least one
+    mv::Ref<mv::AudioSource> bs;                   // the swish source
+    std::vector<const mv::AudioClip*> swordClips;  // at least one
+
+    void onCreate() override;
+    void onStart() override;
+    void onUpdate() override;
+
+    int raysCast() const { return raysCast_; }
+
+private:
+    mv::Ref<mv::TrailRenderer> tr;
+    glm::vec3 initialPos{0.0f};
+    mv::Ref<UIManager> ui_;
+    int raysCast_ = 0;
+    bool playScenePaused();
 };

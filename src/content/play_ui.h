@@ -1,0 +1,40 @@
+#pragma once
+// The screens every play scene shares: HUD, pause screen, results screen, fade, the double-score
+// display, the blade trail and the sound objects.
+
+#include "platform/world.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+class UIManager;
+class cutmanager;
+
+namespace content {
+
+struct PlayUi {
+    UIManager* ui = nullptr;
+    mv::GameObject* scoreDisplay = nullptr;  // carries the "once" bounce
+    mv::GameObject* pauseCanvas = nullptr;
+    mv::GameObject* overCanvas = nullptr;    // results screen
+    mv::GameObject* imageOfBest = nullptr;
+    mv::GameObject* overLable = nullptr;     // "Game Over" label
+    mv::GameObject* fadeIn = nullptr;
+    mv::GameObject* doubleCanvas = nullptr;
+    mv::GameObject* blankImage = nullptr;
+    mv::GameObject* hud = nullptr;           // the HUD canvas (life markers go here)
+    mv::GameObject* overlays = nullptr;      // canvas above the HUD
+    mv::GameObject* cutter = nullptr;        // the visible blade trail
+};
+
+PlayUi buildPlayUi(mv::World& w);
+// Camera, sound player and music: what every scene starts with.
+void buildStage(mv::World& w);
+// The visible blade trail with its follower.
+mv::GameObject* buildCutter(mv::World& w);
+
+// Small tweens the content uses.
+mv::Tween bounceTween(float peak, float duration);
+mv::Tween fadeOutTween(float duration);
+mv::Tween popInTween(float duration);
+
+}  // namespace content
