@@ -141,12 +141,17 @@ void configure(const Connection& db, const std::vector<TableShape>& tables) {
         db.exec(table.createSql);
 }
 
+// Free means no file of that name and no WAL or journal left beside it either.
 std::string freeDamagedName(const std::string& path) {
     for (int n = 1;; ++n) {
         std::string candidate = path + ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-            return candidate;
+        bool taken = false;
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            std::error_code ec;
+            taken = taken || std::filesystem::exists(
+                                 std::filesystem::symlink_status(candidate + suffix, ec));
+        }
+        if (!taken) return candidate;
     }
 }
 

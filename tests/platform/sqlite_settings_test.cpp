@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSettings,
 
 TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     writeBytes(path_ + ".damaged-1", "kept from last week");
+    writeBytes(path_ + ".damaged-2-wal", "a stray log");  // the name is taken by its WAL
     garbageBytes(path_);
     testing::internal::CaptureStderr();
     mv::openSqliteSettings(path_);
@@ -200,8 +201,10 @@ TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(readBytes(path_ + ".damaged-1"), "kept from last week");
-    EXPECT_EQ(readBytes(path_ + ".damaged-2").substr(0, 12), "this is not ");
-    EXPECT_EQ(readBytes(path_ + ".damaged-3"), "damaged again");
+    EXPECT_EQ(readBytes(path_ + ".damaged-2-wal"), "a stray log");
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".damaged-2"));
+    EXPECT_EQ(readBytes(path_ + ".damaged-3").substr(0, 12), "this is not ");
+    EXPECT_EQ(readBytes(path_ + ".damaged-4"), "damaged again");
 }
 
 TEST_F(SqliteSettings, FileThatCannotBeCreatedThrowsNamingPathAndReason) {
