@@ -207,6 +207,17 @@ TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     EXPECT_EQ(readBytes(path_ + ".damaged-4"), "damaged again");
 }
 
+// A WAL left beside the fresh file would be replayed into it; it belongs to the kept copy.
+TEST_F(SqliteSettings, DamagedFilesWalGoesWithIt) {
+    garbageBytes(path_);
+    writeBytes(path_ + "-wal", "the log of the damaged file");
+    testing::internal::CaptureStderr();
+    mv::openSqliteSettings(path_)->setInt("best", 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(path_ + ".damaged-1-wal"), "the log of the damaged file");
+    EXPECT_EQ(mv::openSqliteSettings(path_)->getInt("best"), 1);
+}
+
 TEST_F(SqliteSettings, FileThatCannotBeCreatedThrowsNamingPathAndReason) {
     writeBytes(dir_.file("plain-file"), "x");
     std::filesystem::create_directory(dir_.file("a-directory"));
