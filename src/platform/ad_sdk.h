@@ -70,7 +70,8 @@ class InterstitialAd {
 };
 
 // A banner or interstitial made while another is alive becomes the live one; update() serves
-// only the live ones. A disabled SDK never loads anything, so nothing ever shows.
+// only the live ones. A disabled SDK never loads anything, so nothing ever shows. The SDK must
+// outlive every ad made on it.
 class AdSdk {
   public:
     explicit AdSdk(bool enabled = true, double loadDelay = 0.8);

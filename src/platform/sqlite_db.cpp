@@ -127,6 +127,15 @@ bool checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
     return true;
 }
 
+// While a file is being inspected, closing the connection must leave it and its WAL as they
+// are: SQLite would checkpoint the WAL into the file and delete it, and both belong to the
+// kept damaged copy as found.
+void keepWalOnClose(const Connection& db, bool keep) {
+    int flag = keep ? 1 : 0;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr);
+}
+
 void configure(const Connection& db, const std::vector<TableShape>& tables) {
     // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS's page cache) before it
     // returns, so killing the process never loses one; only a power cut may lose the last few.
@@ -141,12 +150,17 @@ void configure(const Connection& db, const std::vector<TableShape>& tables) {
         db.exec(table.createSql);
 }
 
+// Free means no file of that name and no WAL or journal left beside it either.
 std::string freeDamagedName(const std::string& path) {
     for (int n = 1;; ++n) {
         std::string candidate = path + ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-            return candidate;
+        bool taken = false;
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            std::error_code ec;
+            taken = taken || std::filesystem::exists(
+                                 std::filesystem::symlink_status(candidate + suffix, ec));
+        }
+        if (!taken) return candidate;
     }
 }
 
@@ -245,11 +259,13 @@ Connection openStore(const std::string& path, std::string_view what,
         {
             Connection db = connect(path, what);
             sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
+            keepWalOnClose(db, true);
             try {
                 // Everything up to configure() only reads: a file found damaged is kept
                 // byte for byte as it was.
                 quickCheck(db);
                 if (checkShapes(db, tables) && load) load(db);
+                keepWalOnClose(db, false);
                 configure(db, tables);
                 return db;
             } catch (const Damaged& e) {

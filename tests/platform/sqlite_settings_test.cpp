@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSettings,
 
 TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     writeBytes(path_ + ".damaged-1", "kept from last week");
+    writeBytes(path_ + ".damaged-2-wal", "a stray log");  // the name is taken by its WAL
     garbageBytes(path_);
     testing::internal::CaptureStderr();
     mv::openSqliteSettings(path_);
@@ -200,8 +201,21 @@ TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(readBytes(path_ + ".damaged-1"), "kept from last week");
-    EXPECT_EQ(readBytes(path_ + ".damaged-2").substr(0, 12), "this is not ");
-    EXPECT_EQ(readBytes(path_ + ".damaged-3"), "damaged again");
+    EXPECT_EQ(readBytes(path_ + ".damaged-2-wal"), "a stray log");
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".damaged-2"));
+    EXPECT_EQ(readBytes(path_ + ".damaged-3").substr(0, 12), "this is not ");
+    EXPECT_EQ(readBytes(path_ + ".damaged-4"), "damaged again");
+}
+
+// A WAL left beside the fresh file would be replayed into it; it belongs to the kept copy.
+TEST_F(SqliteSettings, DamagedFilesWalGoesWithIt) {
+    garbageBytes(path_);
+    writeBytes(path_ + "-wal", "the log of the damaged file");
+    testing::internal::CaptureStderr();
+    mv::openSqliteSettings(path_)->setInt("best", 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readBytes(path_ + ".damaged-1-wal"), "the log of the damaged file");
+    EXPECT_EQ(mv::openSqliteSettings(path_)->getInt("best"), 1);
 }
 
 TEST_F(SqliteSettings, FileThatCannotBeCreatedThrowsNamingPathAndReason) {
