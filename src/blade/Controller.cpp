@@ -1,13 +1,35 @@
-#include "platform/world.h"
 #include "blade/Controller.h"
 
+#include "ads/AdsCotroller.h"
+#include "audio/soundManager.h"
+#include "effects/camManager.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/world.h"
+#include "rules/bestCheck.h"
+#include "rules/downCol.h"
+#include "screens/cutmanager.h"
+#include "spawn/bombSpawner.h"
+#include "spawn/fruitBehave.h"
+#include "spawn/fruitSpawner.h"
 #include "state/globalValue.h"
+#include "state/names.h"
+
+namespace {
+
+// The combo star takes the colour of the blade.
+const char* starFor(const std::string& trailMaterial) {
+    for (size_t i = 0; i < std::size(names::kTrailMaterials); ++i)
+        if (trailMaterial == names::kTrailMaterials[i]) return paths::kStars[i];
+    return nullptr;
+}
+
+}  // namespace
 
 Controller::Controller() { method("doubleSpawner", &Controller::doubleSpawner); }
 
 void Controller::onCreate() {
+    AdsCotroller::HideAds();
     globalValue::trailStopper = false;
     fadeInOut();
     hitDetect = false;
@@ -23,7 +45,103 @@ void Controller::onUpdate() {
 
 void Controller::BlowObject(const mv::RaycastHit& hit) {
     if (!hit.collider) return;
-    hits.emplace_back(&hit.collider->gameObject());
+    mv::World& w = world();
+    mv::GameObject& h = hit.collider->gameObject();
+    auto* b = h.getComponent<fruitBehave>();
+    const glm::vec3 at = h.transform().position();
+
+    if (h.tag == tags::kDoubleScore && b && b->loopOnce) {
+        soundManager::soundFX(doubleScoreClip);
+        if (doubleCanvas) doubleCanvas->setActive(true);
+        w.destroy(w.create(paths::kPowerParticle, at), 3.0);
+        startRoutine(dbOverWait());
+        startRoutine(dblTextTotal());
+        startRoutine(dbDestroy());
+        b->loopOnce = false;
+        w.count("bonus.2x");
+    }
+
+    // A bomb stops where it was hit; anything else goes at the end of the frame.
+    if (h.tag == tags::kBomb) {
+        if (auto* rb = h.getComponent<mv::RigidBody>()) rb->setKinematic(true);
+    } else {
+        w.destroy(&h);
+    }
+
+    if (h.tag == h.name && b && b->loopOnce) {
+        hitDetect = true;
+        rayDetect = true;
+        if (!dbClassicIsEnable && scrDisplay)
+            if (auto* anim = scrDisplay->getComponent<mv::Animator>()) anim->setTrigger(triggers::kOnce);
+        // The rest of this frame's rays pass through it.
+        if (auto* capsule = h.getComponent<mv::CapsuleCollider>()) capsule->setColliderEnabled(false);
+        mv::Ref<mv::GameObject> pieces = w.create("Slices/" + h.name + "Slice");
+        if (pieces) {
+            pieces->transform().setRotation(h.transform().rotation());
+            pieces->transform().setPosition(at);
+        }
+        w.destroy(pieces, 2.5);
+        w.destroy(w.create("Splash/" + h.name + "Splash", at), 2.5);
+        w.destroy(w.create("Shades/" + h.name + "Shade", {at.x, at.y, 30.0f}), 2.5);
+        comboInt += 1;
+        b->loopOnce = false;
+        w.count("cuts");
+    }
+
+    if (h.tag == tags::kBomb && b && b->loopOnce) {
+        downCol::invokeCancel = true;
+        if (auto* fruits = w.findObjectOfType<fruitSpawner>()) fruits->cancelScheduled();
+        if (auto* bombs = w.findObjectOfType<bombSpawner>()) bombs->cancelScheduled();
+        if (DownCol)
+            if (auto* volume = DownCol->getComponent<mv::BoxCollider>()) volume->setColliderEnabled(false);
+        startRoutine(lableWait());
+        w.destroy(w.create(paths::kExplode, at), 4.5);
+        if (!lpOne) {
+            soundManager::soundFX(OverClip);
+            lpOne = true;
+            w.count("endings.bomb");
+        }
+        if (globalValue::isVibrate && w.services().vibrate) w.services().vibrate();
+        globalValue::trailStopper = true;
+        globalValue::gameIsOver = true;
+        if (auto* shake = w.findObjectOfType<camManager>()) shake->shakeDuration = 1.5f;
+        w.destroy(&h, 1.8);
+        b->loopOnce = false;
+        if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
+            cutmanager::Score += doubleInt;
+            doubleCanvas->setActive(false);
+        }
+    }
+
+    comboCheck(h);
+}
+
+void Controller::comboCheck(mv::GameObject& at) {
+    if (timeCount > 9) return;
+    mv::World& w = world();
+    const glm::vec3 p = at.transform().position();
+    bool award = false;
+    if (comboInt == 3) {
+        cutmanager::Score += 5;
+        w.destroy(w.create(paths::kGoodJob, p), 3.0);
+        award = true;
+        w.count("combos.goodJob");
+    } else {
+        w.destroy(w.find(names::kGoodJobClone));
+        if (comboInt == 4) {
+            cutmanager::Score += 10;
+            w.destroy(w.create(paths::kPerfect, p), 3.0);
+            award = true;
+            w.count("combos.perfect");
+        }
+    }
+    if (award) {
+        auto* trail = Cutter ? Cutter->getComponent<mv::TrailRenderer>() : nullptr;
+        if (const char* star = trail ? starFor(trail->material().name) : nullptr)
+            w.destroy(w.create(star, p), 3.0);
+        soundManager::soundFX(comboClip);
+    }
+    if (comboInt > 5) comboInt = 0;
 }
 
 void Controller::fadeInOut() {
@@ -38,4 +156,67 @@ mv::Routine Controller::fadeOutWait() {
         if (auto* anim = fadeIn->getComponent<mv::Animator>()) anim->setEnabled(false);
 }
 
-void Controller::doubleSpawner() {}
+void Controller::doubleSpawner() {
+    if (downCol::invokeCancel || afterTwoLife) return;
+    mv::World& w = world();
+    mv::Ref<mv::GameObject> fruit = w.create(paths::kDoubleFruit);
+    posInt = {12, -12};
+    int k = w.random().rangeInt(0, 2);
+    if (!fruit) return;
+    fruit->transform().setPosition({static_cast<float>(posInt[static_cast<size_t>(k)]), -1.5f, 20.0f});
+    w.count("thrown.2x");
+    float x = fruit->transform().position().x;
+    if (x == 0.0f) return;
+    glm::vec2 dir = x > 0.0f ? glm::vec2(-1.0f, 1.0f) : glm::vec2(1.0f, 1.0f);
+    if (auto* rb = fruit->getComponent<mv::RigidBody>()) rb->addForce({dir.x * 300.0f, dir.y * 300.0f, 0.0f});
+}
+
+// The double-score bonus, timed from the cut of its fruit.
+mv::Routine Controller::dblTextTotal() {
+    co_await mv::seconds(5.0);
+    doubleInt = 2 * doubleInt;
+    cutmanager::Score += doubleInt;
+    if (starrs) starrs->setActive(true);
+}
+
+mv::Routine Controller::dbOverWait() {
+    co_await mv::seconds(6.0);
+    if (doubleCanvas)
+        if (mv::GameObject* second = doubleCanvas->transform().child(1))
+            if (auto* anim = second->getComponent<mv::Animator>()) anim->setTrigger(triggers::kLastAnim);
+    dbClassicIsEnable = false;
+}
+
+mv::Routine Controller::dbDestroy() {
+    co_await mv::seconds(7.0);
+    if (doubleCanvas) doubleCanvas->setActive(false);
+    doubleInt = 0;
+}
+
+// The end of a game lost to a bomb.
+mv::Routine Controller::lableWait() {
+    co_await mv::seconds(2.0);
+    if (overLable) overLable->setActive(true);
+    startRoutine(overWait());
+}
+
+mv::Routine Controller::overWait() {
+    co_await mv::seconds(3.0);
+    ii += 1;
+    if (ii == 1) {
+        AdsCotroller::ShowAds();
+        startRoutine(iswaitads());
+    }
+    if (overCanvas) overCanvas->setActive(true);
+    startRoutine(bestManager());
+}
+
+mv::Routine Controller::bestManager() {
+    co_await mv::seconds(0.2);
+    showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc, false);
+}
+
+mv::Routine Controller::iswaitads() {
+    co_await mv::seconds(0.2);
+    AdsCotroller::ShowAdsbanner();
+}

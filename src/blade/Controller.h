@@ -1,7 +1,9 @@
 #pragma once
-// The blade and cut controller of Classic mode (scene 1).
+// The blade and cut controller of Classic mode (scene 1): resolves what each ray hit means,
+// awards combos, runs the double-score bonus, throws the double-score fruit every ten seconds
+// and, after a bomb, the end-of-game chain.
 
-#include <vector>
+#include <array>
 
 #include "blade/BladeController.h"
 #include "platform/audio.h"
@@ -13,14 +15,22 @@ public:
     static inline bool dbClassicIsEnable = false;  // a double-score bonus is running
 
     // Set in the scene.
+    mv::Ref<mv::GameObject> scrDisplay;    // the score display ("once" bounce)
+    mv::Ref<mv::GameObject> DownCol;       // the miss volume
+    mv::Ref<mv::GameObject> fadeIn;        // the opening overlay (animation controller)
+    mv::Ref<mv::GameObject> Cutter;        // the visible blade trail: its colour picks the star
+    const mv::AudioClip* comboClip = nullptr;
+    const mv::AudioClip* OverClip = nullptr;
+    const mv::AudioClip* doubleScoreClip = nullptr;
     mv::Ref<mv::GameObject> doubleCanvas;  // the double-score display
     mv::Ref<mv::GameObject> blankImage;    // overlay shown together with it
-    mv::Ref<mv::GameObject> fadeIn;        // the opening fade overlay (animation controller)
+    mv::Ref<mv::GameObject> starrs;        // star effect when a bonus total is paid out
+    mv::Ref<mv::GameObject> overLable;     // "Game Over" label
+    mv::Ref<mv::GameObject> overCanvas;    // results screen
+    mv::Ref<mv::GameObject> ImageOfBest;   // best-score marker on the results screen
 
-    int doubleInt = 0;  // running total of the current double-score bonus
-
-    // Objects handed over by the ray fan, in order (the cut itself is resolved elsewhere).
-    std::vector<mv::Ref<mv::GameObject>> hits;
+    bool afterTwoLife = false;  // set at the second miss: no more double-score fruit
+    int doubleInt = 0;          // running total of the current double-score bonus
 
     Controller();
     void onCreate() override;
@@ -31,5 +41,18 @@ public:
     void doubleSpawner();
 
 private:
+    std::array<int, 2> posInt{};
+    bool lpOne = false;  // the game-over sound has been played
+    int ii = 0;          // runs of overWait
+    bool onc = false;    // the cheers have been created
+
+    void comboCheck(mv::GameObject& at);
     mv::Routine fadeOutWait();
+    mv::Routine dbOverWait();
+    mv::Routine dblTextTotal();
+    mv::Routine dbDestroy();
+    mv::Routine lableWait();
+    mv::Routine overWait();
+    mv::Routine bestManager();
+    mv::Routine iswaitads();
 };

@@ -6,6 +6,7 @@ const mv::Registry& registry() {
     static const mv::Registry r = [] {
         mv::Registry reg;
         addFruitTemplates(reg);
+        addEffectTemplates(reg);
         addClassicScene(reg);
         addPlaceholderScenes(reg);
         return reg;

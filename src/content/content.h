@@ -11,6 +11,7 @@ const mv::Registry& registry();
 
 // Parts of the registry, one per content file.
 void addFruitTemplates(mv::Registry& r);
+void addEffectTemplates(mv::Registry& r);
 void addClassicScene(mv::Registry& r);
 void addPlaceholderScenes(mv::Registry& r);
 

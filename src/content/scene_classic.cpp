@@ -2,11 +2,16 @@
 // modes share the timed controller.
 
 #include "blade/Controller.h"
+#include "effects/camManager.h"
+#include "rules/downCol.h"
 #include "blade/timeController.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
+#include <array>
+#include <cmath>
+
 #include "platform/physics.h"
 #include "platform/sound_bank.h"
 #include "screens/SceneStarter.h"
@@ -53,24 +58,101 @@ mv::GameObject* buildStartFlash(PlayUi& ui) {
     return flash;
 }
 
+// Three life markers at the top right, over the dim crosses they leave behind.
+std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
+    std::array<mv::GameObject*, 3> markers{};
+    for (int i = 0; i < 3; ++i) {
+        glm::vec2 at{-200.0f - 78.0f * static_cast<float>(2 - i), -72.0f};
+        image(*ui.hud, "lostLife", at, anchor::kTopRight, {62.0f, 62.0f}, mv::UiShape::LifeIcon,
+              {0.9f, 0.2f, 0.15f, 0.55f});
+        mv::UiImage* life = image(*ui.hud, "health" + std::to_string(i + 1), at, anchor::kTopRight,
+                                  {62.0f, 62.0f}, mv::UiShape::LifeIcon, colors::kCream);
+        auto* loss = life->gameObject().addComponent<mv::Animator>();
+        loss->whileEnabled = mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {
+            o.transform().setLocalScale(glm::vec3(1.0f + 0.8f * t));
+            if (auto* e = o.getComponent<mv::UiElement>())
+                e->color = glm::vec4(1.0f, 0.25f + 0.7f * (1.0f - t), 0.2f, 1.0f - t);
+        }};
+        loss->setEnabled(false);
+        markers[static_cast<size_t>(i)] = &life->gameObject();
+    }
+    return markers;
+}
+
+mv::GameObject* buildGameOverIcon(PlayUi& ui) {
+    mv::GameObject* icon = child(*ui.overlays, "gameOverIcon");
+    image(*icon, "bigCross", {0.0f, 80.0f}, anchor::kCentre, {220.0f, 220.0f}, mv::UiShape::LifeIcon,
+          {0.95f, 0.2f, 0.12f, 1.0f});
+    text(*icon, "overText", {0.0f, -90.0f}, anchor::kCentre, "Game Over", 130.0f, mv::FontFace::Title,
+         mv::Align::Center, {1.0f, 0.35f, 0.25f, 1.0f});
+    icon->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
+    icon->setActive(false);
+    return icon;
+}
+
+// A ring of gold stars around the score when a double-score total is paid out.
+mv::GameObject* buildStarrs(mv::World& w) {
+    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
+    for (int i = 0; i < 8; ++i) {
+        mv::GameObject* s = child(*stars, "star");
+        s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;
+        s->getComponent<mv::SpriteRenderer>()->color = colors::kGold;
+        float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
+        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{1.0f, false, [angle](mv::GameObject& o, float t) {
+            float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
+            o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
+            o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
+            if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
+            // Ready for the next payout once the burst is over.
+            if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
+        }};
+    }
+    stars->setActive(false);
+    return stars;
+}
+
 void buildClassic(mv::World& w) {
     buildStage(w);
+    mv::GameObject* camera = w.find("Main Camera");
+    auto* shake = object(w, "camManager")->addComponent<camManager>();
+    shake->camTransform = camera;
     PlayUi ui = buildPlayUi(w);
     mv::GameObject* launcher = buildLaunchers(w, true);
-
-    mv::GameObject* controller = object(w, "Controller");
-    auto* c = controller->addComponent<Controller>();
-    c->pauseCanvas = ui.pauseCanvas;
-    c->doubleCanvas = ui.doubleCanvas;
-    c->blankImage = ui.blankImage;
-    c->fadeIn = buildStartFlash(ui);
-    controller->setActive(false);
+    auto lives = buildLives(ui);
 
     // The miss volume: below the launch line, wide and deep enough for every arc.
     mv::GameObject* miss = object(w, "DownCol", {0.0f, -9.0f, 20.0f});
     auto* box = miss->addComponent<mv::BoxCollider>();
     box->size = {60.0f, 2.0f, 60.0f};
     box->isTrigger = true;
+    auto* misses = miss->addComponent<downCol>();
+    misses->health1 = lives[0];
+    misses->health2 = lives[1];
+    misses->health3 = lives[2];
+    misses->gameOverIcon = buildGameOverIcon(ui);
+    misses->looseClip = w.clip(mv::clips::kLoose);
+    misses->OverClip = w.clip(mv::clips::kGameOver);
+    misses->doubleCanvas = ui.doubleCanvas;
+    misses->overCanvas = ui.overCanvas;
+    misses->ImageOfBest = ui.imageOfBest;
+
+    mv::GameObject* controller = object(w, "Controller");
+    auto* c = controller->addComponent<Controller>();
+    c->pauseCanvas = ui.pauseCanvas;
+    c->scrDisplay = ui.scoreDisplay;
+    c->DownCol = miss;
+    c->fadeIn = buildStartFlash(ui);
+    c->Cutter = ui.cutter;
+    c->comboClip = w.clip(mv::clips::kCombo);
+    c->OverClip = w.clip(mv::clips::kGameOver);
+    c->doubleScoreClip = w.clip(mv::clips::kDoubleScore);
+    c->doubleCanvas = ui.doubleCanvas;
+    c->blankImage = ui.blankImage;
+    c->starrs = buildStarrs(w);
+    c->overLable = ui.overLable;
+    c->overCanvas = ui.overCanvas;
+    c->ImageOfBest = ui.imageOfBest;
+    controller->setActive(false);
 
     auto* starter = object(w, "SceneStarter")->addComponent<SceneStarter>();
     starter->fruitSpawn = launcher;

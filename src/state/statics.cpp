@@ -1,5 +1,6 @@
 #include "state/statics.h"
 
+#include "ads/AdsCotroller.h"
 #include "audio/soundManager.h"
 #include "blade/Controller.h"
 #include "blade/timeController.h"
@@ -7,6 +8,7 @@
 #include "screens/cutmanager.h"
 #include "spawn/bombss.h"
 #include "spawn/singleBomb.h"
+#include "spawn/singleDBObj.h"
 #include "spawn/singleObj.h"
 #include "state/globalValue.h"
 
@@ -33,4 +35,6 @@ void resetProcessState() {
     bombss::bss.reset();
     singleBomb::instance.reset();
     singleObj::instance.reset();
+    singleDBObj::instance.reset();
+    resetAdsController();
 }

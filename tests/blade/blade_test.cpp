@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "blade/Controller.h"
+#include "blade/BladeController.h"
 #include "platform/physics.h"
 #include "state/globalValue.h"
 #include "state/names.h"
@@ -11,9 +11,18 @@
 
 namespace {
 
+// The blade machinery alone: hits are only recorded.
+class RecordingBlade final : public BladeController {
+public:
+    static inline bool hitDetect = false;
+    std::vector<mv::Ref<mv::GameObject>> hits;
+    void onUpdate() override { bladeFrame(hitDetect); }
+    void BlowObject(const mv::RaycastHit& hit) override { hits.emplace_back(&hit.collider->gameObject()); }
+};
+
 struct BladeTest : ::testing::Test {
     TestWorld t;
-    Controller* blade = nullptr;
+    RecordingBlade* blade = nullptr;
     mv::GameObject* target = nullptr;
     mv::GameObject* pause = nullptr;
 
@@ -22,7 +31,8 @@ struct BladeTest : ::testing::Test {
             pause = t.w().createObject("pauseCanvas");
             pause->setActive(false);
             mv::GameObject* c = t.w().createObject("Controller");
-            blade = c->addComponent<Controller>();
+            blade = c->addComponent<RecordingBlade>();
+            RecordingBlade::hitDetect = false;
             blade->pauseCanvas = pause;
             // A still fruit-sized target in the middle of the view.
             target = content::object(t.w(), "Target", {0.0f, 0.0f, 20.0f});
@@ -121,21 +131,21 @@ TEST_F(BladeTest, AStrokeFillsTheTrailAndRestsCollapseIt) {
 TEST_F(BladeTest, TheComboWindowClosesOnReleaseOrAfterFortyFrames) {
     t.press({100, 100});
     t.frame();
-    Controller::hitDetect = true;  // as a cut opens it
+    RecordingBlade::hitDetect = true;  // as a cut opens it
     blade->comboInt = 2;
     t.frames(40);
     EXPECT_EQ(blade->timeCount, 40);
-    EXPECT_TRUE(Controller::hitDetect);
+    EXPECT_TRUE(RecordingBlade::hitDetect);
     t.frame();
-    EXPECT_FALSE(Controller::hitDetect);
+    EXPECT_FALSE(RecordingBlade::hitDetect);
     EXPECT_EQ(blade->comboInt, 0);
 
-    Controller::hitDetect = true;
+    RecordingBlade::hitDetect = true;
     blade->comboInt = 1;
     t.frames(3);
     t.release();
     t.frame();
-    EXPECT_FALSE(Controller::hitDetect);
+    EXPECT_FALSE(RecordingBlade::hitDetect);
     EXPECT_EQ(blade->timeCount, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content.h"
+#include "platform/physics.h"
 #include "rules/downCol.h"
 #include "spawn/bombss.h"
 #include "spawn/fruitBehave.h"
@@ -19,6 +20,11 @@ std::vector<mv::GameObject*> launched(mv::World& w, bool bombs) {
         if (o.getComponent<fruitBehave>() && (o.tag == tags::kBomb) == bombs) out.push_back(&o);
     });
     return out;
+}
+
+// Switches the miss volume off so that a game without a player goes on throwing.
+void noMisses(TestWorld& t) {
+    t.w().find("DownCol")->getComponent<mv::Collider>()->setColliderEnabled(false);
 }
 
 TEST(Launchers, NothingComesBeforeTheStartThenFruitFromBelowTheView) {
@@ -64,6 +70,7 @@ TEST(Launchers, AFruitAtExactlyTheCentreSpinsButIsNotThrown) {
 
 TEST(Launchers, BombsComeEveryEightSecondsAndStopWhenTheGameEnds) {
     TestWorld t(content::registry(), 1, 11);
+    noMisses(t);
     t.frames(12 * 60 - 5);
     EXPECT_EQ(t.w().counter("thrown.bomb"), 0) << "first bomb 6 s after its launcher starts";
     t.frames(10);
@@ -127,6 +134,7 @@ TEST(Guards, ASecondCopyDisappearsWhileTheFirstLivesAndTakesOverAfterIt) {
 
 TEST(ClassicScene, TwentyFiveSecondsThrowPlentyOfFruitAndABomb) {
     TestWorld t(content::registry(), 1, 3);
+    noMisses(t);
     t.frames(1500);
     EXPECT_GT(t.w().counter("thrown.fruit"), 20);
     EXPECT_GE(t.w().counter("thrown.bomb"), 1);

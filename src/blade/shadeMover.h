@@ -1,0 +1,12 @@
+#pragma once
+// On each juice stain: after 1.2 s it slides slowly down the board.
+
+#include "platform/object.h"
+
+class shadeMover final : public mv::Component {
+public:
+    void onUpdate() override;
+
+private:
+    mv::Routine moveWait();
+};

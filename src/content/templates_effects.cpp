@@ -1,0 +1,207 @@
+// What a cut leaves behind (pieces, splash, stain) and the effects of combos, bonuses, bombs,
+// misses and best scores.
+
+#include <cmath>
+
+#include "audio/musicManager.h"
+#include "blade/shadeMover.h"
+#include "blade/sliceManager.h"
+#include "content/content.h"
+#include "content/fruit_kinds.h"
+#include "content/play_ui.h"
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/sound_bank.h"
+#include "spawn/fruitBehave.h"
+#include "spawn/singleDBObj.h"
+#include "state/globalValue.h"
+#include "state/names.h"
+
+namespace content {
+
+namespace {
+
+float ease(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
+
+mv::SpriteRenderer* sprite(mv::GameObject& o, mv::SpriteShape shape, glm::vec4 color, uint32_t seed = 0) {
+    auto* s = o.addComponent<mv::SpriteRenderer>();
+    s->shape = shape;
+    s->color = color;
+    s->seed = seed;
+    return s;
+}
+
+// A sound the template plays as it appears, at the volume of the music switch.
+void sound(mv::GameObject& o, const char* clip) {
+    auto* src = o.addComponent<mv::AudioSource>();
+    src->setClip(o.world().clip(clip));
+    src->playOnAwake = true;
+    src->setVolume(globalValue::isMusic ? 1.0f : 0.0f);
+}
+
+void animate(mv::GameObject& o, mv::Tween t) { o.addComponent<mv::Animator>()->whileEnabled = std::move(t); }
+
+// Grows from `from` to `to` while fading out over `duration`, spinning by `spin` turns.
+mv::Tween burst(float from, float to, float duration, float spin = 0.0f, float holdAlpha = 0.0f) {
+    return {duration, false, [=](mv::GameObject& o, float t) {
+                o.transform().setLocalScale(glm::vec3(from + (to - from) * ease(t)));
+                o.transform().setLocalRotation(glm::angleAxis(spin * 6.2831853f * t, glm::vec3(0, 0, 1)));
+                if (auto* s = o.getComponent<mv::SpriteRenderer>())
+                    s->color.w = t < holdAlpha ? 1.0f : 1.0f - (t - holdAlpha) / (1.0f - holdAlpha);
+            }};
+}
+
+// A world-space label that pops in, rises and fades; drawn in front of the fruit.
+void label(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
+    r.addTemplate(path, [=](mv::GameObject& o) {
+        mv::GameObject* t = child(o, "text");
+        auto* s = sprite(*t, mv::SpriteShape::Text, color);
+        s->text = text;
+        animate(*t, {1.4f, false, [](mv::GameObject& g, float u) {
+                         float pop = u < 0.15f ? 0.4f + 0.8f * (u / 0.15f) : 1.2f - 0.2f * std::min(1.0f, (u - 0.15f) / 0.2f);
+                         g.transform().setLocalScale(glm::vec3(1.3f * pop));
+                         glm::vec3 root = g.transform().parent()->transform().position();
+                         g.transform().setPosition({root.x, root.y + 0.6f + 1.2f * u, 4.0f});
+                         if (auto* sp = g.getComponent<mv::SpriteRenderer>()) sp->color.w = u < 0.6f ? 1.0f : (1.0f - u) / 0.4f;
+                     }});
+    });
+}
+
+void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
+    const std::string name = f.name;
+    r.addTemplate("Slices/" + name + "Slice", [f, name](mv::GameObject& o) {
+        for (int side = 0; side < 2; ++side) {
+            mv::GameObject* half = child(o, name + (side == 0 ? "Right" : "Left"),
+                                         {side == 0 ? 0.06f * f.size : -0.06f * f.size, 0.0f, 0.0f});
+            half->tag = side == 0 ? tags::kPieceOne : tags::kPieceTwo;
+            setScale(*half, f.size);
+            half->addComponent<mv::RigidBody>();
+            half->addComponent<mv::SphereCollider>()->radius = 0.4f;
+            half->addComponent<mv::MeshRenderer>()->mesh = {mv::MeshShape::FruitHalf, f.kind,
+                                                            static_cast<uint8_t>(side)};
+            auto* src = half->addComponent<mv::AudioSource>();
+            if (side == 0) {  // one splat per cut, not two
+                src->setClip(o.world().clip(mv::clips::kSplat[static_cast<size_t>(f.kind) % 3]));
+                src->playOnAwake = true;
+            }
+            half->addComponent<sliceManager>();
+        }
+    });
+    r.addTemplate("Splash/" + name + "Splash", [f](mv::GameObject& o) {
+        mv::Random& rnd = o.world().random();
+        mv::GameObject* core = child(o, "core", {0.0f, 0.0f, -0.5f});
+        sprite(*core, mv::SpriteShape::Burst, f.juice, rnd.next());
+        animate(*core, burst(0.6f * f.size, 2.2f * f.size, 0.35f));
+        for (int i = 0; i < 9; ++i) {
+            mv::GameObject* drop = child(o, "drop", {0.0f, 0.0f, -0.6f});
+            sprite(*drop, mv::SpriteShape::Disc, f.juice);
+            float angle = rnd.rangeFloat(0.0f, 6.2831853f);
+            float reach = rnd.rangeFloat(0.8f, 1.9f) * f.size;
+            float size = rnd.rangeFloat(0.12f, 0.32f) * f.size;
+            animate(*drop, {0.6f, false, [=](mv::GameObject& g, float t) {
+                                float e = ease(t);
+                                g.transform().setLocalPosition({std::cos(angle) * reach * e,
+                                                                std::sin(angle) * reach * e - 0.8f * t * t, -0.6f});
+                                g.transform().setLocalScale(glm::vec3(size * (1.0f - 0.6f * t)));
+                                if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = 1.0f - t * t;
+                            }});
+        }
+    });
+    r.addTemplate("Shades/" + name + "Shade", [f](mv::GameObject& o) {
+        glm::vec4 stain = f.juice * glm::vec4(0.85f, 0.85f, 0.85f, 0.78f);
+        sprite(o, mv::SpriteShape::Stain, stain, o.world().random().next());
+        setScale(o, 2.3f * f.size);
+        o.addComponent<shadeMover>();
+        animate(o, {2.5f, false, [](mv::GameObject& g, float t) {
+                        if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = t < 0.7f ? 0.78f : 0.78f * (1.0f - t) / 0.3f;
+                    }});
+    });
+}
+
+}  // namespace
+
+void addEffectTemplates(mv::Registry& r) {
+    for (const FruitKindInfo& f : fruitKinds()) addCutTemplates(r, f);
+
+    r.addTemplate(paths::kExplode, [](mv::GameObject& o) {
+        mv::GameObject* flash = child(o, "flash", {0.0f, 0.0f, -1.0f});
+        sprite(*flash, mv::SpriteShape::Disc, {1.0f, 0.95f, 0.8f, 1.0f});
+        animate(*flash, burst(1.0f, 14.0f, 0.45f));
+        mv::GameObject* fire = child(o, "fire", {0.0f, 0.0f, -1.1f});
+        sprite(*fire, mv::SpriteShape::Burst, {1.0f, 0.55f, 0.12f, 1.0f}, 7);
+        animate(*fire, burst(0.5f, 7.0f, 0.9f, 0.15f, 0.3f));
+        mv::GameObject* ring = child(o, "ring", {0.0f, 0.0f, -1.2f});
+        sprite(*ring, mv::SpriteShape::Ring, {1.0f, 0.85f, 0.5f, 1.0f});
+        animate(*ring, burst(0.5f, 10.0f, 0.7f));
+        sound(o, mv::clips::kBlast);
+    });
+
+    r.addTemplate(paths::kDoubleFruit, [](mv::GameObject& o) {
+        o.tag = tags::kDoubleScore;
+        o.layer = kCuttableLayer;
+        setScale(o, 1.6f);
+        o.addComponent<mv::RigidBody>();
+        auto* col = o.addComponent<mv::CapsuleCollider>();
+        col->radius = 0.45f;
+        col->height = 1.2f;
+        col->direction = 0;
+        auto* mesh = o.addComponent<mv::MeshRenderer>();
+        mesh->mesh = {mv::MeshShape::Fruit, mv::FruitKind::Banana};
+        mesh->glow = {1.0f, 0.82f, 0.2f, 1.0f};
+        o.addComponent<fruitBehave>();
+        o.addComponent<singleDBObj>();
+    });
+    r.addTemplate(paths::kPowerParticle, [](mv::GameObject& o) {
+        mv::GameObject* b = child(o, "burst", {0.0f, 0.0f, -0.5f});
+        sprite(*b, mv::SpriteShape::Burst, {1.0f, 0.85f, 0.25f, 1.0f}, 3);
+        animate(*b, burst(0.5f, 5.0f, 0.8f, 0.2f, 0.2f));
+        mv::GameObject* ring = child(o, "ring", {0.0f, 0.0f, -0.6f});
+        sprite(*ring, mv::SpriteShape::Ring, {1.0f, 0.95f, 0.6f, 1.0f});
+        animate(*ring, burst(0.5f, 6.0f, 0.6f));
+    });
+
+    const glm::vec4 starColors[] = {{1.0f, 0.40f, 0.75f, 1.0f}, {0.70f, 0.45f, 1.0f, 1.0f},
+                                    {0.45f, 1.0f, 0.50f, 1.0f}, {0.40f, 0.75f, 1.0f, 1.0f},
+                                    {1.0f, 0.35f, 0.28f, 1.0f}};
+    for (size_t i = 0; i < std::size(paths::kStars); ++i) {
+        glm::vec4 color = starColors[i];
+        r.addTemplate(paths::kStars[i], [color](mv::GameObject& o) {
+            mv::GameObject* s = child(o, "star", {0.0f, 0.0f, -1.5f});
+            sprite(*s, mv::SpriteShape::Star, color);
+            animate(*s, burst(0.3f, 2.4f, 0.9f, 0.35f, 0.35f));
+        });
+    }
+    label(r, paths::kGoodJob, "Good Job!", {1.0f, 0.85f, 0.3f, 1.0f});
+    label(r, paths::kPerfect, "Perfect!", {1.0f, 0.45f, 0.8f, 1.0f});
+
+    for (int side : {-1, 1}) {
+        r.addTemplate(side < 0 ? paths::kLeftCheer : paths::kRightCheer, [side](mv::GameObject& o) {
+            o.transform().setLocalPosition({7.5f * static_cast<float>(side), -4.2f, 3.0f});
+            for (int i = 0; i < 3; ++i) {
+                mv::GameObject* c = child(o, "confetti");
+                sprite(*c, mv::SpriteShape::Confetti, {1.0f, 0.8f, 0.3f, 1.0f}, static_cast<uint32_t>(11 * i + side + 5));
+                float lean = -0.9f * static_cast<float>(side) * (0.6f + 0.4f * static_cast<float>(i));
+                animate(*c, {2.2f, false, [=](mv::GameObject& g, float t) {
+                                 float e = ease(t);
+                                 g.transform().setLocalPosition({lean * 3.0f * e, 6.5f * e - 3.0f * t * t, 0.0f});
+                                 g.transform().setLocalScale(glm::vec3(1.5f + 2.5f * e));
+                                 if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = t < 0.6f ? 1.0f : (1.0f - t) / 0.4f;
+                             }});
+            }
+            if (side < 0) sound(o, mv::clips::kCheer);
+        });
+    }
+
+    r.addTemplate(paths::kCross, [](mv::GameObject& o) {
+        mv::GameObject* x = child(o, "mark", {0.0f, 0.0f, -2.0f});
+        sprite(*x, mv::SpriteShape::Cross, {0.95f, 0.18f, 0.12f, 1.0f});
+        animate(*x, {3.5f, false, [](mv::GameObject& g, float t) {
+                         float pop = t < 0.05f ? t / 0.05f * 1.3f : 1.3f - 0.3f * std::min(1.0f, (t - 0.05f) / 0.05f);
+                         g.transform().setLocalScale(glm::vec3(0.9f * pop));
+                         if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = t < 0.75f ? 1.0f : (1.0f - t) / 0.25f;
+                     }});
+    });
+}
+
+}  // namespace content

@@ -1,0 +1,18 @@
+#pragma once
+// Shakes the camera while `shakeDuration` runs down (set by a bomb cut).
+
+#include "platform/object.h"
+
+class camManager final : public mv::Component {
+public:
+    mv::Ref<mv::GameObject> camTransform;  // the camera's object
+    float shakeDuration = 0.0f;            // seconds of shake left
+    float shakeAmount = 0.7f;              // radius of the shake
+    float decreaseFactor = 1.0f;
+
+    void onEnable() override;
+    void onUpdate() override;
+
+private:
+    glm::vec3 originalPos{0.0f};
+};

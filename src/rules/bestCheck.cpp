@@ -1,0 +1,19 @@
+#include "rules/bestCheck.h"
+
+#include "platform/world.h"
+#include "state/names.h"
+
+void showBestIfReached(mv::World& w, int score, const char* bestKey, mv::GameObject* marker,
+                       bool& onc, bool hideBelow) {
+    if (score < w.getInt(bestKey)) {
+        if (hideBelow && marker) marker->setActive(false);
+        return;
+    }
+    if (marker) marker->setActive(true);
+    if (!onc) {
+        w.create(paths::kLeftCheer);
+        w.create(paths::kRightCheer);
+        onc = true;
+        w.count("best_games");
+    }
+}

@@ -1,0 +1,94 @@
+#include "rules/downCol.h"
+
+#include "ads/AdsCotroller.h"
+#include "audio/soundManager.h"
+#include "blade/Controller.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/world.h"
+#include "rules/bestCheck.h"
+#include "screens/cutmanager.h"
+#include "state/globalValue.h"
+#include "state/names.h"
+
+void downCol::onStart() {
+    AdsCotroller::HideAds();
+    onc = false;
+    world().setTimeScale(1.0f);
+    globalValue::gameIsOver = false;
+    lpOne = false;
+}
+
+void downCol::onTriggerEnter(mv::Collider& other) {
+    mv::GameObject& fruit = other.gameObject();
+    // Whole fruit only: bombs, bonus fruit and cut pieces are named otherwise than tagged.
+    if (fruit.tag != fruit.name) return;
+    mv::World& w = world();
+    colOccure += 1;
+    soundManager::soundFX(looseClip);
+    mv::Ref<mv::GameObject> cross = w.create(paths::kCross);
+    if (cross) {
+        cross->name = names::kCross;
+        glm::vec3 p = fruit.transform().position();
+        cross->transform().setPosition({p.x, -3.4f, p.z});
+    }
+    w.destroy(cross, 3.5);
+    w.count("misses");
+}
+
+void downCol::loseLife(mv::GameObject& marker) {
+    if (auto* anim = marker.getComponent<mv::Animator>()) anim->setEnabled(true);
+    world().destroy(&marker, 1.5);
+}
+
+void downCol::onUpdate() {
+    mv::World& w = world();
+    auto* controller = w.findObjectOfType<Controller>();
+    if (colOccure == 1 && health1) loseLife(*health1);
+    if (colOccure == 2 && health2) {
+        if (controller) controller->afterTwoLife = true;
+        loseLife(*health2);
+    }
+    if (colOccure >= 3 && health3) {
+        // Repeats every frame while the last marker lives; each step is harmless the second time.
+        loseLife(*health3);
+        if (auto* volume = gameObject().getComponent<mv::BoxCollider>()) volume->setColliderEnabled(false);
+        if (gameOverIcon) gameOverIcon->setActive(true);
+        invokeCancel = true;
+        globalValue::gameIsOver = true;
+        globalValue::trailStopper = true;
+        startRoutine(overWait());
+        if (!lpOne) {
+            soundManager::soundFX(OverClip);
+            lpOne = true;
+            w.count("endings.misses");
+        }
+        if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
+            if (controller) cutmanager::Score += controller->doubleInt;
+            doubleCanvas->setActive(false);
+        }
+    }
+}
+
+mv::Routine downCol::overWait() {
+    co_await mv::seconds(1.5);
+    ii += 1;
+    if (ii == 1) {
+        mv::World& w = world();
+        w.setInt(keys::kDownAds, w.getInt(keys::kDownAds) + 1);
+        startRoutine(iswaitads());
+        if (w.getInt(keys::kDownAds) % 2 == 0) AdsCotroller::ShowAds();
+    }
+    if (overCanvas) overCanvas->setActive(true);
+    startRoutine(bestManager());
+}
+
+mv::Routine downCol::bestManager() {
+    co_await mv::seconds(0.2);
+    showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc, false);
+}
+
+mv::Routine downCol::iswaitads() {
+    co_await mv::seconds(0.2);
+    AdsCotroller::ShowAdsbanner();
+}

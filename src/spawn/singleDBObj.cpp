@@ -1,0 +1,12 @@
+#include "spawn/singleDBObj.h"
+
+#include "blade/Controller.h"
+#include "blade/timeController.h"
+#include "platform/world.h"
+
+void singleDBObj::onCreate() {
+    if (instance || Controller::dbClassicIsEnable || timeController::isDouble)
+        world().destroy(&gameObject());
+}
+
+void singleDBObj::onStart() { instance = this; }
