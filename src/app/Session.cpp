@@ -1,0 +1,109 @@
+#include "app/Session.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "content/content.h"
+#include "platform/render_frame.h"
+#include "state/statics.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+const std::vector<mv::ClipData>& Session::clipBank() {
+    static const std::vector<mv::ClipData> clips = mv::synthesizeClips();
+    return clips;
+}
+
+Session::Session(SessionDesc desc) {
+    resetProcessState();
+    audio_ = desc.audio ? std::move(desc.audio) : mv::makeRecordingAudio();
+    std::string dir = desc.dataDir;
+    if (dir.empty()) {
+        // Game services keep a file of their own; a throwaway directory stands in.
+        std::string tmpl = (fs::temp_directory_path() / "mervola-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw mv::StoreError("cannot create a temporary data directory");
+        tempDir_ = tmpl;
+        settings_ = mv::makeMemorySettings();
+        dir = tempDir_;
+    } else {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
+        settings_ = mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
+    }
+    services_ = mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
+    ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
+
+    mv::WorldDesc wd;
+    wd.seed = desc.seed;
+    wd.screenWidth = desc.width;
+    wd.screenHeight = desc.height;
+    wd.registry = &content::registry();
+    wd.audio = audio_.get();
+    wd.services.settings = settings_.get();
+    wd.services.gameServices = services_.get();
+    wd.services.ads = ads_.get();
+    wd.services.vibrate = std::move(desc.vibrate);
+    wd.services.keepAwake = std::move(desc.keepAwake);
+    wd.services.quit = std::move(desc.quit);
+    wd.services.bannerUnitId = desc.config.bannerUnitId;
+    wd.services.interstitialUnitId = desc.config.interstitialUnitId;
+    world_ = std::make_unique<mv::World>(std::move(wd));
+    for (const mv::ClipData& c : clipBank()) world_->addClip(c);
+    world_->loadSceneNow(desc.scene);
+}
+
+Session::~Session() {
+    world_.reset();
+    if (services_) services_->flush();
+    services_.reset();
+    if (!tempDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(tempDir_, ec);
+    }
+}
+
+void Session::step(const mv::InputState& input, double dt) {
+    mv::InputState in = input;
+    // A full-screen ad takes the pointer: a tap on its close button closes it, nothing
+    // reaches the game beneath.
+    if (mv::InterstitialAd* ad = ads_->interstitial(); ad && ad->showing()) {
+        mv::PixelRect close = mv::interstitialCloseRect(world_->screenWidth(), world_->screenHeight());
+        if (in.released && close.contains(in.pointer.x, in.pointer.y)) ad->close();
+        in.pressed = in.released = in.held = false;
+    }
+    last_ = in;
+    world_->step(dt, in);
+    ads_->update(world_->realtime());
+}
+
+void Session::run(long frames) {
+    for (long i = 0; i < frames; ++i) frame();
+}
+
+void Session::press(float x, float y) {
+    pending_.pointer = {x, y};
+    pending_.pressed = true;
+    pending_.held = true;
+}
+
+void Session::move(float x, float y) { pending_.pointer = {x, y}; }
+
+void Session::release(float x, float y) {
+    pending_.pointer = {x, y};
+    pending_.released = true;
+    pending_.held = false;
+}
+
+void Session::back() { pending_.backReleased = true; }
+
+void Session::frame() {
+    step(pending_);
+    // Edges last one frame; position and button stay.
+    pending_.pressed = pending_.released = pending_.backReleased = false;
+}
+
+}  // namespace app

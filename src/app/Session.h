@@ -1,0 +1,75 @@
+#pragma once
+// One running game with its platform services: the World, the audio backend, the stored
+// settings, the local game services and the ad SDK. Headless runs, tests and the window all
+// drive a Session frame by frame.
+
+#include <memory>
+#include <string>
+
+#include "platform/ad_sdk.h"
+#include "platform/audio_backend.h"
+#include "platform/config.h"
+#include "platform/game_services.h"
+#include "platform/input.h"
+#include "platform/settings_store.h"
+#include "platform/world.h"
+
+namespace app {
+
+struct SessionDesc {
+    uint64_t seed = 1;
+    int scene = 1;
+    int width = 1280, height = 720;
+    // Where the settings and game-services files live; empty keeps both in memory/temporary.
+    std::string dataDir;
+    mv::Config config;
+    // The sound output; a recording backend when null.
+    std::unique_ptr<mv::AudioBackend> audio;
+    std::function<void()> vibrate;
+    std::function<void()> keepAwake;
+    std::function<void()> quit;
+};
+
+class Session {
+public:
+    // Throws mv::StoreError when the data directory cannot be used.
+    explicit Session(SessionDesc desc);
+    ~Session();
+
+    // One frame of `dt` seconds (headless: 1/60).
+    void step(const mv::InputState& input, double dt = 1.0 / 60.0);
+    // Frames with the pointer held still at its last state (no press or release edges).
+    void run(long frames);
+
+    // Input helpers for tests: the next step() carries these edges.
+    void press(float x, float y);
+    void move(float x, float y);
+    void release(float x, float y);
+    void back();
+    // Steps one frame with the pending input.
+    void frame();
+
+    mv::World& world() { return *world_; }
+    mv::AudioBackend& audio() { return *audio_; }
+    mv::SettingsStore& settings() { return *settings_; }
+    mv::GameServices& gameServices() { return *services_; }
+    mv::AdSdk& ads() { return *ads_; }
+    const mv::InputState& lastInput() const { return last_; }
+
+    // The clips every session uses, synthesised once per process.
+    static const std::vector<mv::ClipData>& clipBank();
+
+private:
+    std::unique_ptr<mv::AudioBackend> audio_;
+    std::unique_ptr<mv::SettingsStore> settings_;
+    std::unique_ptr<mv::GameServices> services_;
+    std::unique_ptr<mv::AdSdk> ads_;
+    std::unique_ptr<mv::World> world_;
+    std::string tempDir_;
+    mv::InputState pending_, last_;
+};
+
+// One JSON line describing the run so far (deterministic for a seed, script and frame count).
+std::string summaryJson(Session& s);
+
+}  // namespace app

@@ -1,0 +1,135 @@
+// The mervola binary as a player or a script runs it: bad input, determinism, the blade over a
+// scripted drag, and a best score that survives a killed process.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/settings_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result run(const std::string& args) {
+    std::string cmd = std::string(MERVOLA_BINARY) + " " + args + " 2>&1";
+    Result r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "mervola-cli-XXXXXX").string();
+        dir = mkdtemp(t.data());
+    }
+    ~Scratch() { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::string& text) {
+        fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+};
+
+TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
+    Scratch s;
+    std::string badScript = s.file("bad.txt", "# a drag\n10 down 100 100\n12 wiggle 3 4\n");
+    std::string blocker = s.file("not-a-dir", "x");
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--headless --frames 1 --bogus", "bogus"},
+        {"--headless --frames 1 --script " + badScript + " --data-dir " + s.dir.string(), "bad.txt:3"},
+        {"--headless --frames 1 --scene 4", "--scene must be 0 to 3"},
+        {"--headless --frames 1 --scene -2", "--scene must be 0 to 3"},
+        {"--headless --frames 1 --data-dir " + blocker + "/sub", "not-a-dir"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+TEST(CommandLine, TheSameSeedScriptAndFramesGiveTheSameSummary) {
+    Scratch s;
+    std::string drag = s.file("drag.txt", "400 down 100 360\n410 move 600 400\n420 move 1100 300\n430 up 1100 300\n");
+    auto once = [&](const char* dir) {
+        return run("--headless --scene 1 --frames 900 --seed 9 --summary --script " + drag + " --data-dir " +
+                   (s.dir / dir).string());
+    };
+    Result a = once("a"), b = once("b");
+    ASSERT_EQ(a.code, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST(CommandLine, ADragAcrossTheScreenWhileFruitFliesReportsRayHits) {
+    Scratch s;
+    std::string script = "# sweep back and forth across the middle of the screen\n";
+    for (int f = 400; f < 1400; f += 20) {
+        script += std::to_string(f) + " down 40 " + std::to_string(200 + (f % 300)) + "\n";
+        for (int k = 1; k < 10; ++k)
+            script += std::to_string(f + k) + " move " + std::to_string(40 + 130 * k) + " " +
+                      std::to_string(200 + (f % 300)) + "\n";
+        script += std::to_string(f + 10) + " up 1240 300\n";
+    }
+    std::string drag = s.file("sweep.txt", script);
+    Result r = run("--headless --scene 1 --frames 1500 --seed 3 --summary --script " + drag + " --data-dir " +
+                   s.dir.string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("\"ray_hits\":0,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"rays_cast\":0,"), std::string::npos) << r.out;
+}
+
+TEST(CommandLine, ABestScoreSurvivesAKilledProcess) {
+    Scratch s;
+    std::string db = (s.dir / "settings.db").string();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string dir = s.dir.string();
+        execl(MERVOLA_BINARY, MERVOLA_BINARY, "--headless", "--autoplay", "--frames", "100000000", "--seed", "4",
+              "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Watch the store from outside until a best has been written, then kill mid-game.
+    int seen = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen < 30 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(db)) continue;
+        try {
+            seen = mv::openSqliteSettings(db)->getInt("classicScore");
+        } catch (const mv::StoreError&) {
+        }
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_GE(seen, 30) << "no best was stored in time";
+    EXPECT_GE(mv::openSqliteSettings(db)->getInt("classicScore"), seen);
+}
+
+}  // namespace
