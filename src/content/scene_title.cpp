@@ -5,6 +5,7 @@
 #include "content/content.h"
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
+#include "platform/services_screens.h"
 #include "platform/world.h"
 
 namespace content {
@@ -21,6 +22,10 @@ void buildTitle(mv::World& w) {
     text(*ui, "tagline", {0.0f, 20.0f}, anchor::kCentre, "Cut the fruit. Dodge the bombs.", 52.0f);
     button(*ui, "Play", {0.0f, -140.0f}, anchor::kCentre, {360.0f, 110.0f}, mv::UiShape::PlayIcon,
            "Play", colors::kButton, [] { mv::world().loadScene(1); });
+    button(*ui, "Leaderboards", {-230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f}, mv::UiShape::BestBadge,
+           "Leaderboards", colors::kButtonAlt, [] { mv::showLeaderboardScreen(mv::world()); });
+    button(*ui, "Achievements", {230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f}, mv::UiShape::BestBadge,
+           "Achievements", colors::kButtonAlt, [] { mv::showAchievementScreen(mv::world()); });
 }
 
 }  // namespace
