@@ -3,7 +3,8 @@
 // Bodies never push each other: the game only needs fruit to fly, triggers to notice bodies
 // entering them and rays to find the nearest collider. The broadphase filter therefore pairs a
 // trigger with a non-trigger and nothing else, so the narrow phase runs only for those pairs, and
-// every object is flagged as giving no contact response.
+// every object is flagged as giving no contact response. With no contact ever solved, a step is
+// Bullet's integration of each body followed by its collision detection at the new poses.
 
 #include "platform/physics_backend.h"
 
@@ -69,17 +70,184 @@ std::unique_ptr<btConvexInternalShape> makeShape(const ShapeDesc& shape, const g
     }
 }
 
-// Closest hit among objects whose layer bit (kept in the user index 2) is in the mask.
-struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    LayerRayCallback(const btVector3& from, const btVector3& to, uint32_t layerMask)
-        : ClosestRayResultCallback(from, to), mask(layerMask) {}
+// The world's internal step without islands, solver and sleeping, none of which does anything
+// when no two bodies touch: integrate each simulated body over dt, then run collision detection
+// so that trigger overlaps are those of the poses the step ends at.
+class FlyingWorld : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return (static_cast<uint32_t>(object->getUserIndex2()) & mask) != 0;
+  protected:
+    void internalSingleStepSimulation(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& body = *m_nonStaticRigidBodies[i];
+            if (body.isStaticOrKinematicObject()) continue;
+            // The step's forces, torques and gravity (added by stepSimulation) change the velocity.
+            body.integrateVelocities(dt);
+            const btScalar speed = body.getAngularVelocity().length();
+            if (speed > kMaxAngularSpeed)
+                body.setAngularVelocity(body.getAngularVelocity() * (kMaxAngularSpeed / speed));
+            btTransform next;
+            body.predictIntegratedTransform(dt, next);
+            body.proceedToTransform(next); // also turns the world inertia with the body
+        }
+        performDiscreteCollisionDetection();
+    }
+};
+
+// Nearest hit along a ray among the broadphase's candidates whose layer bit (kept in the user
+// index 2) is in the mask. Spheres, capsules and boxes are intersected exactly from the Bullet
+// shape's own dimensions and the object's world transform; Bullet's generic convex cast is kept
+// for any other shape. A ray that starts inside a shape does not hit it.
+struct NearestRay : btBroadphaseRayCallback {
+    NearestRay(const btVector3& origin, const btVector3& unitDirection, btScalar length,
+               uint32_t layerMask)
+        : from(origin), direction(unitDirection), nearest(length), mask(layerMask) {
+        for (int k = 0; k < 3; ++k) {
+            m_rayDirectionInverse[k] = direction[k] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[k];
+            m_signs[k] = m_rayDirectionInverse[k] < 0.0f;
+        }
+        m_lambda_max = length;
     }
 
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if ((static_cast<uint32_t>(object->getUserIndex2()) & mask) == 0) return true;
+        // The tree's boxes are fattened for moving bodies; the proxy keeps the exact box.
+        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar entry;
+        if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, entry, 0.0f, nearest))
+            return true;
+        const btTransform& pose = object->getWorldTransform();
+        const btVector3 o = pose.invXform(from);
+        const btVector3 d = direction * pose.getBasis(); // rotated into shape space
+        const btCollisionShape* shape = object->getCollisionShape();
+        btScalar t = nearest;
+        btVector3 n;
+        bool found;
+        switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            found = sphere(o, d, btVector3(0, 0, 0),
+                           static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE:
+            found = capsule(o, d, *static_cast<const btCapsuleShape*>(shape), t, n);
+            break;
+        case BOX_SHAPE_PROXYTYPE:
+            found =
+                box(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+            break;
+        default:
+            found = convexCast(*object, t, n);
+            break;
+        }
+        if (found) {
+            nearest = t;
+            normal = pose.getBasis() * n;
+            hit = object;
+        }
+        return true;
+    }
+
+    // Entry into a sphere at `center` before t; the origin must lie outside.
+    static bool sphere(const btVector3& o, const btVector3& d, const btVector3& center, btScalar r,
+                       btScalar& t, btVector3& n) {
+        const btVector3 m = o - center;
+        const btScalar b = m.dot(d);
+        const btScalar c = m.length2() - r * r;
+        if (c <= 0.0f || b > 0.0f) return false; // inside, or outside and pointing away
+        const btScalar disc = b * b - c;
+        if (disc < 0.0f) return false;
+        const btScalar entry = -b - btSqrt(disc);
+        if (entry >= t) return false;
+        t = entry;
+        n = (m + d * entry) / r;
+        return true;
+    }
+
+    // A capsule is its side cylinder and the two cap spheres: the ray enters it where it first
+    // enters one of them.
+    static bool capsule(const btVector3& o, const btVector3& d, const btCapsuleShape& shape,
+                        btScalar& t, btVector3& n) {
+        const int axis = shape.getUpAxis();
+        const btScalar r = shape.getRadius();
+        const btScalar h = shape.getHalfHeight();
+        btVector3 toSegment = o;
+        toSegment[axis] -= btClamped(o[axis], -h, h);
+        if (toSegment.length2() <= r * r) return false; // starts inside
+
+        bool found = false;
+        btVector3 oc = o, dc = d; // both with the axis component removed
+        oc[axis] = 0.0f;
+        dc[axis] = 0.0f;
+        const btScalar a = dc.length2();
+        if (a > 0.0f) {
+            const btScalar b = oc.dot(dc);
+            const btScalar disc = b * b - a * (oc.length2() - r * r);
+            if (disc >= 0.0f) {
+                const btScalar entry = (-b - btSqrt(disc)) / a;
+                const btScalar along = o[axis] + d[axis] * entry;
+                if (entry >= 0.0f && entry < t && btFabs(along) <= h) {
+                    t = entry;
+                    n = (oc + dc * entry) / r;
+                    found = true;
+                }
+            }
+        }
+        btVector3 cap(0, 0, 0);
+        for (const btScalar side : {-h, h}) {
+            cap[axis] = side;
+            found = sphere(o, d, cap, r, t, n) || found;
+        }
+        return found;
+    }
+
+    // Slab test against an axis-aligned box centred at the origin.
+    static bool box(const btVector3& o, const btVector3& d, const btVector3& half, btScalar& t,
+                    btVector3& n) {
+        btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+        int enterAxis = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (d[k] == 0.0f) {
+                if (btFabs(o[k]) > half[k]) return false;
+                continue;
+            }
+            const btScalar inv = 1.0f / d[k];
+            btScalar near = (-half[k] - o[k]) * inv, far = (half[k] - o[k]) * inv;
+            if (near > far) std::swap(near, far);
+            if (near > enter) {
+                enter = near;
+                enterAxis = k;
+            }
+            exit = std::min(exit, far);
+        }
+        if (enterAxis < 0 || enter < 0.0f || enter > exit || enter >= t) return false;
+        t = enter;
+        n.setValue(0, 0, 0);
+        n[enterAxis] = d[enterAxis] > 0.0f ? -1.0f : 1.0f;
+        return true;
+    }
+
+    // Bullet's own ray test for shapes without an exact one here. It only reads the object but
+    // takes it non-const, as Bullet's world ray test does with broadphase client objects.
+    bool convexCast(const btCollisionObject& object, btScalar& t, btVector3& n) const {
+        const btVector3 to = from + direction * t;
+        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        btCollisionWorld::rayTestSingle(
+            btTransform(btQuaternion::getIdentity(), from),
+            btTransform(btQuaternion::getIdentity(), to), const_cast<btCollisionObject*>(&object),
+            object.getCollisionShape(), object.getWorldTransform(), result);
+        if (!result.hasHit()) return false;
+        t *= result.m_closestHitFraction;
+        n = result.m_hitNormalWorld * object.getWorldTransform().getBasis(); // into shape space
+        return true;
+    }
+
+    btVector3 from, direction;
+    btScalar nearest;
     uint32_t mask;
+    const btCollisionObject* hit = nullptr;
+    btVector3 normal{0, 0, 0};
 };
 
 class BulletPhysics final : public PhysicsBackend {
@@ -88,6 +256,14 @@ class BulletPhysics final : public PhysicsBackend {
         : dispatcher_(&configuration_),
           world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
         world_.setGravity(btVector3(0.0f, kGravity, 0.0f));
+        // Poses only change by a whole step or by setPose, so one box per object is exact.
+        world_.getDispatchInfo().m_useContinuous = false;
+        // Flying bodies leave their tree boxes every step. Pairing all moved boxes once per step,
+        // and fattening each box a quarter of its size ahead along its motion, costs less than
+        // re-pairing every box on its own (measured by BM_BulletStep30 against BM_BulletRayFan80:
+        // fatter boxes make rays visit more of the tree).
+        broadphase_.m_deferedcollide = true;
+        broadphase_.setVelocityPrediction(0.25f);
     }
 
     ~BulletPhysics() override {
@@ -111,7 +287,6 @@ class BulletPhysics final : public PhysicsBackend {
         body.trigger = desc.trigger;
         body.kinematic = desc.dynamic && desc.kinematic;
         body.enabled = true;
-        body.forced = false;
 
         if (desc.dynamic) {
             const float mass = desc.mass > 0.0f ? desc.mass : 1.0f;
@@ -119,8 +294,6 @@ class BulletPhysics final : public PhysicsBackend {
             body.shape->calculateLocalInertia(mass, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body.shape.get(), inertia);
             auto rigid = std::make_unique<btRigidBody>(info);
-            // No gyroscopic term: a spinning fruit keeps its angular velocity.
-            rigid->setFlags(0);
             body.rigid = rigid.get();
             body.object = std::move(rigid);
         } else {
@@ -181,7 +354,6 @@ class BulletPhysics final : public PhysicsBackend {
         rigid.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
         rigid.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
         rigid.clearForces();
-        body->forced = false;
         // A body added to the world as kinematic never received the world's gravity.
         if (!kinematic) rigid.setGravity(btVector3(0.0f, kGravity, 0.0f));
     }
@@ -207,10 +379,7 @@ class BulletPhysics final : public PhysicsBackend {
     }
 
     void addForce(BodyId id, const glm::vec3& force) override {
-        if (btRigidBody* rigid = simulated(id)) {
-            rigid->applyCentralForce(toBt(force));
-            bodies_[id.index].forced = true;
-        }
+        if (btRigidBody* rigid = simulated(id)) rigid->applyCentralForce(toBt(force));
     }
 
     void addTorque(BodyId id, const glm::vec3& torque) override {
@@ -236,7 +405,6 @@ class BulletPhysics final : public PhysicsBackend {
         enters_.clear();
         if (!(dt > 0.0f)) return enters_;
         world_.stepSimulation(dt, 0);
-        afterStep();
         collectTriggerEnters();
         return enters_;
     }
@@ -247,17 +415,17 @@ class BulletPhysics final : public PhysicsBackend {
         if (!(length > 0.0f) || !(maxDistance > 0.0f) || layerMask == 0) return std::nullopt;
         const float distance = std::min(maxDistance, kMaxRayLength);
         const btVector3 from = toBt(origin);
-        const btVector3 to = toBt(origin + direction * (distance / length));
-        LayerRayCallback callback(from, to, layerMask);
-        world_.rayTest(from, to, callback);
-        if (!callback.hasHit()) return std::nullopt;
+        const btVector3 unit = toBt(direction / length);
+        NearestRay ray(from, unit, distance, layerMask);
+        broadphase_.rayTest(from, from + unit * distance, ray);
+        if (!ray.hit) return std::nullopt;
 
-        const auto index = static_cast<uint32_t>(callback.m_collisionObject->getUserIndex());
+        const auto index = static_cast<uint32_t>(ray.hit->getUserIndex());
         const Body& body = bodies_[index];
         RayHit hit;
-        hit.point = toGlm(callback.m_hitPointWorld);
-        hit.normal = toGlm(callback.m_hitNormalWorld);
-        hit.distance = callback.m_closestHitFraction * distance;
+        hit.point = toGlm(from + unit * ray.nearest);
+        hit.normal = toGlm(ray.normal);
+        hit.distance = ray.nearest;
         hit.body = {index, body.generation};
         hit.user = body.user;
         return hit;
@@ -281,7 +449,6 @@ class BulletPhysics final : public PhysicsBackend {
         bool enabled = false;
         bool kinematic = false;
         bool trigger = false;
-        bool forced = false; // a force was added since the last step
     };
 
     Body* find(BodyId id) {
@@ -303,7 +470,6 @@ class BulletPhysics final : public PhysicsBackend {
         btTransform transform(q, toBt(position) + quatRotate(q, toBt(body.centerOffset)));
         if (body.rigid) {
             body.rigid->setCenterOfMassTransform(transform);
-            body.rigid->updateInertiaTensor();
         } else {
             body.object->setWorldTransform(transform);
             body.object->setInterpolationWorldTransform(transform);
@@ -326,26 +492,9 @@ class BulletPhysics final : public PhysicsBackend {
     void removeFromWorld(uint32_t index, Body& body) {
         world_.removeCollisionObject(body.object.get());
         if (body.rigid) body.rigid->clearForces();
-        body.forced = false;
         std::erase_if(overlaps_, [index](uint64_t key) {
             return static_cast<uint32_t>(key >> 32) == index || static_cast<uint32_t>(key) == index;
         });
-    }
-
-    void afterStep() {
-        for (Body& body : bodies_) {
-            if (!body.rigid || !body.enabled || body.kinematic) continue;
-            btRigidBody& rigid = *body.rigid;
-            const btVector3 w = rigid.getAngularVelocity();
-            const float speed = w.length();
-            if (speed > kMaxAngularSpeed) rigid.setAngularVelocity(w * (kMaxAngularSpeed / speed));
-            // Bullet sizes the broadphase box before the step's forces change the velocity; a
-            // launch moves the body further than that box allows, so refresh it for rays.
-            if (body.forced) {
-                world_.updateSingleAabb(&rigid);
-                body.forced = false;
-            }
-        }
     }
 
     // Overlaps are read from the contact manifolds of trigger pairs (the only pairs the filter
@@ -384,9 +533,9 @@ class BulletPhysics final : public PhysicsBackend {
 
     btDefaultCollisionConfiguration configuration_;
     btCollisionDispatcher dispatcher_;
-    btDbvtBroadphase broadphase_;
-    btSequentialImpulseConstraintSolver solver_;
-    btDiscreteDynamicsWorld world_;
+    mutable btDbvtBroadphase broadphase_;        // its ray test keeps a traversal stack inside
+    btSequentialImpulseConstraintSolver solver_; // required by the world, never has work
+    FlyingWorld world_;
 
     std::vector<Body> bodies_;
     std::vector<uint32_t> freeSlots_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -109,6 +110,32 @@ TEST_F(BulletPhysicsTest, TorqueChangesSpinByInverseInertiaAndSpinIsCappedAtSeve
     EXPECT_GT(capped.z, 6.9f);
 }
 
+TEST_F(BulletPhysicsTest, TorqueActsThroughTheInertiaOfTheCurrentOrientation) {
+    // A capsule turned by its own spin answers a torque like one created in that orientation.
+    const BodyDesc capsule = {.shape = {.kind = ShapeKind::Capsule, .radius = 0.3f, .height = 2}};
+    BodyId spun = physics->create(capsule);
+    physics->addTorque(spun, {20.0f, 10.0f, 60.0f});
+    for (int i = 0; i < 20; ++i)
+        physics->step(kStep);
+    physics->setKinematic(spun, true); // and back: at rest, where the spin left it
+    physics->setKinematic(spun, false);
+    glm::vec3 p;
+    glm::quat q;
+    physics->getPose(spun, p, q);
+    ASSERT_LT(std::abs(q.w), 0.9f); // it did turn
+
+    BodyDesc placed = capsule;
+    placed.position = p;
+    placed.rotation = q;
+    BodyId twin = physics->create(placed);
+    for (BodyId id : {spun, twin})
+        physics->addTorque(id, {1.0f, -0.5f, 0.25f});
+    physics->step(kStep);
+    EXPECT_NEAR(glm::length(physics->angularVelocity(spun) - physics->angularVelocity(twin)), 0.0f,
+                1e-4f);
+    EXPECT_GT(glm::length(physics->angularVelocity(twin)), 0.05f);
+}
+
 TEST_F(BulletPhysicsTest, KinematicBodyHoldsItsPlaceAndIsReleasedAtRest) {
     BodyId id = sphere({1, 2, 3});
     physics->setVelocity(id, {0, 8, 0});
@@ -179,6 +206,36 @@ TEST_F(BulletPhysicsTest, FallingBodyEntersTriggerOnceWithBothUsers) {
     EXPECT_EQ(seen[0].triggerUser, &triggerTag);
     EXPECT_EQ(seen[0].otherUser, &fruitTag);
     EXPECT_LT(position(fruit).y, -11.0f); // it fell on through: triggers push nothing
+}
+
+TEST_F(BulletPhysicsTest, EverySpinningFruitOfAThrowEntersTheMissVolumeOnce) {
+    BodyId volume = physics->create({.shape = {.kind = ShapeKind::Box, .halfExtents = {30, 1, 30}},
+                                     .position = {0, -9, 20},
+                                     .dynamic = false,
+                                     .trigger = true});
+    std::vector<BodyId> fruit;
+    for (int i = 0; i < 30; ++i) {
+        const float f = static_cast<float>(i);
+        BodyId id = physics->create(
+            {.shape = {.kind = ShapeKind::Capsule, .radius = 0.3f + 0.01f * f, .height = 1.4f},
+             .position = {-6.5f + 0.45f * f, -6, 10 + 0.66f * f},
+             .rotation = glm::angleAxis(0.2f * f, glm::normalize(glm::vec3(1, f, 2))),
+             .layer = 10});
+        physics->addForce(id, {10.0f * (15 - f), 400 + 8 * f, 0});
+        physics->addTorque(id, {f, 5 - f, 2});
+        fruit.push_back(id);
+    }
+    std::vector<int> enters(30, 0);
+    for (int s = 0; s < 300; ++s) {
+        for (const mv::TriggerEnter& e : physics->step(kStep)) {
+            ASSERT_EQ(e.trigger, volume);
+            ++enters[e.other.index - fruit[0].index];
+        }
+    }
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(enters[i], 1) << "fruit " << i;
+        EXPECT_LT(position(fruit[i]).y, -20.0f);
+    }
 }
 
 TEST_F(BulletPhysicsTest, TriggerReportsOnceWhileOverlappingAndAgainAfterLeaving) {
@@ -374,6 +431,72 @@ TEST_F(BulletPhysicsTest, ShapeScaleAndCentreAreAppliedAtCreation) {
         }
         physics->destroy(id);
     }
+}
+
+TEST_F(BulletPhysicsTest, RotatedShapesAreHitWhereTheyLieWithOutwardNormals) {
+    const glm::quat quarterZ = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+    const glm::quat eighthY = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
+    const BodyDesc lying = {.shape = {.kind = ShapeKind::Capsule, .radius = 0.25f, .height = 4},
+                            .rotation = quarterZ};
+    const BodyDesc diamond = {.shape = {.kind = ShapeKind::Box, .halfExtents = {1, 1, 1}},
+                              .rotation = eighthY};
+    struct Case {
+        const char* name;
+        BodyDesc desc;
+        glm::vec3 rayOrigin;
+        float distance;   // < 0: miss
+        glm::vec3 normal; // zero: not checked (an edge, where either face's normal is right)
+    };
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"capsule turned onto x: side", lying, {1.0f, 0, -10}, 9.75f, {0, 0, -1}},
+        {"capsule turned onto x: cap", lying, {1.75f, 0.25f * s, -10}, 10 - 0.25f * s, {0, s, -s}},
+        {"capsule turned onto x: beyond the cap", lying, {2.05f, 0, -10}, -1, {}},
+        {"capsule turned onto x: above it", lying, {0, 0.3f, -10}, -1, {}},
+        {"box turned on y: front edge", diamond, {0, 0, -10}, 10 - std::sqrt(2.0f), {}},
+        {"box turned on y: right face",
+         diamond,
+         {0.5f, 0.5f, -10},
+         10 - std::sqrt(2.0f) + 0.5f,
+         {s, 0, -s}},
+        {"box turned on y: past the corner", diamond, {1.45f, 0, -10}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyDesc desc = c.desc;
+        desc.dynamic = false;
+        desc.layer = 10;
+        BodyId id = physics->create(desc);
+        auto hit = physics->rayCast(c.rayOrigin, kForward, 100, kFruitMask);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit);
+        } else if (hit) {
+            EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
+            EXPECT_NEAR(glm::length(hit->point - (c.rayOrigin + kForward * c.distance)), 0, 1e-4f);
+            if (c.normal != glm::vec3(0.0f)) {
+                EXPECT_NEAR(glm::length(hit->normal - c.normal), 0.0f, 1e-4f);
+            }
+        } else {
+            ADD_FAILURE() << "no hit";
+        }
+        physics->destroy(id);
+    }
+}
+
+TEST_F(BulletPhysicsTest, RayStartingInsideAColliderPassesThroughIt) {
+    physics->create({.shape = {.kind = ShapeKind::Box, .halfExtents = {3, 3, 3}},
+                     .dynamic = false,
+                     .layer = 10});
+    physics->create({.shape = {.kind = ShapeKind::Capsule},
+                     .position = {0, 0, 1},
+                     .dynamic = false,
+                     .layer = 10});
+    physics->create({.position = {0, 0, 0.8f}, .dynamic = false, .layer = 10});
+    BodyId ahead = physics->create({.position = {0, 0, 8}, .dynamic = false, .layer = 10});
+    auto hit = physics->rayCast({0, 0, 0.5f}, kForward, 100, kFruitMask);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->body, ahead);
+    EXPECT_NEAR(hit->distance, 7.0f, 1e-4f);
 }
 
 TEST_F(BulletPhysicsTest, PoseRoundTripsThroughAnOffsetCentre) {
