@@ -122,4 +122,80 @@ TEST(SynthesizedClips, SameSeedGivesTheSameSamplesAndAnotherSeedOtherNoise) {
     EXPECT_FALSE(a->samples == b->samples);
 }
 
+// ---------------------------------------------------------------------------------------------
+
+ClipData toneClip(const std::string& name, float seconds) {
+    ClipData c{name, std::vector<float>(static_cast<std::size_t>(seconds * mv::kSampleRate))};
+    for (std::size_t i = 0; i < c.samples.size(); ++i)
+        c.samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.05f);
+    return c;
+}
+
+class RecordingAudio : public ::testing::Test {
+  protected:
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeRecordingAudio();
+    mv::ClipHandle shortClip = audio->addClip(toneClip("short", 0.5f));
+    mv::ClipHandle loopClip = audio->addClip(toneClip("loop", 0.25f));
+};
+
+TEST_F(RecordingAudio, RecordsEveryPlayAtTheLastUpdateTimeWithItsVolumeClamped) {
+    EXPECT_TRUE(audio->available());
+    audio->update(1.25);
+    audio->play(shortClip, 1.7f, false);
+    audio->update(2.0);
+    audio->play(loopClip, -0.3f, true);
+    audio->play(shortClip, std::nanf(""), false);
+    audio->play(shortClip, 0.4f, false);
+    EXPECT_EQ(audio->play(99, 1.0f, false), -1); // unknown clip: nothing played
+
+    const std::vector<mv::PlayRecord>& r = *audio->records();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].time, 1.25);
+    EXPECT_EQ(r[0].clip, "short");
+    EXPECT_EQ(r[0].volume, 1.0f);
+    EXPECT_FALSE(r[0].loop);
+    EXPECT_EQ(r[1].time, 2.0);
+    EXPECT_EQ(r[1].clip, "loop");
+    EXPECT_EQ(r[1].volume, 0.0f);
+    EXPECT_TRUE(r[1].loop);
+    EXPECT_EQ(r[2].volume, 0.0f);
+    EXPECT_EQ(r[3].volume, 0.4f);
+}
+
+TEST_F(RecordingAudio, OneShotsEndAfterTheirLengthOfUnpausedTimeLoopsNever) {
+    audio->update(10.0);
+    mv::VoiceHandle once = audio->play(shortClip, 1.0f, false);
+    mv::VoiceHandle loop = audio->play(loopClip, 1.0f, true);
+    audio->update(10.2);
+    audio->pause(once);
+    EXPECT_FALSE(audio->isPlaying(once));
+    audio->update(15.0); // paused time does not count
+    audio->resume(once);
+    EXPECT_TRUE(audio->isPlaying(once));
+    audio->update(15.25);
+    EXPECT_TRUE(audio->isPlaying(once));
+    audio->update(15.35);
+    EXPECT_FALSE(audio->isPlaying(once));
+    audio->update(100.0);
+    EXPECT_TRUE(audio->isPlaying(loop));
+}
+
+TEST_F(RecordingAudio, StaleAndUnknownHandlesChangeNothing) {
+    mv::VoiceHandle first = audio->play(loopClip, 0.5f, true);
+    audio->stop(first);
+    mv::VoiceHandle second = audio->play(loopClip, 0.5f, true);
+    EXPECT_NE(first, second);
+    for (mv::VoiceHandle h : {first, -1, 12345}) {
+        audio->setVolume(h, 0.1f);
+        audio->pause(h);
+        audio->resume(h);
+        audio->stop(h);
+        EXPECT_FALSE(audio->isPlaying(h));
+    }
+    EXPECT_TRUE(audio->isPlaying(second));
+    EXPECT_EQ(audio->voiceVolume(second), 0.5f);
+    audio->setVolume(second, 3.0f);
+    EXPECT_EQ(audio->voiceVolume(second), 1.0f);
+}
+
 } // namespace
