@@ -2,10 +2,14 @@
 #include "platform/sound_bank.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -196,6 +200,106 @@ TEST_F(RecordingAudio, StaleAndUnknownHandlesChangeNothing) {
     EXPECT_EQ(audio->voiceVolume(second), 0.5f);
     audio->setVolume(second, 3.0f);
     EXPECT_EQ(audio->voiceVolume(second), 1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// SDL2_mixer on SDL's dummy driver: a real mixer and a clock-driven device, without hardware.
+class MixerAudio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) oldDriver = old;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio = mv::makeMixerAudio();
+        ASSERT_TRUE(audio->available());
+        longClip = audio->addClip(toneClip("long", 5.0f));
+        blipClip = audio->addClip(toneClip("blip", 0.05f));
+    }
+    void TearDown() override {
+        audio.reset();
+        if (oldDriver)
+            setenv("SDL_AUDIODRIVER", oldDriver->c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+    }
+    std::optional<std::string> oldDriver;
+    std::unique_ptr<mv::AudioBackend> audio;
+    mv::ClipHandle longClip = -1, blipClip = -1;
+};
+
+TEST_F(MixerAudio, PlaysPausesResumesAndStopsAVoice) {
+    mv::VoiceHandle v = audio->play(longClip, 0.5f, false);
+    ASSERT_GE(v, 0);
+    EXPECT_TRUE(audio->isPlaying(v));
+    EXPECT_EQ(audio->voiceVolume(v), 0.5f);
+    audio->setVolume(v, 2.0f);
+    EXPECT_EQ(audio->voiceVolume(v), 1.0f);
+    audio->pause(v);
+    EXPECT_FALSE(audio->isPlaying(v));
+    audio->resume(v);
+    EXPECT_TRUE(audio->isPlaying(v));
+    audio->stop(v);
+    EXPECT_FALSE(audio->isPlaying(v));
+    EXPECT_EQ(audio->play(-1, 1.0f, false), -1);
+    EXPECT_EQ(audio->play(99, 1.0f, false), -1);
+}
+
+TEST_F(MixerAudio, AOneShotEndsOnItsOwnAsTheDeviceConsumesIt) {
+    mv::VoiceHandle v = audio->play(blipClip, 1.0f, false);
+    ASSERT_GE(v, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (audio->isPlaying(v) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(audio->isPlaying(v));
+}
+
+TEST_F(MixerAudio, AStaleHandleDoesNotTouchTheVoiceThatReusedItsChannel) {
+    mv::VoiceHandle first = audio->play(longClip, 0.7f, false);
+    audio->stop(first);
+    mv::VoiceHandle second = audio->play(longClip, 0.7f, false);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    audio->setVolume(first, 0.0f);
+    audio->pause(first);
+    audio->stop(first);
+    EXPECT_TRUE(audio->isPlaying(second));
+    EXPECT_EQ(audio->voiceVolume(second), 0.7f);
+    EXPECT_FALSE(audio->isPlaying(first));
+}
+
+TEST_F(MixerAudio, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomAndLoopsStay) {
+    mv::VoiceHandle loop = audio->play(longClip, 0.3f, true);
+    std::vector<mv::VoiceHandle> shots;
+    for (int i = 0; i < 200; ++i)
+        shots.push_back(audio->play(longClip, 0.3f, false));
+    EXPECT_TRUE(std::all_of(shots.begin(), shots.end(), [](mv::VoiceHandle h) { return h >= 0; }));
+    EXPECT_FALSE(audio->isPlaying(shots.front())); // stolen
+    EXPECT_TRUE(audio->isPlaying(shots.back()));
+    EXPECT_TRUE(audio->isPlaying(loop));
+}
+
+TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
+    std::optional<std::string> oldDriver;
+    if (const char* old = std::getenv("SDL_AUDIODRIVER")) oldDriver = old;
+    setenv("SDL_AUDIODRIVER", "mervola-no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeMixerAudio();
+    mv::ClipHandle clip = audio->addClip(toneClip("tone", 0.1f));
+    mv::VoiceHandle v = audio->play(clip, 1.0f, false);
+    audio->setVolume(v, 0.5f);
+    audio->update(1.0);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (oldDriver)
+        setenv("SDL_AUDIODRIVER", oldDriver->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+
+    EXPECT_FALSE(audio->available());
+    EXPECT_EQ(v, -1);
+    EXPECT_FALSE(audio->isPlaying(v));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("audio: no device (", 0), 0u) << err;
+    EXPECT_NE(err.find("); running silent\n"), std::string::npos) << err;
 }
 
 } // namespace
