@@ -371,8 +371,8 @@ struct ToneDef {
     float amp = 1.0f;
     int harmonics = 7;
     bool oddOnly = false;     // soft square instead of brass-like saw
-    float brightness = 0.75f; // harmonic k weighs brightness^(k-1)/k once settled
-    float blat = 0.25f;       // extra brightness at the attack, fading over 0.15 s
+    float brightness = 0.75f; // the n-th harmonic played (number k) weighs brightness^(n-1)/k
+    float blat = 0.25f;       // extra brightness at the attack, gone after about 0.15 s
     float attack = 0.012f;
     float release = 0.06f;
     float bendFrom = 0.0f; // semitones the pitch slides in from
@@ -396,7 +396,7 @@ struct Wavetable {
     }
 };
 
-// The tone's cycle at a given brightness: harmonic k weighs brightness^(index)/k.
+// One cycle of the tone at a given brightness (see ToneDef::brightness).
 Wavetable toneCycle(const ToneDef& d, float brightness) {
     int step = d.oddOnly ? 2 : 1;
     int harmonics = std::min(

@@ -71,6 +71,7 @@ inline float sine(float phase) {
     auto whole = static_cast<int>(phase);
     float frac = phase - static_cast<float>(whole);
     if (frac < 0.0f) frac += 1.0f;
+    if (frac >= 1.0f) frac = 0.0f; // a tiny negative fraction rounds up to exactly 1
     float x = frac * kSize;
     auto i = static_cast<int>(x);
     float f = x - static_cast<float>(i);

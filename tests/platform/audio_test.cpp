@@ -270,6 +270,7 @@ TEST_F(MixerAudio, AStaleHandleDoesNotTouchTheVoiceThatReusedItsChannel) {
 TEST_F(MixerAudio, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomAndLoopsStay) {
     mv::VoiceHandle loop = audio->play(longClip, 0.3f, true);
     std::vector<mv::VoiceHandle> shots;
+    shots.reserve(200);
     for (int i = 0; i < 200; ++i)
         shots.push_back(audio->play(longClip, 0.3f, false));
     EXPECT_TRUE(std::all_of(shots.begin(), shots.end(), [](mv::VoiceHandle h) { return h >= 0; }));
