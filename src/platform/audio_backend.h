@@ -42,12 +42,27 @@ public:
     // Called once a frame with the realtime clock; a recording backend stamps events with it.
     virtual void update(double realtime) = 0;
     virtual const std::vector<PlayRecord>* records() const { return nullptr; }
+
+    // True while the voice is sounding: started, not yet at the end of a one-shot, not stopped
+    // and not paused. False for -1, stale and unknown handles.
+    virtual bool isPlaying(VoiceHandle voice) const {
+        (void)voice;
+        return false;
+    }
+    // The voice's current volume (0..1); 0 for stale, finished and unknown handles.
+    virtual float voiceVolume(VoiceHandle voice) const {
+        (void)voice;
+        return 0.0f;
+    }
 };
 
 // SDL2_mixer on the default device. When no device opens, prints one warning to stderr and
-// returns a backend whose available() is false and whose calls do nothing.
+// returns a backend whose available() is false and whose calls do nothing. One at a time: the
+// mixer's channels belong to the process.
 std::unique_ptr<AudioBackend> makeMixerAudio();
 // No device: keeps a list of every play() with its time and volume (headless runs, tests).
+// Voices run on the realtime clock given to update(): a one-shot ends once it has played (not
+// paused) for its clip's length.
 std::unique_ptr<AudioBackend> makeRecordingAudio();
 
 // Every clip the game uses, synthesised. Names are listed in sound_bank.h.

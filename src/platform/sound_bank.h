@@ -21,4 +21,12 @@ inline constexpr const char* kTimeUp = "timeUp";
 inline constexpr const char* kCheer = "cheer";
 inline constexpr const char* kStart = "start";          // start sound of the menu, about 4 s
 inline constexpr const char* kMusic = "music";          // looping background tune
+
+// Every name above, in the order synthesizeClips returns them.
+inline constexpr const char* kAll[] = {
+    kSwish[0],    kSwish[1], kSwish[2], kSwish[3], kSplat[0], kSplat[1], kSplat[2],  kThrow,
+    kBombThrow,   kFuse,     kBlast,    kCombo,    kTick,     kFreezeIn, kFreezeOut, kFrenzy,
+    kDoubleScore, kGameOver, kLoose,    kBombHit,  kTimeUp,   kCheer,    kStart,     kMusic};
+// Clips made to repeat seamlessly: their last sample runs on into their first.
+inline constexpr const char* kLoops[] = {kFuse, kMusic};
 }  // namespace mv::clips
