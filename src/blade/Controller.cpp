@@ -146,14 +146,13 @@ void Controller::comboCheck(mv::GameObject& at) {
 
 void Controller::fadeInOut() {
     if (!fadeIn) return;
-    if (auto* anim = fadeIn->getComponent<mv::Animator>()) anim->setEnabled(true);
+    mv::setAnimatorEnabled(fadeIn.get(), true);
     startRoutine(fadeOutWait());
 }
 
 mv::Routine Controller::fadeOutWait() {
     co_await mv::seconds(3.0);
-    if (fadeIn)
-        if (auto* anim = fadeIn->getComponent<mv::Animator>()) anim->setEnabled(false);
+    mv::setAnimatorEnabled(fadeIn.get(), false);
 }
 
 void Controller::doubleSpawner() {

@@ -87,4 +87,9 @@ void Animator::onUpdate() {
     if (tw->apply) tw->apply(gameObject(), t);
 }
 
+void setAnimatorEnabled(GameObject* o, bool enabled) {
+    if (!o) return;
+    if (auto* anim = o->getComponent<Animator>()) anim->setEnabled(enabled);
+}
+
 }  // namespace mv

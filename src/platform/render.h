@@ -92,4 +92,7 @@ private:
     std::map<std::string, int, std::less<>> fired_;
 };
 
+// Enables or disables the animation controller on `o`, if it has one.
+void setAnimatorEnabled(GameObject* o, bool enabled);
+
 }  // namespace mv

@@ -10,15 +10,13 @@ void SceneStarter::onStart() {
 }
 
 void SceneStarter::fadeInOut() {
-    if (fadeIn)
-        if (auto* anim = fadeIn->getComponent<mv::Animator>()) anim->setEnabled(true);
+    mv::setAnimatorEnabled(fadeIn.get(), true);
     startRoutine(fadeOutWait());
 }
 
 mv::Routine SceneStarter::fadeOutWait() {
     co_await mv::seconds(3.0);
-    if (fadeIn)
-        if (auto* anim = fadeIn->getComponent<mv::Animator>()) anim->setEnabled(false);
+    mv::setAnimatorEnabled(fadeIn.get(), false);
 }
 
 mv::Routine SceneStarter::starter() {
