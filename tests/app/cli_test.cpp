@@ -24,8 +24,8 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& args) {
-    std::string cmd = std::string(MERVOLA_BINARY) + " " + args + " 2>&1";
+Result run(const std::string& args, const std::string& env = "") {
+    std::string cmd = env + " " + std::string(MERVOLA_BINARY) + " " + args + " 2>&1";
     Result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -55,9 +55,12 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
     Scratch s;
     std::string badScript = s.file("bad.txt", "# a drag\n10 down 100 100\n12 wiggle 3 4\n");
     std::string blocker = s.file("not-a-dir", "x");
+    std::string badConfig = s.file("bad.toml", "[ads]\nenabled = \"yes\"\n");
+    std::string unknownKey = s.file("odd.toml", "# ads\n[ads]\nbanner_unit = \"b\"\nwobble = 3\n");
     struct Case {
         std::string args;
         std::string says;
+        std::string env = "";
     };
     const Case cases[] = {
         {"--headless --frames 1 --bogus", "bogus"},
@@ -65,9 +68,12 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
         {"--headless --frames 1 --scene 4", "--scene must be 0 to 3"},
         {"--headless --frames 1 --scene -2", "--scene must be 0 to 3"},
         {"--headless --frames 1 --data-dir " + blocker + "/sub", "not-a-dir"},
+        {"--headless --frames 1 --config " + badConfig, "bad.toml:2"},
+        {"--headless --frames 1 --config " + unknownKey, "odd.toml:4"},
+        {"--frames 1 --data-dir " + s.dir.string(), "no display", "env -u DISPLAY -u WAYLAND_DISPLAY"},
     };
     for (const Case& c : cases) {
-        Result r = run(c.args);
+        Result r = run(c.args, c.env);
         EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
