@@ -104,6 +104,36 @@ TEST(Music, TheSceneLoopIsSilentExactlyWhileTheMusicIsOff) {
     EXPECT_FLOAT_EQ(out->voices[loop].volume, 1.0f);
 }
 
+// With the music off, no scene load lets its background loop through, not even for the frame
+// before the loop's music switch first runs.
+TEST(Music, WithTheMusicOffASceneLoadIsSilentFromItsFirstSample) {
+    auto audio = std::make_unique<TrackingAudio>();
+    TrackingAudio* out = audio.get();
+    app::SessionDesc d;
+    d.scene = 0;
+    d.audio = std::move(audio);
+    app::Session s(std::move(d));
+    s.frame();
+    globalValue::isMusic = false;
+    for (int scene : {1, 2, 3, 0, 1}) {
+        SCOPED_TRACE(scene);
+        const size_t before = out->voices.size();
+        s.world().loadScene(scene);
+        s.frame();
+        auto loops = out->of(mv::clips::kMusic);
+        ASSERT_GT(out->voices.size(), before);
+        EXPECT_FLOAT_EQ(loops.back()->volume, 0.0f);
+        for (size_t i = before; i < out->voices.size(); ++i)
+            if (out->voices[i].clip == mv::clips::kMusic) {
+                EXPECT_FLOAT_EQ(out->records()->at(i).volume, 0.0f) << "started audible";
+            }
+        drive::seconds(s, 0.5);
+    }
+    globalValue::isMusic = true;
+    s.frame();
+    EXPECT_FLOAT_EQ(out->of(mv::clips::kMusic).back()->volume, 1.0f);
+}
+
 // The volume curves of the named sound objects. Each row runs one object that plays its clip
 // from the moment it is enabled, with the music switched off over [offFrom, offTo) seconds.
 struct Curve {
