@@ -46,6 +46,7 @@ TEST_F(Ads, OneControllerLivesAcrossEveryReloadOfTheMenu) {
     EXPECT_EQ(banner->width(), 320);
     EXPECT_EQ(banner->height(), 50);
     EXPECT_EQ(banner->position(), mv::AdPosition::Top);
+    EXPECT_EQ(banner->unitId(), mv::Config{}.bannerUnitId);
     drive::seconds(s, 1.0);
     ASSERT_TRUE(full->isLoaded());
 
@@ -119,8 +120,10 @@ TEST_F(Ads, AfterAClosedInterstitialNothingShowsUntilTheReloadCompletes) {
 
 TEST_F(Ads, PauseShowsTheBannerAndResumeHidesIt) {
     drive::seconds(s, kLoad + 0.1);
+    AdsCotroller::ShowAdsbanner(); // as the menu shows it
+    ASSERT_TRUE(bannerShown());
     ASSERT_TRUE(drive::tap(s, "Play"));
-    drive::seconds(s, 1.0);
+    s.frame();
     EXPECT_FALSE(bannerShown()) << "hidden when play starts";
     ASSERT_TRUE(drive::tap(s, "pauseButton"));
     EXPECT_TRUE(bannerShown());
@@ -129,6 +132,9 @@ TEST_F(Ads, PauseShowsTheBannerAndResumeHidesIt) {
     s.back();
     s.frame();
     EXPECT_TRUE(bannerShown()) << "the back key pauses too";
+    ASSERT_TRUE(drive::tap(s, "Retry"));
+    s.frame();
+    EXPECT_FALSE(bannerShown()) << "the new game hides it again";
 }
 
 TEST(AdsWithoutController, EveryOperationDoesNothing) {

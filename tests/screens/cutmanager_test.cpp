@@ -64,6 +64,19 @@ TEST_F(Trail, EachTouchTakesOneOfTheFiveColoursAndADragKeepsIt) {
     EXPECT_EQ(seen, kFive) << "every colour comes up";
 }
 
+TEST(TrailFollower, KeepsTheScreenAwakeEveryFrameInEveryScene) {
+    for (int scene = 0; scene <= 3; ++scene) {
+        SCOPED_TRACE(scene);
+        int calls = 0;
+        app::SessionDesc d;
+        d.scene = scene;
+        d.keepAwake = [&calls] { ++calls; };
+        app::Session s(std::move(d));
+        s.run(30);
+        EXPECT_EQ(calls, 30);
+    }
+}
+
 TEST_F(Trail, ATouchThatDoesNotMoveCastsOneRayAtMost) {
     auto* follower = cutter->getComponent<cutmanager>();
     const glm::vec2 p = clear(3);
@@ -165,9 +178,11 @@ TEST_F(Swish, StartsOnlyOnceTheTrailHasSevenPointsAndRepeatsWhileItStaysLong) {
     }
     ASSERT_EQ(swishes(), 1);
 
-    // A long drag: a new swish as each one ends, never two at once.
+    // A long drag: a new swish as each one ends, never two at once, whatever the music switch.
+    globalValue::isMusic = false;
     while (t.w().realtime() < 5.0)
         drag();
+    EXPECT_TRUE(voice(last()).audible(t.audio.now)) << "the swish is not muted with the music";
     std::vector<const TrackingAudio::Voice*> all;
     for (const TrackingAudio::Voice& v : t.audio.voices)
         if (v.clip.starts_with("swish")) all.push_back(&v);
