@@ -51,6 +51,9 @@ void buildStage(mv::World& w) {
     src->setClip(w.clip(mv::clips::kMusic));
     src->loop = true;
     src->playOnAwake = true;
+    // Silent until the music switch is first applied, in the scene's first frame: the loop
+    // starts when the scene is built, a frame earlier.
+    src->setVolume(0.0f);
     music->addComponent<musicManager>();
 }
 

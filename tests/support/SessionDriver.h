@@ -1,0 +1,55 @@
+#pragma once
+// Drives a whole headless game as a player would: taps on-screen buttons where they are drawn,
+// runs for a number of seconds, and finds objects by name whether they are shown or not.
+
+#include "app/Session.h"
+#include "platform/ui.h"
+
+#include <string_view>
+
+namespace drive {
+
+constexpr int kFps = 60;
+
+inline void seconds(app::Session& s, double t) {
+    s.run(static_cast<long>(t * kFps + 0.5));
+}
+
+// Frames until the realtime clock reaches `t` seconds.
+inline void until(app::Session& s, double t) {
+    while (s.world().realtime() < t - 1e-9)
+        s.frame();
+}
+
+// The first object of that name, active or not; null when there is none.
+inline mv::GameObject* named(app::Session& s, std::string_view name) {
+    mv::GameObject* found = nullptr;
+    s.world().forEachObject([&](mv::GameObject& o) {
+        if (!found && o.name == name) found = &o;
+    });
+    return found;
+}
+
+inline int countNamed(app::Session& s, std::string_view name) {
+    int n = 0;
+    s.world().forEachObject([&](mv::GameObject& o) { n += o.name == name; });
+    return n;
+}
+
+// Presses and releases on the centre of the visible button `name` (two frames). False when no
+// such button is on screen.
+inline bool tap(app::Session& s, std::string_view name) {
+    mv::UiButton* b = mv::findButton(s.world(), name);
+    if (!b) return false;
+    auto* e = b->gameObject().getComponent<mv::UiElement>();
+    if (!e) return false;
+    mv::PixelRect r = e->screenRect();
+    float x = r.x + r.w * 0.5f, y = r.y + r.h * 0.5f;
+    s.press(x, y);
+    s.frame();
+    s.release(x, y);
+    s.frame();
+    return true;
+}
+
+} // namespace drive
