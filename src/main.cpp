@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <regex>
 
 #include "app/Options.h"
 
@@ -34,13 +33,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!windowed.empty()) {
-        std::smatch m;
-        if (!std::regex_match(windowed, m, std::regex(R"((\d{2,5})x(\d{2,5}))"))) {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (std::sscanf(windowed.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 16384 ||
+            h > 16384) {
             std::fprintf(stderr, "mervola: --windowed expects WxH, e.g. 1280x720, not '%s'\n", windowed.c_str());
             return 2;
         }
-        o.width = std::stoi(m[1]);
-        o.height = std::stoi(m[2]);
+        o.width = w;
+        o.height = h;
     }
     return app::run(o);
 }
