@@ -65,7 +65,7 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     wd.height = o.height;
     wd.fullscreen = o.fullscreen;
     // A screenshot run draws off screen as fast as it can.
-    wd.vsync = o.screenshot.empty();
+    wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
     std::unique_ptr<mv::Window> window = mv::openWindow(wd, error);
     if (!window) return fail(error + "; use --headless");
@@ -124,7 +124,6 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
         auto drawStart = Clock::now();
         mv::gatherFrame(world, frame);
         renderer->draw(frame);
-        drawTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
         if (!o.screenshot.empty() && f == o.atFrame) {
             std::vector<uint8_t> rgba;
             if (!renderer->readPixels(frame.width, frame.height, rgba) ||
@@ -133,6 +132,8 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
             break;
         }
         win->swap();
+        // A frame's cost: gathering, drawing and presenting it.
+        drawTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
         if (firstFrameMs < 0.0)
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
     }

@@ -84,6 +84,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
                     d.shape = img->shape;
                     d.outline = img->outline;
                 }
+                d.outline.w *= d.color.w;  // an outline fades with its element
                 ui.push_back({canvas->order, ui.size(), std::move(d)});
             }
         }
