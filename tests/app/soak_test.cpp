@@ -12,9 +12,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks in a quarantine before reusing them, 256 MB of it by
+// default, and the resident size would count its filling up as growth of the game. In this
+// test binary it holds 8 MB (still many frames' worth of freed blocks for catching a use
+// after free), and it is drained before each reading. ASAN_OPTIONS overrides this.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=8";
+}
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace {
 
 long residentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;

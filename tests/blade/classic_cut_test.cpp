@@ -58,6 +58,9 @@ TEST(ClassicCut, ACutLeavesPiecesThatHoldThenFlyApartAndAStainThatSlidesDown) {
     ASSERT_EQ(one.size(), 1u);
     ASSERT_EQ(two.size(), 1u);
     const glm::vec3 oneAt = one[0]->transform().position(), twoAt = two[0]->transform().position();
+    // In the fruit's place: each half sits a little to its own side of the fruit's centre.
+    EXPECT_NEAR(glm::distance(oneAt, at), 0.078f, 0.02f);
+    EXPECT_NEAR(glm::distance(twoAt, at), 0.078f, 0.02f);
     for (mv::GameObject* p : {one[0], two[0]})
         EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), 1.0f) << "music is on";
     g.s.run(3); // under 0.1 s of real time: held still
@@ -97,6 +100,52 @@ TEST(ClassicCut, PiecesAreSilentWithMusicOff) {
         EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), 0.0f);
     for (mv::GameObject* p : withTag(g, tags::kPieceTwo))
         EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), 0.0f);
+}
+
+TEST(ClassicCut, APauseDelaysNeitherThePiecesNorTheStainsWaitButStopsTheSlide) {
+    ClassicGame g;
+    g.begin();
+    g.cutAt(ClassicGame::spot(2));
+    mv::Ref<mv::GameObject> stain = g.world().find("AppleShade(Clone)");
+    ASSERT_TRUE(stain);
+    const float y0 = stain->transform().position().y;
+    g.ui()->pause();
+    ASSERT_EQ(g.world().timeScale(), 0.0f);
+    g.s.run(90); // 1.5 s of real time, none of game time
+    for (const char* tag : {tags::kPieceOne, tags::kPieceTwo})
+        for (mv::GameObject* p : withTag(g, tag))
+            EXPECT_FALSE(p->getComponent<mv::RigidBody>()->isKinematic())
+                << "released after 0.1 s real time";
+    EXPECT_EQ(stain->transform().position().y, y0) << "no slide while paused";
+    g.ui()->Resume();
+    g.s.frame();
+    EXPECT_LT(stain->transform().position().y, y0) << "its waits ran on: it slides at once";
+}
+
+TEST(ClassicCut, PiecesInTheMenuScoreNothing) {
+    app::SessionDesc d;
+    d.scene = 0;
+    app::Session s(std::move(d));
+    s.frame();
+    Controller::rayDetect = true;
+    s.world().create("Slices/AppleSlice", {0.0f, 0.0f, 20.0f});
+    s.frame();
+    EXPECT_EQ(cutmanager::Score, 0);
+    EXPECT_TRUE(Controller::rayDetect);
+    s.gameServices().flush();
+    EXPECT_TRUE(s.gameServices().best(kBoard, 10).empty());
+}
+
+TEST(ClassicCut, TheControllerOpensWithAThreeSecondFlash) {
+    ClassicGame g;
+    g.begin();
+    auto* flash = g.c->fadeIn->getComponent<mv::Animator>();
+    const double started = g.now(); // two frames after the controller came on
+    EXPECT_TRUE(flash->enabled());
+    g.runTo(started + 2.9);
+    EXPECT_TRUE(flash->enabled());
+    g.runTo(started + 3.0);
+    EXPECT_FALSE(flash->enabled());
 }
 
 TEST(ClassicCut, TwoPiecesScoreOneOutsideABonusAndTwoIntoItsTotalInside) {

@@ -14,6 +14,7 @@
 #include "state/names.h"
 #include "support/ClassicGame.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -110,6 +111,22 @@ INSTANTIATE_TEST_SUITE_P(Classic, WhatCostsALife,
                              std::string n = i.param.path;
                              return n.substr(n.find('/') + 1);
                          });
+
+TEST(Misses, PiecesOfAFruitCutJustAboveTheVolumeCostNoLife) {
+    ClassicGame g;
+    g.begin();
+    g.cutAt({640.0f, 4.0f}); // the bottom edge of the screen
+    float lowest = 0.0f;
+    for (int i = 0; i < 140; ++i) {
+        for (const char* tag : {tags::kPieceOne, tags::kPieceTwo})
+            if (mv::GameObject* p = g.world().findWithTag(tag))
+                lowest = std::min(lowest, p->transform().position().y);
+        g.s.frame();
+    }
+    EXPECT_LT(lowest, -8.5f) << "the pieces fell through the miss volume";
+    EXPECT_EQ(g.misses->colOccure, 0);
+    EXPECT_EQ(g.count("cross"), 0);
+}
 
 TEST(Misses, TwoMissesBeforeTheNextChecksRemoveTheSecondLifeButNotTheFirst) {
     ClassicGame g;
@@ -240,6 +257,10 @@ TEST(Bomb, LabelAtTwoSecondsResultsAtFiveThenInterstitialBannerAndCheers) {
     EXPECT_EQ(g.count("ExplodeAnim(Clone)"), 1);
     g.lift();
     EXPECT_EQ(bomb->transform().position(), at) << "it stops where it was hit";
+    g.s.back();
+    g.s.frame();
+    EXPECT_FALSE(active(g.c->pauseCanvas)) << "no pause once the game is over";
+    EXPECT_EQ(g.world().timeScale(), 1.0f);
 
     g.runTo(t + 1.8 + kF2);
     EXPECT_FALSE(bomb);
@@ -297,6 +318,32 @@ TEST(Bomb, EveryBombEndingShowsTheInterstitialAndRetryStartsAFreshGame) {
         EXPECT_EQ(g.misses->colOccure, 0);
     }
     EXPECT_EQ(g.s.settings().getInt(keys::kDownAds), 0);
+    // The launcher was switched off by hand in every game: after one more retry it throws.
+    endByBomb(g);
+    g.runFor(5.5);
+    g.ui()->Retry();
+    g.s.frame();
+    g.runFor(7.5);
+    EXPECT_GT(g.world().counter("thrown.fruit"), 0);
+}
+
+TEST(ThirdMiss, TwoMissEndingsInARowShowTheInterstitialOnTheSecond) {
+    ClassicGame g;
+    g.begin();
+    const double first = endByMisses(g);
+    g.runTo(first + 3.0);
+    EXPECT_EQ(g.s.settings().getInt(keys::kDownAds), 1);
+    EXPECT_EQ(g.s.ads().interstitialShows(), 0);
+    g.ui()->Retry();
+    g.s.frame();
+    g.begin();
+    EXPECT_EQ(g.misses->colOccure, 0);
+    EXPECT_TRUE(g.misses->health1);
+    const double second = endByMisses(g);
+    g.runTo(second + 3.0);
+    EXPECT_EQ(g.s.settings().getInt(keys::kDownAds), 2);
+    EXPECT_EQ(g.s.ads().interstitialShows(), 1);
+    EXPECT_EQ(cheers(g), 2) << "a new game's cheers";
 }
 
 TEST(Bomb, ABombHitInTheSameFrameAsFruitStillLetsTheFruitScore) {
