@@ -94,6 +94,8 @@ TEST(DISABLED_Soak, TwoHundredBotGames) {
     RecordProperty("residentAfterWarmKB", static_cast<int>(warm / 1024));
     RecordProperty("residentAtEndKB", static_cast<int>(end / 1024));
     ASSERT_EQ(games(), kGames) << "the bot stopped finishing games";
+    EXPECT_EQ(s.settings().getInt("down_ads"), s.world().counter("endings.misses"))
+        << "each game lost by misses counted once";
     EXPECT_LT(end - warm, 8L * 1024 * 1024)
         << "resident memory grew by " << megabytes(end - warm) << " MB";
 }

@@ -12,6 +12,7 @@
 #include "support/ClassicGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -227,6 +228,31 @@ INSTANTIATE_TEST_SUITE_P(
             "NinthAndTenthScoreAgain", {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}, 30, 0, 2, 4, 4}),
     [](const ::testing::TestParamInfo<ComboCase>& i) { return std::string(i.param.name); });
 
+// Every ray that hits something else while the count stands at three pays again: the bomb
+// and the double-score fruit keep their colliders for the rest of the frame.
+class FurtherHits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FurtherHits, WhileTheCountStandsAtThreeEachPaysTheBonusAgain) {
+    ClassicGame g;
+    g.begin();
+    g.place(GetParam(), {500, 360});
+    g.strokeThrough({{0, 3}});
+    ASSERT_EQ(cutmanager::Score, 8);
+    const int64_t before = g.world().counter("ray_hits");
+    g.bladeAt({500, 360});
+    const int64_t hits = g.world().counter("ray_hits") - before;
+    ASSERT_GT(hits, 1) << "the fan crosses it with many rays";
+    EXPECT_EQ(g.c->comboInt, 3);
+    EXPECT_EQ(cutmanager::Score, 8 + 5 * hits);
+    EXPECT_EQ(g.plays(mv::clips::kCombo), 1 + hits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, FurtherHits,
+                         ::testing::Values(paths::kClassicBomb, paths::kDoubleFruit),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param).substr(std::string(i.param).find('/') + 1);
+                         });
+
 TEST(ClassicCut, TheStarTakesTheBladesColourAndAnUnknownColourGivesNone) {
     const char* materials[] = {"trailMaterial",   "trailMaterial 1", "trailMaterial 2",
                                "trailMaterial 3", "trailMaterial 4", "chalk"};
@@ -257,6 +283,33 @@ TEST(ClassicCut, TheStarTakesTheBladesColourAndAnUnknownColourGivesNone) {
 
 // --- the double-score bonus ----------------------------------------------------------------
 
+TEST(DoubleScore, TheFruitComesEveryTenSecondsThrownInFromASideEdge) {
+    ClassicGame g;
+    g.begin(/*throwsDouble=*/true);
+    const double started = g.now();
+    while (g.world().counter("thrown.2x") == 0)
+        g.s.frame();
+    EXPECT_NEAR(g.now() - started, 10.0, 0.05);
+    mv::Ref<mv::GameObject> fruit = g.world().findWithTag(tags::kDoubleScore);
+    ASSERT_TRUE(fruit);
+    const glm::vec3 at = fruit->transform().position();
+    EXPECT_EQ(std::abs(at.x), 12.0f);
+    EXPECT_EQ(at.y, -1.5f);
+    EXPECT_EQ(at.z, 20.0f);
+    EXPECT_EQ(fruit->layer, kCuttableLayer);
+    g.s.frame();
+    const glm::vec3 v = fruit->getComponent<mv::RigidBody>()->velocity();
+    EXPECT_NEAR(v.x, at.x > 0 ? -6.0f : 6.0f, 0.01f)
+        << "300 over one fixed step, towards the middle";
+    EXPECT_GT(v.y, 5.0f);
+    EXPECT_LE(v.y, 6.0f);
+    g.s.frame(); // its launch behaviour first runs in the frame after its creation
+    EXPECT_GT(glm::length(fruit->getComponent<mv::RigidBody>()->angularVelocity()), 0.0f)
+        << "its own spin";
+    g.runTo(started + 20.1);
+    EXPECT_EQ(g.world().counter("thrown.2x"), 2);
+}
+
 TEST(DoubleScore, FromTheCutToTheEndOfTheBonus) {
     ClassicGame g;
     g.begin();
@@ -270,6 +323,8 @@ TEST(DoubleScore, FromTheCutToTheEndOfTheBonus) {
     EXPECT_EQ(g.c->doubleInt, 4);
     EXPECT_EQ(cutmanager::Score, 1);
 
+    g.runTo(t0 + 3.0 + ClassicGame::kFrames2);
+    EXPECT_EQ(g.count("powerParticle(Clone)"), 0) << "the burst lasts 3 s";
     g.runTo(t0 + 5.0 - ClassicGame::kFrames2);
     EXPECT_EQ(cutmanager::Score, 1);
     EXPECT_FALSE(g.c->starrs->activeSelf());

@@ -268,6 +268,10 @@ TEST(Bomb, LabelAtTwoSecondsResultsAtFiveThenInterstitialBannerAndCheers) {
     EXPECT_FALSE(active(g.c->overLable));
     g.runTo(t + 2.0 + kF2);
     EXPECT_TRUE(active(g.c->overLable));
+    g.runTo(t + 4.5 - kF2);
+    EXPECT_EQ(g.count("ExplodeAnim(Clone)"), 1);
+    g.runTo(t + 4.5 + kF2);
+    EXPECT_EQ(g.count("ExplodeAnim(Clone)"), 0);
     g.runTo(t + 5.0 - kF2);
     EXPECT_FALSE(active(g.c->overCanvas));
     EXPECT_FALSE(interstitial(g).showing());
