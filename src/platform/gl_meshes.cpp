@@ -89,7 +89,10 @@ struct Builder {
     void addTriangle(uint32_t a, uint32_t b, uint32_t c, float orient) {
         const vec3 &pa = mesh.vertices[a].position, &pb = mesh.vertices[b].position,
                    &pc = mesh.vertices[c].position;
-        if (glm::length(glm::cross(pb - pa, pc - pa)) < 1e-9f) return;
+        constexpr float same = 1e-6f;
+        if (glm::distance(pa, pb) < same || glm::distance(pb, pc) < same ||
+            glm::distance(pa, pc) < same)
+            return;
         if (orient > 0)
             mesh.indices.insert(mesh.indices.end(), {a, b, c});
         else
@@ -336,7 +339,7 @@ std::vector<Part> orange() {
 Part alongX(float halfLength, float radius, float tip) {
     Part body;
     body.at = [=](float u, float v) {
-        float s = std::sin(v * pi), c = -std::cos(v * pi);
+        float s = std::max(std::sin(v * pi), 0.0f), c = -std::cos(v * pi);
         float x = c * halfLength + (c > 0 ? 1.0f : -1.0f) * tip * std::exp(-s * s / 0.012f);
         return vec3(x, s * std::cos(u * tau) * radius, s * std::sin(u * tau) * radius);
     };
