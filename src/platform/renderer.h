@@ -1,27 +1,35 @@
 #pragma once
 // OpenGL 3.3 core renderer of a RenderFrame. Needs a current context (openWindow).
 
+#include "platform/render_frame.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/render_frame.h"
-
 namespace mv {
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void draw(const RenderFrame& frame) = 0;
-    // The last drawn frame as RGBA rows, top row first.
+    // The last drawn frame as RGBA rows, top row first. Call it before the window's swap.
     virtual bool readPixels(int width, int height, std::vector<uint8_t>& rgba) = 0;
 };
 
-// Compiles shaders, builds meshes and the board texture, opens the fonts. Null + error on failure.
+// Where the renderer finds its two faces (FontFace::Title, FontFace::Number).
+struct RendererDesc {
+    std::string titleFont = "/usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf";
+    std::string numberFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+// Compiles shaders, builds meshes and the board texture, opens the fonts. Null + error on failure
+// (a missing font names its path). Destroy the renderer while its window's context still exists.
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error);
+std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error);
 
 // Writes RGBA rows (top row first) as a PNG. False when the file cannot be written.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
-}  // namespace mv
+} // namespace mv

@@ -1,0 +1,346 @@
+// Draws sample frames in a hidden window and checks what landed in the back buffer.
+// Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24"; skipped without one.
+
+#include "platform/renderer.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mv::FruitKind;
+using mv::MeshShape;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A read-back frame with helpers in the frame's own terms (pixels from the bottom left, world
+// points through the default camera).
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    Rgb at(int x, int yFromBottom) const {
+        x = std::clamp(x, 0, width - 1);
+        int row = std::clamp(height - 1 - yFromBottom, 0, height - 1);
+        const uint8_t* p =
+            &rgba[(static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                  4];
+        return {p[0], p[1], p[2]};
+    }
+    glm::ivec2 toPixel(glm::vec2 world) const {
+        float halfH = 5.0f, halfW = halfH * static_cast<float>(width) / static_cast<float>(height);
+        return {static_cast<int>((world.x / halfW * 0.5f + 0.5f) * static_cast<float>(width)),
+                static_cast<int>((world.y / halfH * 0.5f + 0.5f) * static_cast<float>(height))};
+    }
+    Rgb atWorld(glm::vec2 world) const {
+        glm::ivec2 p = toPixel(world);
+        return at(p.x, p.y);
+    }
+    // Pixels in the box (bottom-left origin) that pass `test`.
+    template <class F> int count(int x0, int y0, int x1, int y1, F test) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+                n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool woodLike(Rgb c) {
+    return c.r > c.g && c.g > c.b && c.r >= 20 && c.r < 200 && c.r - c.b > 10;
+}
+
+glm::mat4 place(glm::vec2 at, float size, float yaw = 0.0f, float pitch = 0.0f, float z = 0.0f) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, z));
+    m = glm::rotate(m, pitch, glm::vec3(1, 0, 0));
+    m = glm::rotate(m, yaw, glm::vec3(0, 1, 0));
+    return glm::scale(m, glm::vec3(size));
+}
+
+mv::MeshDraw fruit(FruitKind kind, glm::vec2 at, float yaw = 0.3f, float pitch = 0.25f) {
+    mv::MeshDraw d;
+    d.mesh = {MeshShape::Fruit, kind, 0};
+    d.model = place(at, 1.35f, yaw, pitch);
+    return d;
+}
+
+// A cut half turned so its flat face looks mostly at the camera.
+mv::MeshDraw half(FruitKind kind, uint8_t side, glm::vec2 at) {
+    mv::MeshDraw d;
+    d.mesh = {MeshShape::FruitHalf, kind, side};
+    d.model = place(at, 1.35f, side == 0 ? -1.2f : 1.2f, 0.3f);
+    return d;
+}
+
+constexpr glm::vec2 appleAt{-6.2f, 2.6f}, lemonAt{6.4f, 2.6f}, bananaAt{3.2f, -0.2f},
+    melonHalfAt{-6.0f, -2.6f};
+const glm::vec4 trailPink{1.0f, 0.3f, 0.7f, 1.0f};
+
+std::vector<glm::vec3> trailPoints() {
+    std::vector<glm::vec3> pts;
+    for (int i = 0; i < 20; ++i) {
+        float t = static_cast<float>(i) / 19.0f;
+        pts.emplace_back(-3.5f + 6.0f * t, -3.4f + 1.6f * std::sin(t * 3.0f), -1.0f);
+    }
+    return pts;
+}
+
+mv::UiDraw scoreText(int height, const std::string& text = "1234") {
+    float u = static_cast<float>(height) / 800.0f;
+    mv::UiDraw d;
+    d.shape = mv::UiShape::Text;
+    d.text = text;
+    d.font = mv::FontFace::Number;
+    d.fontPx = 64.0f * u;
+    d.align = mv::Align::Left;
+    d.center = {40.0f * u + 150.0f * u, static_cast<float>(height) - 60.0f * u};
+    d.size = {300.0f * u, 80.0f * u};
+    d.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    d.outline = {0.1f, 0.05f, 0.0f, 1.0f};
+    return d;
+}
+
+mv::RenderFrame sampleFrame(int width, int height) {
+    mv::RenderFrame f;
+    f.width = width;
+    f.height = height;
+    f.meshes = {
+        fruit(FruitKind::Apple, appleAt),
+        fruit(FruitKind::Orange, {-3.8f, 2.9f}),
+        fruit(FruitKind::Watermelon, {-1.2f, 2.7f}, 0.5f, 0.4f),
+        fruit(FruitKind::Peach, {1.4f, 2.9f}),
+        fruit(FruitKind::Pear, {3.9f, 2.5f}),
+        fruit(FruitKind::Lemon, lemonAt, 0.2f, 0.3f),
+        fruit(FruitKind::Coconut, {-6.2f, 0.0f}),
+        fruit(FruitKind::Kiwi, {-3.7f, -0.1f}, 0.4f, 0.3f),
+        fruit(FruitKind::Plum, {-1.3f, 0.1f}),
+        fruit(FruitKind::Pineapple, {0.9f, -0.1f}),
+        half(FruitKind::Watermelon, 0, melonHalfAt),
+        half(FruitKind::Orange, 1, {-3.6f, -2.6f}),
+        half(FruitKind::Kiwi, 0, {5.9f, -2.5f}),
+        half(FruitKind::Apple, 1, {7.6f, -0.9f}),
+    };
+    mv::MeshDraw banana;
+    banana.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
+    banana.model = place(bananaAt, 1.5f, 0.2f, 0.3f);
+    banana.glow = {1.0f, 0.8f, 0.2f, 1.0f};
+    f.meshes.push_back(banana);
+    mv::MeshDraw bomb;
+    bomb.mesh = {MeshShape::Bomb, FruitKind::Apple, 0};
+    bomb.model = place({5.6f, 0.2f}, 1.4f, 0.0f, 0.1f);
+    f.meshes.push_back(bomb);
+    mv::MeshDraw minus = bomb;
+    minus.mesh.shape = MeshShape::BombMinus;
+    minus.model = place({7.7f, 1.4f}, 1.3f, -0.2f, 0.05f);
+    f.meshes.push_back(minus);
+
+    auto sprite = [](mv::SpriteShape shape, glm::vec2 at, float size, glm::vec4 color,
+                     uint32_t seed = 0, float z = 0.0f) {
+        mv::SpriteDraw s;
+        s.shape = shape;
+        s.model = place(at, size, 0.0f, 0.0f, z);
+        s.color = color;
+        s.seed = seed;
+        return s;
+    };
+    f.sprites = {
+        sprite(mv::SpriteShape::Stain, {-5.0f, -3.2f}, 2.6f, {0.85f, 0.1f, 0.15f, 0.8f}, 3, 8.0f),
+        sprite(mv::SpriteShape::Stain, {-2.3f, -1.8f}, 2.0f, {1.0f, 0.55f, 0.05f, 0.8f}, 11, 8.0f),
+        sprite(mv::SpriteShape::Stain, {4.6f, -3.4f}, 2.2f, {0.45f, 0.75f, 0.1f, 0.8f}, 5, 8.0f),
+        sprite(mv::SpriteShape::Disc, {-4.9f, -1.9f}, 0.25f, {0.95f, 0.15f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Disc, {-5.3f, -1.5f}, 0.18f, {0.95f, 0.15f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Disc, {-6.9f, -1.7f}, 0.2f, {0.95f, 0.15f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Star, {0.3f, 1.4f}, 0.9f, {1.0f, 0.85f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Burst, {-1.9f, 1.45f}, 1.2f, {1.0f, 0.6f, 0.2f, 0.9f}, 4),
+        sprite(mv::SpriteShape::Ring, {2.4f, 1.4f}, 1.0f, {0.4f, 0.8f, 1.0f, 0.9f}),
+        sprite(mv::SpriteShape::Confetti, {-0.2f, -1.6f}, 1.5f, {1.0f, 0.4f, 0.6f, 1.0f}, 9),
+        sprite(mv::SpriteShape::Cross, {7.5f, -3.3f}, 0.7f, {0.9f, 0.12f, 0.1f, 1.0f}),
+    };
+    mv::SpriteDraw combo =
+        sprite(mv::SpriteShape::Text, {1.2f, -1.6f}, 0.8f, {1.0f, 0.85f, 0.2f, 1.0f}, 0, -2.0f);
+    combo.text = "3 Fruit Combo +3";
+    f.sprites.push_back(combo);
+
+    mv::TrailDraw trail;
+    trail.points = trailPoints();
+    for (size_t i = 0; i < trail.points.size(); ++i)
+        trail.life.push_back(static_cast<float>(i + 1) / static_cast<float>(trail.points.size()));
+    trail.width = 0.35f;
+    trail.color = trailPink;
+    f.trails.push_back(trail);
+
+    float u = static_cast<float>(height) / 800.0f;
+    auto w = static_cast<float>(width), h = static_cast<float>(height);
+    f.ui.push_back(scoreText(height));
+    mv::UiDraw best;
+    best.shape = mv::UiShape::BestBadge;
+    best.center = {80.0f * u, h - 150.0f * u};
+    best.size = {90.0f * u, 90.0f * u};
+    best.color = {1.0f, 0.78f, 0.2f, 1.0f};
+    f.ui.push_back(best);
+    mv::UiDraw bestScore = scoreText(height, "Best 2048");
+    bestScore.font = mv::FontFace::Title;
+    bestScore.fontPx = 40.0f * u;
+    bestScore.center = {140.0f * u + 150.0f * u, h - 150.0f * u};
+    bestScore.color = {1.0f, 0.85f, 0.3f, 1.0f};
+    f.ui.push_back(bestScore);
+    for (int i = 0; i < 3; ++i) {
+        mv::UiDraw life;
+        life.shape = mv::UiShape::LifeIcon;
+        life.center = {w - (60.0f + 70.0f * static_cast<float>(i)) * u, h - 60.0f * u};
+        life.size = glm::vec2(56.0f * u);
+        life.color =
+            i == 0 ? glm::vec4(0.95f, 0.15f, 0.12f, 1.0f) : glm::vec4(0.35f, 0.3f, 0.3f, 0.8f);
+        f.ui.push_back(life);
+    }
+    mv::UiDraw pause;
+    pause.shape = mv::UiShape::PauseIcon;
+    pause.center = {w * 0.5f, h - 60.0f * u};
+    pause.size = glm::vec2(70.0f * u);
+    pause.color = {1.0f, 1.0f, 1.0f, 0.95f};
+    f.ui.push_back(pause);
+    glm::vec2 buttons[] = {{w * 0.5f - 200.0f * u, 70.0f * u},
+                           {w * 0.5f, 70.0f * u},
+                           {w * 0.5f + 200.0f * u, 70.0f * u}};
+    mv::UiShape icons[] = {mv::UiShape::HomeIcon, mv::UiShape::RetryIcon, mv::UiShape::PlayIcon};
+    for (int i = 0; i < 3; ++i) {
+        mv::UiDraw button;
+        button.shape = mv::UiShape::Circle;
+        button.center = buttons[i];
+        button.size = glm::vec2(90.0f * u);
+        button.color = {0.95f, 0.55f, 0.1f, 1.0f};
+        button.outline = {1.0f, 0.9f, 0.7f, 1.0f};
+        f.ui.push_back(button);
+        button.shape = icons[i];
+        button.size = glm::vec2(60.0f * u);
+        button.color = {1.0f, 1.0f, 1.0f, 1.0f};
+        button.outline = {};
+        f.ui.push_back(button);
+    }
+    mv::UiDraw title;
+    title.shape = mv::UiShape::Text;
+    title.text = "Classic";
+    title.fontPx = 44.0f * u;
+    title.center = {w * 0.5f + 360.0f * u, 70.0f * u};
+    title.size = {300.0f * u, 60.0f * u};
+    title.color = {1.0f, 0.95f, 0.85f, 1.0f};
+    title.outline = {0.3f, 0.1f, 0.05f, 1.0f};
+    f.ui.push_back(title);
+    return f;
+}
+
+class GlRenderer : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+
+    // False (skipped or failed) when there is no window to draw in.
+    bool openAt(glm::ivec2 size) {
+        std::string error;
+        mv::WindowDesc desc;
+        desc.width = size.x;
+        desc.height = size.y;
+        desc.vsync = false;
+        desc.hidden = true;
+        window = mv::openWindow(desc, error);
+        if (!window) {
+            if (error.rfind("no display", 0) == 0)
+                [&] { GTEST_SKIP() << error; }();
+            else
+                ADD_FAILURE() << error;
+            return false;
+        }
+        renderer = mv::makeGlRenderer(error);
+        EXPECT_TRUE(renderer) << error;
+        return renderer != nullptr;
+    }
+
+    void checkSampleFrame(glm::ivec2 size);
+
+    Shot drawAndRead(const mv::RenderFrame& frame) {
+        renderer->draw(frame);
+        Shot shot{frame.width, frame.height, {}};
+        EXPECT_TRUE(renderer->readPixels(frame.width, frame.height, shot.rgba));
+        return shot;
+    }
+
+    std::unique_ptr<mv::Window> window;
+    std::unique_ptr<mv::Renderer> renderer;
+};
+
+void GlRenderer::checkSampleFrame(glm::ivec2 size) {
+    if (!openAt(size)) return;
+    int w = window->width(), h = window->height();
+    ASSERT_EQ(w, size.x);
+    ASSERT_EQ(h, size.y);
+    mv::RenderFrame frame = sampleFrame(w, h);
+    Shot shot = drawAndRead(frame);
+    ASSERT_EQ(shot.rgba.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (const char* dir = std::getenv("MERVOLA_SHOT_DIR")) {
+        std::string name =
+            w == 1280 ? "/gl_sample.png"
+                      : "/gl_sample_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        EXPECT_TRUE(mv::writePng(dir + name, w, h, shot.rgba));
+    }
+
+    // Not blank, and the wood shows around everything drawn on it.
+    int bright = shot.count(0, 0, w, h, [](Rgb c) { return c.r + c.g + c.b > 450; });
+    EXPECT_GT(bright, w * h / 200);
+    int wood = shot.count(0, 0, w, h, woodLike);
+    EXPECT_GT(wood, w * h * 4 / 10) << "wood-coloured pixels: " << wood;
+
+    // Fruit lands where the camera puts it: world +x to the right, +y up.
+    Rgb apple = shot.atWorld(appleAt), lemon = shot.atWorld(lemonAt);
+    EXPECT_GT(apple.r, 110);
+    EXPECT_GT(apple.r, 2 * apple.g);
+    EXPECT_GT(lemon.r, 150);
+    EXPECT_GT(lemon.g, 120);
+    EXPECT_LT(lemon.b, lemon.g / 2);
+    // The watermelon half shows its red flesh, not the green peel.
+    Rgb melon = shot.atWorld(melonHalfAt + glm::vec2(0.0f, 0.15f));
+    EXPECT_GT(melon.r, 2 * melon.g) << melon.r << "," << melon.g << "," << melon.b;
+
+    // The trail's pink appears along its newer points.
+    auto pts = trailPoints();
+    for (size_t i = 8; i < pts.size() - 1; i += 3) {
+        glm::ivec2 p = shot.toPixel({pts[i].x, pts[i].y});
+        int pink = shot.count(p.x - 8, p.y - 8, p.x + 9, p.y + 9,
+                              [](Rgb c) { return c.r > 170 && c.b > 90 && c.g * 4 < c.r * 3; });
+        EXPECT_GT(pink, 4) << "trail point " << i;
+    }
+
+    // The banana's gold glow lights the board just outside its outline.
+    glm::ivec2 b = shot.toPixel(bananaAt);
+    int glowing = shot.count(b.x - 90, b.y - 70, b.x + 90, b.y + 70,
+                             [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 140; });
+    EXPECT_GT(glowing, 200);
+
+    // The score is white text inside its box.
+    mv::UiDraw score = scoreText(h);
+    int x0 = static_cast<int>(score.center.x - score.size.x / 2);
+    int y0 = static_cast<int>(score.center.y - score.size.y / 2);
+    int text =
+        shot.count(x0, y0, x0 + static_cast<int>(score.size.x), y0 + static_cast<int>(score.size.y),
+                   [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; });
+    EXPECT_GT(text, static_cast<int>(score.size.x * score.size.y) / 30);
+}
+
+TEST_F(GlRenderer, SampleFrameAt1280x720ShowsBoardFruitTrailAndScore) {
+    checkSampleFrame({1280, 720});
+}
+
+TEST_F(GlRenderer, SampleFrameAt800x480ShowsBoardFruitTrailAndScore) {
+    checkSampleFrame({800, 480});
+}
+
+} // namespace
