@@ -123,7 +123,8 @@ PlayUi buildPlayUi(mv::World& w) {
 
     // Results screen.
     p.overCanvas = child(*p.overlays, "overCanvas");
-    shade(*p.overCanvas, "overShade", colors::kShade);
+    // Lighter than the pause shade: the cheers behind it stay bright.
+    shade(*p.overCanvas, "overShade", {0.05f, 0.03f, 0.02f, 0.45f});
     image(*p.overCanvas, "overPanel", {0.0f, 10.0f}, anchor::kCentre, {640.0f, 600.0f},
           mv::UiShape::RoundRect, colors::kPanel);
     text(*p.overCanvas, "scoreLabel", {0.0f, 220.0f}, anchor::kCentre, "Score", 60.0f);

@@ -64,7 +64,7 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
     for (int i = 0; i < 3; ++i) {
         glm::vec2 at{-200.0f - 78.0f * static_cast<float>(2 - i), -72.0f};
         image(*ui.hud, "lostLife", at, anchor::kTopRight, {62.0f, 62.0f}, mv::UiShape::LifeIcon,
-              {0.9f, 0.2f, 0.15f, 0.55f});
+              {0.92f, 0.2f, 0.14f, 0.9f});
         mv::UiImage* life = image(*ui.hud, "health" + std::to_string(i + 1), at, anchor::kTopRight,
                                   {62.0f, 62.0f}, mv::UiShape::LifeIcon, colors::kCream);
         auto* loss = life->gameObject().addComponent<mv::Animator>();
@@ -80,7 +80,8 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
 }
 
 mv::GameObject* buildGameOverIcon(PlayUi& ui) {
-    mv::GameObject* icon = child(*ui.overlays, "gameOverIcon");
+    // On the HUD, so that the results screen comes up over it.
+    mv::GameObject* icon = child(*ui.hud, "gameOverIcon");
     image(*icon, "bigCross", {0.0f, 80.0f}, anchor::kCentre, {220.0f, 220.0f}, mv::UiShape::LifeIcon,
           {0.95f, 0.2f, 0.12f, 1.0f});
     text(*icon, "overText", {0.0f, -90.0f}, anchor::kCentre, "Game Over", 130.0f, mv::FontFace::Title,

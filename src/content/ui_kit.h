@@ -15,7 +15,7 @@ inline const glm::vec4 kCream{1.0f, 0.95f, 0.82f, 1.0f};
 inline const glm::vec4 kGold{1.0f, 0.80f, 0.25f, 1.0f};
 inline const glm::vec4 kInk{0.10f, 0.06f, 0.03f, 1.0f};
 inline const glm::vec4 kShade{0.05f, 0.03f, 0.02f, 0.62f};
-inline const glm::vec4 kPanel{0.22f, 0.13f, 0.07f, 0.92f};
+inline const glm::vec4 kPanel{0.22f, 0.13f, 0.07f, 1.0f};
 inline const glm::vec4 kButton{0.92f, 0.45f, 0.12f, 1.0f};
 inline const glm::vec4 kButtonAlt{0.30f, 0.62f, 0.22f, 1.0f};
 inline const glm::vec4 kOutline{0.12f, 0.05f, 0.02f, 1.0f};
