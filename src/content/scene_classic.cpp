@@ -41,7 +41,8 @@ mv::GameObject* buildLaunchers(mv::World& w, bool withBombs) {
 
 // "Go!" when the blade comes alive.
 mv::GameObject* buildStartFlash(PlayUi& ui) {
-    mv::GameObject* flash = child(*ui.overlays, "startFlash");
+    // On the HUD, beneath the pause screen.
+    mv::GameObject* flash = child(*ui.hud, "startFlash");
     text(*flash, "goText", {0.0f, 40.0f}, anchor::kCentre, "Go!", 170.0f, mv::FontFace::Title,
          mv::Align::Center, colors::kGold);
     auto* anim = flash->addComponent<mv::Animator>();

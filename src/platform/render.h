@@ -48,7 +48,10 @@ public:
     void setMaterial(const Material& m);
     const Material& material() const { return material_; }
     int positionCount() const { return static_cast<int>(points_.size()); }
-    void clear() { points_.clear(); }
+    void clear() {
+        points_.clear();
+        born_.clear();
+    }
     const std::vector<glm::vec3>& points() const { return points_; }
     std::vector<float> life() const;  // 1 = newest, towards 0 as points age
 

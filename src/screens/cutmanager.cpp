@@ -46,6 +46,8 @@ void cutmanager::onUpdate() {
     if (in.pressed && tr && !trailMaterials.empty()) {
         int r = w.random().rangeInt(0, static_cast<int>(trailMaterials.size()));
         tr->setMaterial(trailMaterials[static_cast<size_t>(r)]);
+        // A new touch starts a new ribbon: no streak from where the last one ended.
+        tr->clear();
     }
     if (!in.held) return;
     mv::Camera* cam = w.mainCamera();
