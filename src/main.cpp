@@ -6,7 +6,7 @@
 #include "app/Options.h"
 
 int main(int argc, char** argv) {
-    app::Options o;
+    app::Options o;  // notes the process start for the first-frame figure
     CLI::App cli{"Mervola: cut the fruit, dodge the bombs."};
     std::string windowed;
     cli.add_flag("--headless", o.headless, "Run without a window or sound device");

@@ -1,6 +1,7 @@
 #pragma once
 // The command line, parsed.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,7 @@ struct Options {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool autoplay = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();  // process start
 };
 
 // Exit codes: 0 ok, 2 bad input (flags, script, config, data directory, no display).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 
@@ -59,23 +60,29 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
 
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
     using Clock = std::chrono::steady_clock;
-    const auto launched = Clock::now();
+    const auto launched = o.started;
     mv::WindowDesc wd;
     wd.width = o.width;
     wd.height = o.height;
     wd.fullscreen = o.fullscreen;
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
+    // The sounds are synthesised, and then the audio device opened, while the window and the
+    // renderer start: the first frame comes sooner.
+    auto clipsReady = std::async(std::launch::async, [] { Session::clipBank(); });
     std::string error;
     std::unique_ptr<mv::Window> window = mv::openWindow(wd, error);
     if (!window) return fail(error + "; use --headless");
+    // After the video subsystem: SDL's own start-up is not to be run twice at once.
+    auto audioReady = std::async(std::launch::async, [] { return mv::makeMixerAudio(); });
     std::unique_ptr<mv::Renderer> renderer = mv::makeGlRenderer(error);
     if (!renderer) return fail(error);
     mv::Window* win = window.get();
     bool quit = false;
     desc.width = win->width();
     desc.height = win->height();
-    desc.audio = mv::makeMixerAudio();
+    clipsReady.wait();
+    desc.audio = audioReady.get();
     desc.vibrate = [win] { win->vibrate(); };
     desc.keepAwake = [win] { win->keepAwake(); };
     desc.quit = [&quit] { quit = true; };
