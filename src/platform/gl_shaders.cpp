@@ -420,7 +420,7 @@ void main() {
     vec3 rgb = mix(uColor.rgb, uAccent.rgb, accent * uAccent.a);
     if (icon) rgb *= 1.0 + 0.12 * clamp(p.y / (0.5 * s), -1.0, 1.0);
     vec4 c = vec4(rgb, 1.0) * (fill * uColor.a);
-    float bw = max(1.5, 0.06 * s);
+    float bw = clamp(0.06 * s, 1.5, 6.0);
     float inner = clamp(0.5 - (d + bw), 0.0, 1.0);
     c = mix(vec4(uOutline.rgb, 1.0) * (uOutline.a * fill), c, uOutline.a > 0.0 ? inner : 1.0);
     float blur = max(3.0, 0.09 * s);
