@@ -67,7 +67,7 @@ struct TrailVertex {
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj = -1, model = -1, normalMat = -1, inflate = -1, tint = -1, glow = -1, time = -1,
-          look = -1, hasDecal = -1, decal = -1;
+          look = -1, hasDecal = -1;
     void locate() {
         viewProj = glGetUniformLocation(id, "uViewProj");
         model = glGetUniformLocation(id, "uModel");
@@ -79,7 +79,6 @@ struct MeshProgram {
         look = glGetUniformLocation(id, "uSkin[0]");
         if (look < 0) look = glGetUniformLocation(id, "uFlesh[0]");
         hasDecal = glGetUniformLocation(id, "uHasDecal");
-        decal = glGetUniformLocation(id, "uDecal");
     }
 };
 
@@ -88,6 +87,7 @@ class GlRenderer final : public Renderer {
     ~GlRenderer() override;
     bool init(const RendererDesc& desc, std::string& error);
     void draw(const RenderFrame& frame) override;
+    void finish() override { glFinish(); }
     bool readPixels(int width, int height, std::vector<uint8_t>& rgba) override;
 
   private:
@@ -150,7 +150,6 @@ class GlRenderer final : public Renderer {
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
     SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
-    TextTexture minusDecal_;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint emptyVao_ = 0;
     GLuint trailVao_ = 0, trailVbo_ = 0;
@@ -175,8 +174,8 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(2, buffers);
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
-    GLuint textures[] = {boardTexture_, atlasTexture_, minusDecal_.texture};
-    glDeleteTextures(3, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_};
+    glDeleteTextures(2, textures);
     for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id})
         if (p) glDeleteProgram(p);
 }
@@ -202,10 +201,6 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
         skinLooks_[static_cast<size_t>(f)] = packSkinLook(skinLook(static_cast<FruitKind>(f)));
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
-    // "−10" in DejaVu (which has the minus sign), white-edged so it reads on the dark shell.
-    minusDecal_ = text_.render("\xE2\x88\x92"
-                               "10",
-                               FontFace::Number, 96, 7);
     upload(atlas, board, meshes);
     atlas.levels.clear();
     atlas_ = std::move(atlas);
@@ -218,17 +213,25 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
 }
 
 bool GlRenderer::buildPrograms(std::string& error) {
+    const char* const v = glslVersion;
     struct Build {
         GLuint* id;
-        const char *name, *vs, *fs;
+        const char* name;
+        std::initializer_list<const char*> vs, fs;
     } builds[] = {
-        {&board_.id, "board", boardVertexShader, boardFragmentShader},
-        {&skin_.id, "skin", meshVertexShader, skinFragmentShader},
-        {&flesh_.id, "flesh", meshVertexShader, fleshFragmentShader},
-        {&glow_.id, "glow", meshVertexShader, glowFragmentShader},
-        {&sprite_.id, "sprite", spriteVertexShader, spriteFragmentShader},
-        {&trail_.id, "trail", trailVertexShader, trailFragmentShader},
-        {&ui_.id, "ui", uiVertexShader, uiFragmentShader},
+        {&board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}},
+        {&skin_.id,
+         "skin",
+         {v, meshVertexShader},
+         {v, glslNoise, glslMeshLighting, skinFragmentShader}},
+        {&flesh_.id,
+         "flesh",
+         {v, meshVertexShader},
+         {v, glslNoise, glslMeshLighting, fleshFragmentShader}},
+        {&glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader}},
+        {&sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}},
+        {&trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}},
+        {&ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader}},
     };
     for (const Build& b : builds) {
         *b.id = buildProgram(b.name, b.vs, b.fs, error);
@@ -533,7 +536,6 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, minusDecal_.texture);
 
     // Opaque meshes first, then fading ones back to front.
     order_.resize(frame.meshes.size());
@@ -550,7 +552,6 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         glUniform1f(p.time, time_);
         glUniform1f(p.inflate, 0.0f);
-        if (p.decal >= 0) glUniform1i(p.decal, 0);
     };
     auto setModel = [&](const MeshProgram& p, const MeshDraw& d) {
         glm::mat3 linear(d.model);
