@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <future>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "platform/gl_atlas.h"
+#include "platform/gl_assets.h"
 #include "platform/gl_board.h"
 #include "platform/gl_looks.h"
 #include "platform/gl_meshes.h"
@@ -24,7 +23,6 @@ namespace mv {
 
 namespace {
 
-constexpr int boardTexWidth = 1024, boardTexHeight = 512;
 constexpr int fruitKinds = static_cast<int>(FruitKind::Count);
 
 // A mesh key as a small array index.
@@ -67,7 +65,7 @@ struct TrailVertex {
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj = -1, model = -1, normalMat = -1, inflate = -1, tint = -1, glow = -1, time = -1,
-          look = -1, hasDecal = -1, decal = -1;
+          look = -1, hasDecal = -1;
     void locate() {
         viewProj = glGetUniformLocation(id, "uViewProj");
         model = glGetUniformLocation(id, "uModel");
@@ -79,7 +77,6 @@ struct MeshProgram {
         look = glGetUniformLocation(id, "uSkin[0]");
         if (look < 0) look = glGetUniformLocation(id, "uFlesh[0]");
         hasDecal = glGetUniformLocation(id, "uHasDecal");
-        decal = glGetUniformLocation(id, "uDecal");
     }
 };
 
@@ -88,12 +85,12 @@ class GlRenderer final : public Renderer {
     ~GlRenderer() override;
     bool init(const RendererDesc& desc, std::string& error);
     void draw(const RenderFrame& frame) override;
+    void finish() override { glFinish(); }
     bool readPixels(int width, int height, std::vector<uint8_t>& rgba) override;
 
   private:
     bool buildPrograms(std::string& error);
-    void upload(const SpriteAtlas& atlas, const std::vector<uint8_t>& board,
-                std::vector<std::pair<MeshKey, MeshData>>& meshes);
+    void upload(const RendererAssets& assets);
     void warmUp();
 
     void drawBoard(const RenderFrame& frame);
@@ -150,7 +147,7 @@ class GlRenderer final : public Renderer {
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
     SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
-    TextTexture minusDecal_;
+    int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint emptyVao_ = 0;
     GLuint trailVao_ = 0, trailVbo_ = 0;
@@ -175,40 +172,26 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(2, buffers);
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
-    GLuint textures[] = {boardTexture_, atlasTexture_, minusDecal_.texture};
-    glDeleteTextures(3, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_};
+    glDeleteTextures(2, textures);
     for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id})
         if (p) glDeleteProgram(p);
 }
 
 bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
-    // The CPU-side pictures and geometry are made on other threads while shaders compile.
-    auto boardJob = std::async(std::launch::async,
-                               [] { return buildBoardTexture(boardTexWidth, boardTexHeight); });
-    auto atlasJob = std::async(std::launch::async, [] { return buildSpriteAtlas(); });
-    auto meshJob = std::async(std::launch::async, [] {
-        std::vector<std::pair<MeshKey, MeshData>> built;
-        for (const MeshKey& key : allMeshKeys())
-            built.emplace_back(key, buildMesh(key));
-        return built;
-    });
+    // The CPU-side assets are made on other threads (started by openWindow when it could)
+    // while the shaders compile here.
     bool ok = text_.open(desc.titleFont, desc.numberFont, error) && buildPrograms(error);
-    std::vector<uint8_t> board = boardJob.get();
-    SpriteAtlas atlas = atlasJob.get();
-    auto meshes = meshJob.get();
+    RendererAssets assets = takeRendererAssets();
     if (!ok) return false;
 
     for (int f = 0; f <= fruitKinds; ++f)
         skinLooks_[static_cast<size_t>(f)] = packSkinLook(skinLook(static_cast<FruitKind>(f)));
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
-    // "−10" in DejaVu (which has the minus sign), white-edged so it reads on the dark shell.
-    minusDecal_ = text_.render("\xE2\x88\x92"
-                               "10",
-                               FontFace::Number, 96, 7);
-    upload(atlas, board, meshes);
-    atlas.levels.clear();
-    atlas_ = std::move(atlas);
+    upload(assets);
+    assets.atlas.levels.clear();
+    atlas_ = std::move(assets.atlas);
     warmUp();
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
@@ -218,17 +201,25 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
 }
 
 bool GlRenderer::buildPrograms(std::string& error) {
+    const char* const v = glslVersion;
     struct Build {
         GLuint* id;
-        const char *name, *vs, *fs;
+        const char* name;
+        std::initializer_list<const char*> vs, fs;
     } builds[] = {
-        {&board_.id, "board", boardVertexShader, boardFragmentShader},
-        {&skin_.id, "skin", meshVertexShader, skinFragmentShader},
-        {&flesh_.id, "flesh", meshVertexShader, fleshFragmentShader},
-        {&glow_.id, "glow", meshVertexShader, glowFragmentShader},
-        {&sprite_.id, "sprite", spriteVertexShader, spriteFragmentShader},
-        {&trail_.id, "trail", trailVertexShader, trailFragmentShader},
-        {&ui_.id, "ui", uiVertexShader, uiFragmentShader},
+        {&board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}},
+        {&skin_.id,
+         "skin",
+         {v, meshVertexShader},
+         {v, glslNoise, glslMeshLighting, skinFragmentShader}},
+        {&flesh_.id,
+         "flesh",
+         {v, meshVertexShader},
+         {v, glslNoise, glslMeshLighting, fleshFragmentShader}},
+        {&glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader}},
+        {&sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}},
+        {&trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}},
+        {&ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader}},
     };
     for (const Build& b : builds) {
         *b.id = buildProgram(b.name, b.vs, b.fs, error);
@@ -272,13 +263,15 @@ bool GlRenderer::buildPrograms(std::string& error) {
     return true;
 }
 
-void GlRenderer::upload(const SpriteAtlas& atlas, const std::vector<uint8_t>& board,
-                        std::vector<std::pair<MeshKey, MeshData>>& meshes) {
+void GlRenderer::upload(const RendererAssets& assets) {
+    const SpriteAtlas& atlas = assets.atlas;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glGenTextures(1, &boardTexture_);
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardTexWidth, boardTexHeight, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, board.data());
+    boardWidth_ = assets.boardWidth;
+    boardHeight_ = assets.boardHeight;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, assets.board.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
@@ -298,7 +291,7 @@ void GlRenderer::upload(const SpriteAtlas& atlas, const std::vector<uint8_t>& bo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     meshIndex_.fill(-1);
-    for (auto& [key, data] : meshes) {
+    for (const auto& [key, data] : assets.meshes) {
         MeshGpu m;
         glGenVertexArrays(1, &m.vao);
         glGenBuffers(1, &m.vbo);
@@ -361,6 +354,7 @@ void GlRenderer::upload(const SpriteAtlas& atlas, const std::vector<uint8_t>& bo
 // llvmpipe compiles each program for the state it is drawn with on first use; one small frame
 // with every kind of item moves that cost into start-up, away from the first game frame.
 void GlRenderer::warmUp() {
+    const std::string one(1, '1');
     RenderFrame f;
     f.width = f.height = 8;
     MeshDraw half;
@@ -377,7 +371,7 @@ void GlRenderer::warmUp() {
          {SpriteShape::Disc, SpriteShape::Confetti, SpriteShape::Square, SpriteShape::Text}) {
         SpriteDraw s;
         s.shape = shape;
-        s.text = "1";
+        s.text = one;
         f.sprites.push_back(s);
     }
     TrailDraw trail;
@@ -387,12 +381,12 @@ void GlRenderer::warmUp() {
         UiDraw u;
         u.shape = shape;
         u.size = {4, 4};
-        u.text = "1";
+        u.text = one;
         u.fontPx = 8;
         f.ui.push_back(u);
     }
     f.ads.banner = true;
-    f.ads.bannerText = "1";
+    f.ads.bannerText = one;
     draw(f);
     glFinish();
     frameCount_ = 0;
@@ -470,7 +464,7 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     glUseProgram(board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
-    float aspect = static_cast<float>(boardTexWidth) / static_cast<float>(boardTexHeight);
+    float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
     glUniform2f(board_.boardSize, boardWorldHeight * aspect, boardWorldHeight);
     glUniform1f(board_.aspect, halfWidth_ / halfHeight_);
     constexpr int columns = 12;
@@ -533,7 +527,6 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, minusDecal_.texture);
 
     // Opaque meshes first, then fading ones back to front.
     order_.resize(frame.meshes.size());
@@ -550,7 +543,6 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         glUniform1f(p.time, time_);
         glUniform1f(p.inflate, 0.0f);
-        if (p.decal >= 0) glUniform1i(p.decal, 0);
     };
     auto setModel = [&](const MeshProgram& p, const MeshDraw& d) {
         glm::mat3 linear(d.model);

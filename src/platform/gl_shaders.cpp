@@ -6,25 +6,29 @@
 
 namespace mv {
 
-// Shared GLSL helpers: hashing and value noise.
-#define MV_GLSL_COMMON                                                                             \
-    "float hash1(float n) { return fract(sin(n) * 43758.5453); }\n"                                \
-    "float hash3(vec3 p) {\n"                                                                      \
-    "    p = fract(p * 0.3183099 + 0.1); p *= 17.0;\n"                                             \
-    "    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));\n"                                     \
-    "}\n"                                                                                          \
-    "float noise(vec3 x) {\n"                                                                      \
-    "    vec3 i = floor(x), f = fract(x); f = f * f * (3.0 - 2.0 * f);\n"                          \
-    "    return mix(mix(mix(hash3(i), hash3(i + vec3(1, 0, 0)), f.x),\n"                           \
-    "                   mix(hash3(i + vec3(0, 1, 0)), hash3(i + vec3(1, 1, 0)), f.x), f.y),\n"     \
-    "               mix(mix(hash3(i + vec3(0, 0, 1)), hash3(i + vec3(1, 0, 1)), f.x),\n"           \
-    "                   mix(hash3(i + vec3(0, 1, 1)), hash3(i + vec3(1, 1, 1)), f.x), f.y),\n"     \
-    "               f.z);\n"                                                                       \
-    "}\n"
+const char* const glslVersion = "#version 330 core\n";
+
+const char* const glslNoise = R"(
+float hash1(float n) { return fract(sin(n) * 43758.5453); }
+// Value noise in 0..1. Each lattice corner hashes as h(c) = fract(q.x q.y q.z (q.x + q.y + q.z))
+// with q = fract(c * 0.3183099 + 0.1) * 17; the corners share q's per-axis values.
+float noise(vec3 x) {
+    vec3 i = floor(x), f = fract(x);
+    f = f * f * (3.0 - 2.0 * f);
+    vec3 a = fract(i * 0.3183099 + 0.1) * 17.0;
+    vec3 b = fract((i + 1.0) * 0.3183099 + 0.1) * 17.0;
+    vec4 xs = vec4(a.x, b.x, a.x, b.x), ys = vec4(a.y, a.y, b.y, b.y);
+    vec4 xy = xs * ys, sxy = xs + ys;
+    vec4 lo = fract(xy * a.z * (sxy + a.z)), hi = fract(xy * b.z * (sxy + b.z));
+    vec4 z = mix(lo, hi, f.z);
+    vec2 y = mix(z.xy, z.zw, f.y);
+    return mix(y.x, y.y, f.x);
+}
+)";
 
 // ---- board -------------------------------------------------------------------------------
 
-const char* const boardVertexShader = R"(#version 330 core
+const char* const boardVertexShader = R"(
 // A grid over the screen: the light pool and the vignette vary slowly, so they are worked out
 // per vertex and the fragments only fetch the wood.
 uniform vec2 uHalfView;   // half the view in world units
@@ -54,7 +58,7 @@ void main() {
 }
 )";
 
-const char* const boardFragmentShader = R"(#version 330 core
+const char* const boardFragmentShader = R"(
 in vec2 vUv;
 in float vShade;
 in float vWarm;
@@ -67,7 +71,7 @@ void main() {
 
 // ---- meshes ------------------------------------------------------------------------------
 
-const char* const meshVertexShader = R"(#version 330 core
+const char* const meshVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColor;
@@ -92,41 +96,58 @@ void main() {
 )";
 
 // Inputs, bump mapping and lighting shared by the skin and flesh programs.
-#define MV_GLSL_LIGHTING                                                                           \
-    "in vec3 vNormal;\n"                                                                           \
-    "in vec3 vColor;\n"                                                                            \
-    "in vec3 vSurface;\n"                                                                          \
-    "in vec3 vCut;\n"                                                                              \
-    "in vec3 vObj;\n"                                                                              \
-    "uniform vec4 uTint;\n"                                                                        \
-    "uniform mat3 uNormalMat;\n"                                                                   \
-    "uniform vec4 uGlow;\n"                                                                        \
-    "uniform float uTime;\n"                                                                       \
-    "out vec4 fragColor;\n"                                                                        \
-    "const vec3 V = vec3(0.0, 0.0, -1.0);\n"                                                       \
-    "const vec3 L = vec3(-0.5241, 0.6194, -0.5241);\n"                                             \
-    "const vec3 keyColor = vec3(2.3, 2.185, 1.978);\n"                                             \
-    "// Bump mapping from screen derivatives, in object space; n: object-space normal.\n"          \
-    "vec3 bumped(vec3 n, float h) {\n"                                                             \
-    "    vec3 dpdx = dFdx(vObj), dpdy = dFdy(vObj);\n"                                             \
-    "    float dhx = dFdx(h), dhy = dFdy(h);\n"                                                    \
-    "    vec3 r1 = cross(dpdy, n), r2 = cross(n, dpdx);\n"                                         \
-    "    float det = dot(dpdx, r1);\n"                                                             \
-    "    vec3 b = abs(det) * n - sign(det) * (dhx * r1 + dhy * r2);\n"                             \
-    "    return dot(b, b) > 1e-20 ? normalize(b) : n;\n"                                           \
-    "}\n"                                                                                          \
-    "vec3 toLinear(vec3 c) { c = clamp(c, 0.0, 1.0); return c * c; }\n"                            \
-    "vec4 finish(vec3 col) {\n"                                                                    \
-    "    vec3 over = max(col - 0.6, 0.0);\n"                                                       \
-    "    col = min(col, 0.6) + 0.4 * over / (over + 0.4);\n"                                       \
-    "    return vec4(sqrt(col) * uTint.a, uTint.a);\n"                                             \
-    "}\n"
+const char* const glslMeshLighting = R"(
+in vec3 vNormal;
+in vec3 vColor;
+in vec3 vSurface;
+in vec3 vCut;
+in vec3 vObj;
+uniform vec4 uTint;
+uniform mat3 uNormalMat;
+uniform vec4 uGlow;
+uniform float uTime;
+out vec4 fragColor;
+const vec3 V = vec3(0.0, 0.0, -1.0);                  // towards the camera
+const vec3 L = vec3(-0.5241, 0.6194, -0.5241);        // the key light, top left, in front
+const vec3 H = vec3(-0.2796, 0.3304, -0.9015);        // normalize(L + V)
+const vec3 keyColor = vec3(2.3, 2.185, 1.978);
+// Bump mapping from screen derivatives, in object space; n: object-space normal.
+vec3 bumped(vec3 n, float h) {
+    vec3 dpdx = dFdx(vObj), dpdy = dFdy(vObj);
+    float dhx = dFdx(h), dhy = dFdy(h);
+    vec3 r1 = cross(dpdy, n), r2 = cross(n, dpdx);
+    float det = dot(dpdx, r1);
+    vec3 b = abs(det) * n - sign(det) * (dhx * r1 + dhy * r2);
+    return dot(b, b) > 1e-20 ? normalize(b) : n;
+}
+// sRGB-ish to linear with gamma 2, and back with a soft shoulder above 0.6.
+vec3 toLinear(vec3 c) { c = clamp(c, 0.0, 1.0); return c * c; }
+vec4 finish(vec3 col) {
+    vec3 over = max(col - 0.6, 0.0);
+    col = min(col, 0.6) + 0.4 * over / (over + 0.4);
+    return vec4(sqrt(col) * uTint.a, uTint.a);
+}
+)";
 
-const char* const skinFragmentShader = "#version 330 core\n" MV_GLSL_COMMON MV_GLSL_LIGHTING R"(
+const char* const skinFragmentShader = R"(
 // Per-fruit peel look (see SkinLook): noise, spots, stripes around x, diamond scales.
 uniform vec4 uSkin[9];
-uniform int uHasDecal;
-uniform sampler2D uDecal;   // "-10" mark: red = fill, green = outline
+uniform int uHasDecal;      // the timed-mode bomb's "-10" mark
+
+float box(vec2 p, vec2 b) {
+    vec2 d = abs(p) - b;
+    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+
+// "-10" as a distance (negative inside), in units of the mark's height (1 tall, 2.2 wide).
+float minusTen(vec2 p) {
+    float minus = box(p - vec2(-0.72, 0.0), vec2(0.26, 0.07));
+    float one = min(box(p - vec2(-0.08, 0.0), vec2(0.08, 0.42)),
+                    box(p - vec2(-0.16, 0.3), vec2(0.1, 0.06)));
+    vec2 q = (p - vec2(0.52, 0.0)) / vec2(0.3, 0.42);
+    float zero = (abs(length(q) - 0.78) - 0.22) * 0.3;
+    return min(minus, min(one, zero));
+}
 
 void main() {
     vec3 n = normalize(vNormal);
@@ -171,16 +192,16 @@ void main() {
 
     vec3 emit = vec3(0.0);
     float isShell = material == 2 ? 1.0 : 0.0;
-    if (uHasDecal == 1) {
-        vec2 uv = vec2((p.z < 0.0 ? p.x : -p.x) / 0.74 + 0.5, 0.5 - p.y / 0.37);
-        float inside = isShell * step(0.15, abs(p.z)) * step(0.0, uv.x) * step(uv.x, 1.0) *
-                       step(0.0, uv.y) * step(uv.y, 1.0);
-        vec2 t = texture(uDecal, clamp(uv, 0.0, 1.0)).rg * inside;
-        vec3 red = vec3(1.0, 0.1, 0.08);
-        albedo = mix(mix(albedo, vec3(0.95, 0.9, 0.85), t.g), red, t.r);
-        emit += red * t.r * 0.35 * (0.8 + 0.2 * sin(uTime * 8.0));
-        gloss = mix(gloss, 0.6, max(t.r, t.g));
-    }
+    // The mark on both faces of the shell, reading left to right from either side.
+    float mark = minusTen(vec2(p.z < 0.0 ? p.x : -p.x, p.y) / 0.3);
+    float aa = fwidth(mark);
+    float onMark = isShell * float(uHasDecal) * step(0.15, abs(p.z));
+    float fillMark = smoothstep(aa, -aa, mark) * onMark;
+    float edgeMark = smoothstep(aa, -aa, mark - 0.07) * onMark;
+    vec3 red = vec3(1.0, 0.1, 0.08);
+    albedo = mix(mix(albedo, vec3(0.95, 0.9, 0.85), edgeMark), red, fillMark);
+    emit += red * fillMark * 0.35 * (0.8 + 0.2 * sin(uTime * 8.0));
+    gloss = mix(gloss, 0.6, edgeMark);
     float isFuse = material == 5 ? 1.0 : 0.0;
     float twist = sin(p.y * 160.0 + p.x * 50.0) * isFuse;
     albedo *= 1.0 + 0.25 * twist;
@@ -199,7 +220,6 @@ void main() {
                    vec3(0.16, 0.18, 0.24), isShell);
     rim += uGlow.rgb * uGlow.a * 1.2;
     col += rim * fres * smoothstep(-0.6, 0.3, n.y - 0.3 * n.x);
-    vec3 H = normalize(L + V);
     float nh = max(dot(n, H), 0.0);
     float shininess = mix(12.0, 140.0, gloss);
     float spec = pow(nh, shininess) * mix(0.04, 1.6, gloss * gloss);
@@ -214,7 +234,7 @@ void main() {
 }
 )";
 
-const char* const fleshFragmentShader = "#version 330 core\n" MV_GLSL_COMMON MV_GLSL_LIGHTING R"(
+const char* const fleshFragmentShader = R"(
 // Per-fruit cut-face look (see FleshLook): gradient, layers towards the peel, core or stone,
 // citrus segments, radial streaks and two rings of seeds.
 uniform vec4 uFlesh[16];
@@ -269,14 +289,13 @@ void main() {
     // Cut flesh glows from within and is flat: light it softly and keep the highlight to a
     // sheen, or the whole face would mirror it.
     vec3 col = base * (0.45 + 0.75 * diffuse + uFlesh[15].x);
-    vec3 H = normalize(L + V);
     float spec = pow(max(dot(n, H), 0.0), mix(12.0, 140.0, gloss)) * mix(0.04, 1.6, gloss * gloss);
     col += keyColor * spec * 0.05 * step(0.0, ndl);
     fragColor = finish(col);
 }
 )";
 
-const char* const glowFragmentShader = R"(#version 330 core
+const char* const glowFragmentShader = R"(
 in vec3 vNormal;
 uniform mat3 uNormalMat;
 uniform vec4 uGlow;
@@ -292,7 +311,7 @@ void main() {
 
 // ---- sprites -----------------------------------------------------------------------------
 
-const char* const spriteVertexShader = R"(#version 330 core
+const char* const spriteVertexShader = R"(
 layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
 uniform mat4 uViewProj;
 uniform mat4 uModel;
@@ -305,7 +324,7 @@ void main() {
 }
 )";
 
-const char* const spriteFragmentShader = R"(#version 330 core
+const char* const spriteFragmentShader = R"(
 in vec2 vTex;
 uniform int uMode;        // SpriteMode
 uniform vec4 uColor;
@@ -344,7 +363,7 @@ void main() {
 
 // ---- trails ------------------------------------------------------------------------------
 
-const char* const trailVertexShader = R"(#version 330 core
+const char* const trailVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aLocal;   // across the ribbon: y in -1..1; x > 0 past the head
 layout(location = 2) in float aAlpha;
@@ -358,7 +377,7 @@ void main() {
 }
 )";
 
-const char* const trailFragmentShader = R"(#version 330 core
+const char* const trailFragmentShader = R"(
 in vec2 vLocal;
 in float vAlpha;
 uniform vec4 uColor;
@@ -375,7 +394,7 @@ void main() {
 
 // ---- user interface ----------------------------------------------------------------------
 
-const char* const uiVertexShader = R"(#version 330 core
+const char* const uiVertexShader = R"(
 layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
 uniform vec2 uScreen;   // pixels
 uniform vec2 uCenter;   // pixels
@@ -391,7 +410,7 @@ void main() {
 }
 )";
 
-const char* const uiFragmentShader = R"(#version 330 core
+const char* const uiFragmentShader = R"(
 in vec2 vLocal;
 uniform int uKind;        // UiKind: Box or Icon
 uniform vec2 uSize;       // the item's box, pixels
@@ -420,7 +439,7 @@ void main() {
     vec3 rgb = mix(uColor.rgb, uAccent.rgb, accent * uAccent.a);
     if (icon) rgb *= 1.0 + 0.12 * clamp(p.y / (0.5 * s), -1.0, 1.0);
     vec4 c = vec4(rgb, 1.0) * (fill * uColor.a);
-    float bw = max(1.5, 0.06 * s);
+    float bw = clamp(0.06 * s, 1.5, 6.0);
     float inner = clamp(0.5 - (d + bw), 0.0, 1.0);
     c = mix(vec4(uOutline.rgb, 1.0) * (uOutline.a * fill), c, uOutline.a > 0.0 ? inner : 1.0);
     float blur = max(3.0, 0.09 * s);
@@ -429,11 +448,12 @@ void main() {
 }
 )";
 
-uint32_t buildProgram(const char* name, const char* vertex, const char* fragment,
-                      std::string& error) {
-    auto compile = [&](GLenum type, const char* source) -> GLuint {
+uint32_t buildProgram(const char* name, std::initializer_list<const char*> vertex,
+                      std::initializer_list<const char*> fragment, std::string& error) {
+    auto compile = [&](GLenum type, std::initializer_list<const char*> parts) -> GLuint {
         GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
+        std::vector<const char*> sources(parts);
+        glShaderSource(shader, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);
         glCompileShader(shader);
         GLint ok = 0;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

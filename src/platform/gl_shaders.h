@@ -6,9 +6,15 @@
 // branching on the fruit.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace mv {
+
+// Shared pieces; a program's sources are glslVersion first, then what it needs.
+extern const char* const glslVersion;
+extern const char* const glslNoise;        // hash1, noise
+extern const char* const glslMeshLighting; // mesh inputs, bump mapping, lighting constants
 
 extern const char* const boardVertexShader;
 extern const char* const boardFragmentShader;
@@ -35,7 +41,7 @@ enum class UiKind : int { Box = 0, Icon = 1 };
 
 // Compiles and links; 0 and `error` (with the compiler's log) on failure. Needs a current
 // context.
-uint32_t buildProgram(const char* name, const char* vertex, const char* fragment,
-                      std::string& error);
+uint32_t buildProgram(const char* name, std::initializer_list<const char*> vertex,
+                      std::initializer_list<const char*> fragment, std::string& error);
 
 } // namespace mv

@@ -1,19 +1,21 @@
 #pragma once
 // OpenGL 3.3 core renderer of a RenderFrame. Needs a current context (openWindow).
 
-#include "platform/render_frame.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/render_frame.h"
+
 namespace mv {
 
 class Renderer {
-  public:
+public:
     virtual ~Renderer() = default;
     virtual void draw(const RenderFrame& frame) = 0;
+    // Waits until everything drawn so far has reached the back buffer (for timing).
+    virtual void finish() {}
     // The last drawn frame as RGBA rows, top row first. Call it before the window's swap.
     virtual bool readPixels(int width, int height, std::vector<uint8_t>& rgba) = 0;
 };
@@ -32,4 +34,4 @@ std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& 
 // Writes RGBA rows (top row first) as a PNG. False when the file cannot be written.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
-} // namespace mv
+}  // namespace mv

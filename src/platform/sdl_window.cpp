@@ -1,5 +1,6 @@
 // SDL2 window with an OpenGL 3.3 core context, pointer/keyboard input and haptic rumble.
 
+#include "platform/gl_assets.h"
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
@@ -204,6 +205,9 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
         error = "no display: " + reason;
         return nullptr;
     }
+    // The renderer's meshes and pictures are made meanwhile: creating the window loads the GL
+    // driver, which takes a while.
+    prefetchRendererAssets();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -5,7 +5,9 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -53,6 +55,13 @@ struct Shot {
         return n;
     }
 };
+
+// Writes the shot to $MERVOLA_SHOT_DIR/<name> when that is set, for a look by eye.
+void saveShot(const Shot& shot, const std::string& name) {
+    const char* dir = std::getenv("MERVOLA_SHOT_DIR");
+    if (!dir) return;
+    EXPECT_TRUE(mv::writePng(std::string(dir) + "/" + name, shot.width, shot.height, shot.rgba));
+}
 
 bool woodLike(Rgb c) {
     return c.r > c.g && c.g > c.b && c.r >= 20 && c.r < 200 && c.r - c.b > 10;
@@ -286,12 +295,8 @@ void GlRenderer::checkSampleFrame(glm::ivec2 size) {
     mv::RenderFrame frame = sampleFrame(w, h);
     Shot shot = drawAndRead(frame);
     ASSERT_EQ(shot.rgba.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    if (const char* dir = std::getenv("MERVOLA_SHOT_DIR")) {
-        std::string name =
-            w == 1280 ? "/gl_sample.png"
-                      : "/gl_sample_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
-        EXPECT_TRUE(mv::writePng(dir + name, w, h, shot.rgba));
-    }
+    saveShot(shot, w == 1280 ? "gl_sample.png"
+                             : "gl_sample_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
 
     // Not blank, and the wood shows around everything drawn on it.
     int bright = shot.count(0, 0, w, h, [](Rgb c) { return c.r + c.g + c.b > 450; });
@@ -341,6 +346,220 @@ TEST_F(GlRenderer, SampleFrameAt1280x720ShowsBoardFruitTrailAndScore) {
 
 TEST_F(GlRenderer, SampleFrameAt800x480ShowsBoardFruitTrailAndScore) {
     checkSampleFrame({800, 480});
+}
+
+// A small frame on a plain dark background: what each test adds stands out.
+mv::RenderFrame plainFrame(int w = 1280, int h = 720) {
+    mv::RenderFrame f;
+    f.width = w;
+    f.height = h;
+    f.board = false;
+    return f;
+}
+
+mv::SpriteDraw square(glm::vec2 at, float z, glm::vec4 color, float size = 2.0f) {
+    mv::SpriteDraw s;
+    s.shape = mv::SpriteShape::Square;
+    s.model = place(at, size, 0.0f, 0.0f, z);
+    s.color = color;
+    return s;
+}
+
+mv::UiDraw rect(glm::vec2 center, glm::vec2 size, glm::vec4 color) {
+    mv::UiDraw d;
+    d.shape = mv::UiShape::Rect;
+    d.center = center;
+    d.size = size;
+    d.color = color;
+    return d;
+}
+
+bool reddish(Rgb c) {
+    return c.r > 150 && c.g < 80 && c.b < 80;
+}
+bool bluish(Rgb c) {
+    return c.b > 150 && c.r < 80 && c.g < 80;
+}
+
+TEST_F(GlRenderer, SpritesDrawFarthestFirstAndHideBehindNearerMeshes) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    // Listed near-first: the renderer must still put the far red square underneath.
+    f.sprites = {square({0, 0}, 1.0f, {0, 0, 1, 1}), square({0.8f, 0}, 5.0f, {1, 0, 0, 1})};
+    // A sprite farther than a fruit is hidden by it.
+    f.meshes = {fruit(FruitKind::Orange, {-5.0f, 0.0f})};
+    f.sprites.push_back(square({-5.0f, 0.0f}, 3.0f, {1, 0, 0, 1}, 0.5f));
+    Shot shot = drawAndRead(f);
+    EXPECT_TRUE(bluish(shot.atWorld({0.4f, 0.0f}))) << "overlap shows the nearer square";
+    EXPECT_TRUE(reddish(shot.atWorld({1.6f, 0.0f})));
+    Rgb orange = shot.atWorld({-5.0f, 0.0f});
+    EXPECT_GT(orange.g, 60) << "the orange covers the square behind it";
+}
+
+TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    f.cameraPosition = {2.0f, 1.0f, -10.0f};
+    f.sprites = {square({2.0f + 4.0f, 1.0f + 2.0f}, 0.0f, {1, 0, 0, 1}, 0.4f)};
+    Shot shot = drawAndRead(f);
+    // 4 units right and 2 up of the camera: 72 pixels a unit at 720 pixels high.
+    EXPECT_TRUE(reddish(shot.at(640 + 4 * 72, 360 + 2 * 72)));
+    EXPECT_FALSE(reddish(shot.at(640 - 4 * 72, 360 + 2 * 72)));
+    EXPECT_FALSE(reddish(shot.at(640 + 4 * 72, 360 - 2 * 72)));
+}
+
+TEST_F(GlRenderer, UiItemsDrawInOrderAndReadBackTopRowFirst) {
+    if (!openAt({800, 480})) return;
+    mv::RenderFrame f = plainFrame(800, 480);
+    f.ui = {rect({60, 450}, {100, 40}, {1, 0, 0, 1}), rect({100, 450}, {100, 40}, {0, 0, 1, 1})};
+    Shot shot = drawAndRead(f);
+    // Row 10 of the buffer is near the top of the window.
+    auto row = [&](int x) {
+        const uint8_t* p = &shot.rgba[(10 * 800 + static_cast<size_t>(x)) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_TRUE(reddish(row(30)));
+    EXPECT_TRUE(bluish(row(100))) << "the later item covers the earlier one";
+    EXPECT_FALSE(reddish(shot.at(30, 10))) << "nothing at the bottom";
+}
+
+TEST_F(GlRenderer, ScoreTextStaysReadableWhileItChangesEveryFrame) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    Shot shot;
+    // Far more strings than the text cache holds: old textures are evicted as new ones come.
+    for (int i = 0; i < 300; ++i) {
+        f.ui = {scoreText(720, std::to_string(1000 + i * 7))};
+        shot = drawAndRead(f);
+    }
+    mv::UiDraw score = scoreText(720);
+    int x0 = static_cast<int>(score.center.x - score.size.x / 2);
+    int y0 = static_cast<int>(score.center.y - score.size.y / 2);
+    int white =
+        shot.count(x0, y0, x0 + static_cast<int>(score.size.x), y0 + static_cast<int>(score.size.y),
+                   [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; });
+    EXPECT_GT(white, 300);
+}
+
+TEST_F(GlRenderer, AdViewsCoverTheBannerRectAndTheWholeScreen) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = sampleFrame(1280, 720);
+    f.ads.banner = true;
+    f.ads.bannerText = "Try Arcade mode!";
+    Shot banner = drawAndRead(f);
+    saveShot(banner, "gl_banner.png");
+    mv::PixelRect r = mv::bannerRect(1280, 720);
+    // Inside the card: its dark violet or its light text, never the board.
+    int card = banner.count(static_cast<int>(r.x + 12), static_cast<int>(r.y + 8),
+                            static_cast<int>(r.x + r.w - 12), static_cast<int>(r.y + r.h - 8),
+                            [](Rgb c) { return c.b > c.g || c.r + c.g + c.b > 600; });
+    EXPECT_GT(card, static_cast<int>((r.w - 24) * (r.h - 16) * 0.9f));
+
+    f.ads.banner = false;
+    f.ads.interstitial = true;
+    f.ads.interstitialText = "Relax mode:\nno bombs, just fruit";
+    Shot full = drawAndRead(f);
+    saveShot(full, "gl_interstitial.png");
+    int dark = full.count(0, 0, 1280, 720, [](Rgb c) { return c.r + c.g + c.b < 150; });
+    EXPECT_GT(dark, 1280 * 720 / 4) << "the game is dimmed behind the card";
+    mv::PixelRect close = mv::interstitialCloseRect(1280, 720);
+    Rgb button = full.at(static_cast<int>(close.x + close.w * 0.5f),
+                         static_cast<int>(close.y + close.h * 0.85f));
+    EXPECT_GT(button.r + button.g + button.b, 600) << "a light close button";
+    int yellow =
+        full.count(300, 260, 980, 460, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; });
+    EXPECT_GT(yellow, 2000) << "the promo text";
+}
+
+TEST_F(GlRenderer, AMissingFontIsNamedInTheError) {
+    if (!openAt({320, 200})) return;
+    renderer.reset();
+    mv::RendererDesc desc;
+    desc.numberFont = "/nonexistent/Numbers.ttf";
+    std::string error;
+    EXPECT_EQ(mv::makeGlRenderer(desc, error), nullptr);
+    EXPECT_NE(error.find("/nonexistent/Numbers.ttf"), std::string::npos) << error;
+}
+
+// The frame the renderer is sized for: 30 fruit (some cut, two bombs, a bonus banana), 20
+// sprites, one 20-point trail and 15 UI items with a score that changes every frame.
+mv::RenderFrame busyFrame(int frameIndex) {
+    mv::RenderFrame f;
+    for (int i = 0; i < 30; ++i) {
+        mv::MeshDraw m;
+        auto kind = static_cast<FruitKind>(i % 11);
+        m.mesh = {i % 3 == 2 ? MeshShape::FruitHalf : MeshShape::Fruit, kind,
+                  static_cast<uint8_t>(i & 1)};
+        if (i == 7) m.mesh.shape = MeshShape::Bomb;
+        if (i == 19) m.mesh.shape = MeshShape::BombMinus;
+        if (kind == FruitKind::Banana) m.glow = {1.0f, 0.8f, 0.2f, 1.0f};
+        m.model = place(
+            {-7.5f + static_cast<float>(i % 10) * 1.65f, 3.2f - static_cast<float>(i / 10) * 3.0f},
+            1.4f, 0.3f * static_cast<float>(i + frameIndex) * 0.05f, 0.3f);
+        f.meshes.push_back(m);
+    }
+    for (int i = 0; i < 20; ++i) {
+        mv::SpriteDraw s;
+        s.shape = static_cast<mv::SpriteShape>(i % 8);
+        s.seed = static_cast<uint32_t>(i);
+        float size = s.shape == mv::SpriteShape::Stain ? 2.2f : 0.8f;
+        s.model = place({-7.0f + static_cast<float>(i) * 0.7f, -3.6f + static_cast<float>(i % 3)},
+                        size, 0.0f, 0.0f, s.shape == mv::SpriteShape::Stain ? 8.0f : -1.0f);
+        s.color = {1.0f, 0.4f, 0.3f, 0.9f};
+        f.sprites.push_back(s);
+    }
+    f.sprites[19].shape = mv::SpriteShape::Text;
+    f.sprites[19].text = "+3";
+    mv::TrailDraw t;
+    for (int i = 0; i < 20; ++i) {
+        t.points.emplace_back(-4.0f + static_cast<float>(i) * 0.4f,
+                              -1.0f + std::sin(static_cast<float>(i) * 0.3f), -1.0f);
+        t.life.push_back(static_cast<float>(i + 1) / 20.0f);
+    }
+    t.color = trailPink;
+    f.trails.push_back(t);
+    for (int i = 0; i < 15; ++i) {
+        mv::UiDraw u;
+        u.shape = static_cast<mv::UiShape>(i % 10);
+        u.center = {80.0f + static_cast<float>(i) * 80.0f, 650.0f};
+        u.size = {64.0f, 64.0f};
+        u.text = "Best";
+        u.fontPx = 36.0f;
+        u.outline = {0.1f, 0.05f, 0.0f, 1.0f};
+        f.ui.push_back(u);
+    }
+    f.ui.push_back(scoreText(720, std::to_string(1000 + frameIndex)));
+    return f;
+}
+
+// Prints start-up and frame times; run it on purpose, under xvfb-run -a -s "-screen 0
+// 1280x720x24", with --gtest_filter='GlRenderer.DISABLED_*' --gtest_also_run_disabled_tests.
+TEST_F(GlRenderer, DISABLED_MeasureStartUpAndFrameTime) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    auto t0 = Clock::now();
+    if (!openAt({1280, 720})) return;
+    renderer->finish();
+    auto t1 = Clock::now();
+    std::vector<double> frames;
+    for (int i = 0; i < 220; ++i) {
+        mv::RenderFrame f = busyFrame(i);
+        renderer->finish();
+        auto a = Clock::now();
+        renderer->draw(f);
+        renderer->finish();
+        auto b = Clock::now();
+        if (i >= 20) frames.push_back(ms(a, b));
+        window->swap();
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("start-up (window, context, renderer): %.1f ms\n", ms(t0, t1));
+    std::printf("busy frame at 1280x720, %zu frames: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
+                frames.size(), frames[frames.size() / 2], frames[frames.size() * 9 / 10],
+                frames.back());
+    saveShot(drawAndRead(busyFrame(0)), "gl_busy.png");
 }
 
 } // namespace
