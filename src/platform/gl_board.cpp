@@ -74,6 +74,20 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
         light(0.43f, 0.25f, 0.12f), yellowish(0.38f, 0.235f, 0.1f);
     const float gap = std::max(2.0f, static_cast<float>(height) / 220.0f);
 
+    // The rings' slow wander along each plank depends on the column only.
+    std::vector<float> wander(static_cast<size_t>(plankCount) * 2 * static_cast<size_t>(width));
+    for (int i = 0; i < plankCount; ++i)
+        for (int side = 0; side < 2; ++side) {
+            const Plank& p = planks[static_cast<size_t>(i)];
+            uint32_t s = side ? p.seedAfterJoint : p.seed;
+            float* w = &wander[(static_cast<size_t>(i) * 2 + static_cast<size_t>(side)) *
+                               static_cast<size_t>(width)];
+            for (int x = 0; x < width; ++x) {
+                float fx = static_cast<float>(x) + 0.5f;
+                w[x] = 26.0f * noise2(fx * 0.0035f, 0.5f, s) + 7.0f * noise2(fx * 0.012f, 1.5f, s);
+            }
+        }
+
     auto shadeRows = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float fy = static_cast<float>(y) + 0.5f;
@@ -85,17 +99,20 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
                 bool after = fx > p.joint;
                 uint32_t s = after ? p.seedAfterJoint : p.seed;
                 // Grain: growth rings wander slowly along the plank; fine fibres stretch along x.
-                float wander =
-                    26.0f * noise2(fx * 0.0035f, 0.5f, s) + 7.0f * noise2(fx * 0.012f, 1.5f, s);
                 float ky = inPlank;
-                if (p.knotSize > 0) {
+                bool nearKnot = p.knotSize > 0 && std::abs(fx - p.knotX) < p.knotSize * 8.0f &&
+                                std::abs(fy - p.knotY) < p.knotSize * 3.0f;
+                if (nearKnot) {
                     float dx = (fx - p.knotX) / (p.knotSize * 2.6f),
                           dy = (fy - p.knotY) / p.knotSize;
                     float d2 = dx * dx + dy * dy;
                     ky += (fy < p.knotY ? -1.0f : 1.0f) * p.knotSize * 1.4f * std::exp(-d2 * 0.6f);
                 }
+                float w = wander[(static_cast<size_t>(pi) * 2 + (after ? 1 : 0)) *
+                                     static_cast<size_t>(width) +
+                                 static_cast<size_t>(x)];
                 float ring =
-                    std::sin((ky + wander) * 0.42f + 2.2f * noise2(fx * 0.01f, ky * 0.04f, s + 1));
+                    std::sin((ky + w) * 0.42f + 2.2f * noise2(fx * 0.01f, ky * 0.04f, s + 1));
                 float rings = smoothstep(0.55f, 1.0f, ring);
                 float fibre = noise2(fx * 0.03f, fy * 0.9f, s + 2);
                 float blotch = noise2(fx * 0.006f, fy * 0.02f, s + 3);
@@ -103,7 +120,7 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
                 glm::vec3 c = glm::mix(base, light, 0.35f * blotch + 0.25f * fibre);
                 c = glm::mix(c, dark, 0.55f * rings + 0.25f * (1.0f - fibre) * fibre);
                 c *= p.tone;
-                if (p.knotSize > 0) {
+                if (nearKnot) {
                     float dx = (fx - p.knotX) / p.knotSize,
                           dy = (fy - p.knotY) / (p.knotSize * 0.7f);
                     float d = std::sqrt(dx * dx + dy * dy);
@@ -134,7 +151,7 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
     };
 
     // Rows are independent; a few threads keep start-up short.
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
     std::vector<std::thread> workers;
     int rowsEach = (height + static_cast<int>(threads) - 1) / static_cast<int>(threads);
     for (unsigned t = 1; t < threads; ++t) {

@@ -82,7 +82,8 @@ std::array<FleshLook, fruitCount> makeFlesh() {
     std::array<FleshLook, fruitCount> f{};
     f[static_cast<int>(FruitKind::Apple)] = {.inner = {1.0f, 0.96f, 0.8f},
                                              .outer = {0.96f, 0.88f, 0.62f},
-                                             .grain = 0.15f,
+                                             .grain = 0.07f,
+                                             .grainFreq = 22.0f,
                                              .layers = {{{0.955f, {0.75f, 0.06f, 0.08f}}}},
                                              .coreRadius = 0.3f,
                                              .coreStar = 0.28f,
@@ -92,8 +93,8 @@ std::array<FleshLook, fruitCount> makeFlesh() {
     FleshLook orange{
         .inner = {1.0f, 0.64f, 0.1f},
         .outer = {1.0f, 0.56f, 0.08f},
-        .grain = 0.15f,
-        .grainFreq = 26.0f,
+        .grain = 0.1f,
+        .grainFreq = 16.0f,
         .layers = {{{0.87f, {1.0f, 0.95f, 0.82f}, 0.03f}, {0.95f, {1.0f, 0.5f, 0.03f}}}},
         .coreRadius = 0.085f,
         .coreColor = {1.0f, 0.96f, 0.86f},

@@ -1,14 +1,5 @@
 // OpenGL 3.3 core renderer: board, lit procedural meshes, sprites, blade trails, UI, ad views.
 
-#include <GL/glcorearb.h>
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
-#include <numeric>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "platform/gl_assets.h"
 #include "platform/gl_board.h"
 #include "platform/gl_looks.h"
@@ -17,7 +8,13 @@
 #include "platform/gl_text.h"
 #include "platform/renderer.h"
 
-#include <stb_image_write.h>
+#include <GL/glcorearb.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <numeric>
 
 namespace mv {
 
@@ -1049,13 +1046,6 @@ std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& 
 
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error) {
     return makeGlRenderer(RendererDesc{}, error);
-}
-
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 ||
-        rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-        return false;
-    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
 } // namespace mv

@@ -42,8 +42,6 @@ class TextCache {
     // Texture height over em size for the face, to size text to a given height.
     float lineHeightRatio(FontFace face) const;
 
-    size_t size() const { return lru_.size(); }
-
   private:
     struct Entry {
         std::string key;
