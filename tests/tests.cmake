@@ -11,6 +11,6 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   add_test(NAME windowed.smoke
            COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
-                   $<TARGET_FILE:mervola_tests> --gtest_also_run_disabled_tests --gtest_filter=*Windowed*:GlRenderer*)
+                   $<TARGET_FILE:mervola_tests> --gtest_also_run_disabled_tests --gtest_filter=*Windowed*:GlRenderer*:SdlWindow*)
   set_tests_properties(windowed.smoke PROPERTIES LABELS windowed TIMEOUT 300)
 endif()
