@@ -44,6 +44,7 @@ struct Plank {
     float joint;       // texel column of its butt joint (may lie outside the texture)
     uint32_t seed, seedAfterJoint;
     float knotX, knotY, knotSize; // knotSize 0 = none
+    float pith; // texel row (relative to the plank's top) the growth rings curve around
 };
 
 } // namespace
@@ -68,6 +69,9 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
             unit(hash2(i, 606, seed)) < 0.5f ? 10.0f + 8.0f * unit(hash2(i, 707, seed)) : 0.0f;
         p.knotX = unit(hash2(i, 808, seed)) * static_cast<float>(width);
         p.knotY = p.top + plankH * (0.3f + 0.4f * unit(hash2(i, 909, seed)));
+        // Quarter-sawn planks show straight lines, flat-sawn ones arcs around a pith outside.
+        float cut = unit(hash2(i, 1010, seed));
+        p.pith = plankH * (cut < 0.5f ? -0.4f - 1.5f * cut : 1.4f + 1.5f * (cut - 0.5f));
     }
 
     const glm::vec3 dark(0.15f, 0.072f, 0.038f), mid(0.3f, 0.155f, 0.078f),
@@ -111,14 +115,20 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
                 float w = wander[(static_cast<size_t>(pi) * 2 + (after ? 1 : 0)) *
                                      static_cast<size_t>(width) +
                                  static_cast<size_t>(x)];
+                // Rings: arcs around the pith, their spacing drifting along the plank.
+                float dist = std::abs(ky + w - p.pith);
+                float spacing = 0.3f + 0.16f * noise2(fx * 0.004f, 7.5f, s);
                 float ring =
-                    std::sin((ky + w) * 0.42f + 2.2f * noise2(fx * 0.01f, ky * 0.04f, s + 1));
-                float rings = smoothstep(0.55f, 1.0f, ring);
+                    std::sin(dist * spacing + 2.0f * noise2(fx * 0.01f, ky * 0.04f, s + 1));
+                float rings = smoothstep(0.6f, 1.0f, ring);
+                // Fibres: faint long streaks, a few of them dark.
                 float fibre = noise2(fx * 0.03f, fy * 0.9f, s + 2);
+                float streak = smoothstep(0.74f, 0.92f, fibre);
                 float blotch = noise2(fx * 0.006f, fy * 0.02f, s + 3);
                 glm::vec3 base = glm::mix(mid, yellowish, p.hue * 0.6f);
                 glm::vec3 c = glm::mix(base, light, 0.35f * blotch + 0.25f * fibre);
-                c = glm::mix(c, dark, 0.55f * rings + 0.25f * (1.0f - fibre) * fibre);
+                c = glm::mix(c, dark,
+                             0.5f * rings + 0.25f * (1.0f - fibre) * fibre + 0.3f * streak);
                 c *= p.tone;
                 if (nearKnot) {
                     float dx = (fx - p.knotX) / p.knotSize,

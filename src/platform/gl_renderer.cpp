@@ -464,7 +464,7 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
     glUniform2f(board_.boardSize, boardWorldHeight * aspect, boardWorldHeight);
     glUniform1f(board_.aspect, halfWidth_ / halfHeight_);
-    constexpr int columns = 12;
+    constexpr int columns = 6;
     glUniform1i(board_.columns, columns);
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
     glUniform1i(board_.board, 0);

@@ -222,8 +222,8 @@ void main() {
     col += rim * fres * smoothstep(-0.6, 0.3, n.y - 0.3 * n.x);
     float nh = max(dot(n, H), 0.0);
     float shininess = mix(12.0, 140.0, gloss);
-    float spec = pow(nh, shininess) * mix(0.04, 1.6, gloss * gloss);
-    col += keyColor * spec * step(0.0, ndl);
+    float shine = pow(nh, shininess) * mix(0.04, 1.6, gloss * gloss);
+    col += keyColor * shine * step(0.0, ndl);
     // A dim room and a window on the upper left, mirrored in lacquer and metal.
     float mirror = isShell + (material == 6 ? 6.0 : 0.0);
     vec3 r = reflect(-V, n);
@@ -289,8 +289,8 @@ void main() {
     // Cut flesh glows from within and is flat: light it softly and keep the highlight to a
     // sheen, or the whole face would mirror it.
     vec3 col = base * (0.45 + 0.75 * diffuse + uFlesh[15].x);
-    float spec = pow(max(dot(n, H), 0.0), mix(12.0, 140.0, gloss)) * mix(0.04, 1.6, gloss * gloss);
-    col += keyColor * spec * 0.05 * step(0.0, ndl);
+    float shine = pow(max(dot(n, H), 0.0), mix(12.0, 140.0, gloss)) * mix(0.04, 1.6, gloss * gloss);
+    col += keyColor * shine * 0.05 * step(0.0, ndl);
     fragColor = finish(col);
 }
 )";

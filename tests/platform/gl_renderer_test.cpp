@@ -1,6 +1,9 @@
 // Draws sample frames in a hidden window and checks what landed in the back buffer.
 // Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24"; skipped without one.
 
+#include "platform/gl_atlas.h"
+#include "platform/gl_board.h"
+#include "platform/gl_meshes.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
 
@@ -555,6 +558,17 @@ TEST_F(GlRenderer, DISABLED_MeasureStartUpAndFrameTime) {
         window->swap();
     }
     std::sort(frames.begin(), frames.end());
+    auto a0 = Clock::now();
+    auto board = mv::buildBoardTexture(1024, 512);
+    auto a1 = Clock::now();
+    auto atlas = mv::buildSpriteAtlas();
+    auto a2 = Clock::now();
+    size_t vertices = 0;
+    for (const mv::MeshKey& key : mv::allMeshKeys())
+        vertices += mv::buildMesh(key).vertices.size();
+    auto a3 = Clock::now();
+    std::printf("board texture %.1f ms, sprite atlas %.1f ms, all meshes %.1f ms (%zu vertices)\n",
+                ms(a0, a1), ms(a1, a2), ms(a2, a3), vertices);
     std::printf("start-up (window, context, renderer): %.1f ms\n", ms(t0, t1));
     std::printf("busy frame at 1280x720, %zu frames: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
                 frames.size(), frames[frames.size() / 2], frames[frames.size() * 9 / 10],
