@@ -9,7 +9,8 @@ void camManager::onEnable() {
 
 void camManager::onUpdate() {
     mv::World& w = world();
-    auto* ui = w.findObjectOfType<UIManager>();
+    if (!ui_) ui_ = w.findObjectOfType<UIManager>();
+    UIManager* ui = ui_.get();
     if (!ui || (ui->pauseCanvas && ui->pauseCanvas->activeInHierarchy()) || !camTransform) return;
     if (shakeDuration > 0.0f) {
         // A uniform point inside the unit sphere, by rejection.

@@ -3,6 +3,8 @@
 
 #include "platform/object.h"
 
+class UIManager;
+
 class camManager final : public mv::Component {
 public:
     mv::Ref<mv::GameObject> camTransform;  // the camera's object
@@ -15,4 +17,5 @@ public:
 
 private:
     glm::vec3 originalPos{0.0f};
+    mv::Ref<UIManager> ui_;  // the scene's, found once
 };

@@ -43,10 +43,9 @@ void downCol::loseLife(mv::GameObject& marker) {
 
 void downCol::onUpdate() {
     mv::World& w = world();
-    auto* controller = w.findObjectOfType<Controller>();
     if (colOccure == 1 && health1) loseLife(*health1);
     if (colOccure == 2 && health2) {
-        if (controller) controller->afterTwoLife = true;
+        if (auto* controller = w.findObjectOfType<Controller>()) controller->afterTwoLife = true;
         loseLife(*health2);
     }
     if (colOccure >= 3 && health3) {
@@ -64,7 +63,7 @@ void downCol::onUpdate() {
             w.count("endings.misses");
         }
         if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
-            if (controller) cutmanager::Score += controller->doubleInt;
+            if (auto* controller = w.findObjectOfType<Controller>()) cutmanager::Score += controller->doubleInt;
             doubleCanvas->setActive(false);
         }
     }
