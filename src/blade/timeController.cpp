@@ -1,10 +1,12 @@
 #include "platform/world.h"
 #include "blade/timeController.h"
 
+#include "ads/AdsCotroller.h"
 #include "platform/physics.h"
 #include "state/globalValue.h"
 
 void timeController::onCreate() {
+    AdsCotroller::HideAds();
     globalValue::trailStopper = false;
     hitDetect = false;
 }
