@@ -11,7 +11,10 @@ void timeController::onCreate() {
     hitDetect = false;
 }
 
-void timeController::onUpdate() { bladeFrame(hitDetect); }
+void timeController::onUpdate() {
+    hits.clear();  // this frame's hits only
+    bladeFrame(hitDetect);
+}
 
 void timeController::BlowObject(const mv::RaycastHit& hit) {
     if (!hit.collider) return;

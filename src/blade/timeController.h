@@ -19,6 +19,7 @@ public:
 
     int doubleInt = 0;  // running total of the current double-score bonus
 
+    // What the ray fan handed over this frame; the timed cut resolution is still to come.
     std::vector<mv::Ref<mv::GameObject>> hits;
 
     void onCreate() override;
