@@ -97,7 +97,6 @@ void Session::step(const mv::InputState& input, double dt) {
         if (in.released && close.contains(in.pointer.x, in.pointer.y)) ad->close();
         in.pressed = in.released = in.held = false;
     }
-    last_ = in;
     world_->step(dt, in);
     ads_->update(world_->realtime());
 }

@@ -54,7 +54,6 @@ public:
     mv::SettingsStore& settings() { return *settings_; }
     mv::GameServices& gameServices() { return *services_; }
     mv::AdSdk& ads() { return *ads_; }
-    const mv::InputState& lastInput() const { return last_; }
 
     // The clips every session uses, synthesised once per process.
     static const std::vector<mv::ClipData>& clipBank();
@@ -66,7 +65,7 @@ private:
     std::unique_ptr<mv::AdSdk> ads_;
     std::unique_ptr<mv::World> world_;
     std::string tempDir_;
-    mv::InputState pending_, last_;
+    mv::InputState pending_;
 };
 
 // One JSON line describing the run so far (deterministic for a seed, script and frame count).

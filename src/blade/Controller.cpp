@@ -212,7 +212,7 @@ mv::Routine Controller::overWait() {
 
 mv::Routine Controller::bestManager() {
     co_await mv::seconds(0.2);
-    showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc, false);
+    showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc);
 }
 
 mv::Routine Controller::iswaitads() {

@@ -80,6 +80,4 @@ void AudioSource::onDisable() {
     oneShots_.clear();
 }
 
-void AudioSource::onDestroy() {}
-
 }  // namespace mv

@@ -34,7 +34,6 @@ public:
 
     void onEnable() override;
     void onDisable() override;
-    void onDestroy() override;
 
 private:
     struct Voice {

@@ -12,14 +12,14 @@ namespace mv {
 
 namespace {
 
-UiDraw uiDraw(const UiElement& e, const glm::vec4& inherited) {
+UiDraw uiDraw(const UiElement& e) {
     UiDraw d;
     PixelRect r = e.screenRect();
     d.center = {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
     d.size = {r.w, r.h};
     glm::quat q = e.transform().rotation();
     d.rotation = glm::eulerAngles(q).z;
-    d.color = e.color * inherited;
+    d.color = e.color;
     return d;
 }
 
@@ -71,7 +71,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
             } else if (auto* e = dynamic_cast<UiElement*>(c)) {
                 Canvas* canvas = e->canvas();
                 if (!canvas) continue;
-                UiDraw d = uiDraw(*e, glm::vec4(1.0f));
+                UiDraw d = uiDraw(*e);
                 if (auto* text = dynamic_cast<UiText*>(e)) {
                     d.shape = UiShape::Text;
                     d.text = text->text;

@@ -156,7 +156,6 @@ private:
     bool created_ = false;   // onCreate has run
     bool started_ = false;   // onStart has run
     uint64_t wokenFrame_ = 0;
-    uint64_t serial_ = 0;
     std::vector<uint64_t> routines_;
     struct Method {
         std::string name;

@@ -95,11 +95,7 @@ void RigidBody::setKinematic(bool kinematic) {
 }
 
 void RigidBody::addForce(const glm::vec3& force) {
-    Collider* c = collider();
-    if (!c || !c->body()) return;
-    if (c->pushedPosition_ != transform().position() || c->pushedRotation_ != transform().rotation())
-        world().markPhysicsDirty();
-    world().physics().addForce(c->body(), force);
+    if (Collider* c = collider(); c && c->body()) world().physics().addForce(c->body(), force);
 }
 
 void RigidBody::addTorque(const glm::vec3& torque) {

@@ -152,7 +152,6 @@ GameObject* World::createObject(std::string name) { return newObject(std::move(n
 
 void World::componentAdded(Component* c) {
     registerHandle(c);
-    c->serial_ = nextComponentSerial();
     components_.push_back(c);
     if (!building()) wakeComponent(c);
 }
@@ -293,6 +292,7 @@ void World::setComponentEnabled(Component* c, bool enabled) {
 }
 
 void World::removeObject(GameObject* obj) {
+    assert(!walking_ && "objects are removed only between the walks of the frame");
     if (obj->removed_) return;
     if (obj->activeInHierarchy() && obj->active_) disableHierarchy(obj);
     auto children = obj->transform().children();

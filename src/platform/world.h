@@ -207,7 +207,6 @@ public:
     void cancelCalls(Component* c, std::optional<std::string_view> name);
     bool hasCall(const Component* c, std::string_view name) const;
     bool building() const { return buildDepth_ > 0; }
-    uint64_t nextComponentSerial() { return ++componentSerial_; }
     void componentAdded(Component* c);
 
 private:
@@ -245,9 +244,8 @@ private:
     // Objects in creation order; removed entries are compacted at the end of each frame.
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;  // creation order, null once removed
-    uint64_t objectSerial_ = 0, componentSerial_ = 0;
+    uint64_t objectSerial_ = 0;
     int buildDepth_ = 0;
-    std::vector<GameObject*> builtRoots_;
     bool walking_ = false;  // guards the lists while they are walked
 
     struct Slot {
@@ -261,7 +259,6 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines_;
     uint64_t routineSerial_ = 0, timerSeq_ = 0;
     std::vector<Timer> timers_;
-    std::vector<Timer> dueTimers_;
 
     // Scenes.
     int activeScene_ = -1;

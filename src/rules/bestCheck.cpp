@@ -4,11 +4,8 @@
 #include "state/names.h"
 
 void showBestIfReached(mv::World& w, int score, const char* bestKey, mv::GameObject* marker,
-                       bool& onc, bool hideBelow) {
-    if (score < w.getInt(bestKey)) {
-        if (hideBelow && marker) marker->setActive(false);
-        return;
-    }
+                       bool& onc) {
+    if (score < w.getInt(bestKey)) return;
     if (marker) marker->setActive(true);
     if (!onc) {
         w.create(paths::kLeftCheer);

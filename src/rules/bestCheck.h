@@ -4,6 +4,5 @@
 
 #include "platform/object.h"
 
-// `hideBelow`: the timed modes hide the marker explicitly below the best.
 void showBestIfReached(mv::World& w, int score, const char* bestKey, mv::GameObject* marker,
-                       bool& onc, bool hideBelow);
+                       bool& onc);

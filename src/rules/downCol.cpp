@@ -84,7 +84,7 @@ mv::Routine downCol::overWait() {
 
 mv::Routine downCol::bestManager() {
     co_await mv::seconds(0.2);
-    showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc, false);
+    showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc);
 }
 
 mv::Routine downCol::iswaitads() {
