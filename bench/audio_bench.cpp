@@ -1,6 +1,7 @@
-#include "platform/audio_backend.h"
+#include "engine/audio_backend.h"
 
 #include <benchmark/benchmark.h>
+#include "art/synth.h"
 
 // Every clip the game plays, synthesised as at start-up (one core).
 static void BM_SynthesizeClips(benchmark::State& state) {

@@ -8,10 +8,11 @@
 #include "blade/Controller.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "spawn/fruitBehave.h"
 #include "state/names.h"
 #include "state/statics.h"
+#include "backends/bullet/bullet_physics.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct ClassicRig {
     ClassicRig() {
         resetProcessState();
         mv::WorldDesc d;
+        d.physics = mv::makeBulletPhysics();
         d.seed = 42;
         d.registry = &content::registry();
         world = std::make_unique<mv::World>(std::move(d));

@@ -1,6 +1,6 @@
 #include "ads/AdsCotroller.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 AdsCotroller::AdsCotroller() {
     mv::World& w = mv::World::current();

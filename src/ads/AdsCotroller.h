@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_sdk.h"
-#include "platform/object.h"
+#include "engine/ad_sdk.h"
+#include "engine/object.h"
 
 class AdsCotroller final : public mv::Component {
 public:

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/ad_sdk.h"
-#include "platform/camera.h"
-#include "platform/physics.h"
-#include "platform/render_frame.h"
-#include "platform/ui.h"
-#include "platform/world.h"
+#include "engine/ad_sdk.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/render_frame.h"
+#include "engine/ui.h"
+#include "engine/world.h"
 #include "spawn/fruitBehave.h"
 #include "state/globalValue.h"
 #include "state/names.h"

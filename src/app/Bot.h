@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/input.h"
-#include "platform/random.h"
+#include "engine/input.h"
+#include "engine/random.h"
 
 namespace mv {
 class World;

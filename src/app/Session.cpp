@@ -7,9 +7,15 @@
 #include <unistd.h>
 
 #include "content/content.h"
-#include "platform/sound_bank.h"
-#include "platform/render_frame.h"
+#include "art/sound_bank.h"
+#include "engine/render_frame.h"
 #include "state/statics.h"
+#include "backends/sqlite/sqlite_settings.h"
+#include "backends/sqlite/local_game_services.h"
+#include "backends/local/recording_audio.h"
+#include "backends/local/memory_settings.h"
+#include "backends/bullet/bullet_physics.h"
+#include "art/synth.h"
 
 namespace app {
 
@@ -60,6 +66,8 @@ Session::Session(SessionDesc desc) {
     ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
 
     mv::WorldDesc wd;
+
+    wd.physics = mv::makeBulletPhysics();
     wd.seed = desc.seed;
     wd.screenWidth = desc.width;
     wd.screenHeight = desc.height;

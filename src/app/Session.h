@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_sdk.h"
-#include "platform/audio_backend.h"
-#include "platform/config.h"
-#include "platform/game_services.h"
-#include "platform/input.h"
-#include "platform/settings_store.h"
-#include "platform/world.h"
+#include "engine/ad_sdk.h"
+#include "engine/audio_backend.h"
+#include "backends/local/config.h"
+#include "engine/game_services.h"
+#include "engine/input.h"
+#include "engine/settings_store.h"
+#include "engine/world.h"
 
 namespace app {
 

@@ -10,10 +10,14 @@
 #include "app/Bot.h"
 #include "app/Options.h"
 #include "app/Session.h"
-#include "platform/frame_builder.h"
-#include "platform/renderer.h"
-#include "platform/window.h"
+#include "engine/frame_builder.h"
+#include "engine/renderer.h"
+#include "engine/window.h"
 #include "screens/UIManager.h"
+#include "backends/sdl/sdl_window.h"
+#include "backends/sdl/mixer_audio.h"
+#include "art/assets.h"
+#include "backends/gl/gl_renderer.h"
 
 namespace app {
 
@@ -67,6 +71,8 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     wd.fullscreen = o.fullscreen;
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
+    // The renderer's meshes and pictures are made while the window and its GL driver open.
+    wd.onDisplayReady = mv::prefetchRendererAssets;
     // The sounds are synthesised, and then the audio device opened, while the window and the
     // renderer start: the first frame comes sooner.
     auto clipsReady = std::async(std::launch::async, [] { Session::clipBank(); });

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/world.h"
+#include "engine/world.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 

@@ -2,8 +2,8 @@
 // Shapes the volume of the menu's start sound ("startSound": full, then a fade over its last
 // second) and background music ("BGPlay": a slow rise to half volume).
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "engine/audio.h"
+#include "engine/object.h"
 
 class clipManager final : public mv::Component {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // Makes the sound of its own object follow the music switch, every frame.
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "engine/audio.h"
+#include "engine/object.h"
 
 class musicManager final : public mv::Component {
 public:

@@ -2,8 +2,8 @@
 // The one shared player of one-shot sound effects. Everyone else plays an effect through the
 // static soundFX, handing over a clip of their own.
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "engine/audio.h"
+#include "engine/object.h"
 
 class soundManager final : public mv::Component {
 public:

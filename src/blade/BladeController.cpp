@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/camera.h"
+#include "engine/camera.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 

@@ -8,8 +8,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/object.h"
-#include "platform/world.h"
+#include "engine/object.h"
+#include "engine/world.h"
 
 class BladeController : public mv::Component {
 public:

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "blade/BladeController.h"
-#include "platform/audio.h"
+#include "engine/audio.h"
 
 class Controller final : public BladeController {
 public:

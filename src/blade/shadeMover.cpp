@@ -1,6 +1,6 @@
 #include "blade/shadeMover.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 // One routine a frame, each moving the stain once 1.2 s later: from then on it slides at half
 // a unit per second of game time (and stands while paused).

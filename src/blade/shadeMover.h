@@ -1,7 +1,7 @@
 #pragma once
 // On each juice stain: after 1.2 s it slides slowly down the board.
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 class shadeMover final : public mv::Component {
 public:

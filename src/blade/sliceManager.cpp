@@ -2,8 +2,8 @@
 
 #include "blade/Controller.h"
 #include "blade/timeController.h"
-#include "platform/game_services.h"
-#include "platform/world.h"
+#include "engine/game_services.h"
+#include "engine/world.h"
 #include "state/globalValue.h"
 #include "state/modes.h"
 #include "state/names.h"

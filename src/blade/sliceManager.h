@@ -4,9 +4,9 @@
 // mode's leaderboard and achievements unlock at their thresholds. Then the piece hangs still
 // for a tenth of a second and flies off to its side.
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/physics.h"
+#include "engine/audio.h"
+#include "engine/object.h"
+#include "engine/physics.h"
 
 class sliceManager final : public mv::Component {
 public:

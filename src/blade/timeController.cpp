@@ -1,8 +1,8 @@
-#include "platform/world.h"
+#include "engine/world.h"
 #include "blade/timeController.h"
 
 #include "ads/AdsCotroller.h"
-#include "platform/physics.h"
+#include "engine/physics.h"
 #include "state/globalValue.h"
 
 void timeController::onCreate() {

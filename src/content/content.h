@@ -2,7 +2,7 @@
 // The game's scenes (0 menu, 1 Classic, 2 Arcade, 3 Relax) and every object template, built in
 // code.
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace content {
 

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render_frame.h"
+#include "engine/render_frame.h"
 
 namespace content {
 

@@ -4,9 +4,9 @@
 #include "audio/soundManager.h"
 #include "content/content.h"
 #include "content/ui_kit.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/sound_bank.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "art/sound_bank.h"
 #include "screens/UIManager.h"
 #include "screens/cutmanager.h"
 

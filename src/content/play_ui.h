@@ -2,9 +2,9 @@
 // The screens every play scene shares: HUD, pause screen, results screen, fade, the double-score
 // display, the blade trail and the sound objects.
 
-#include "platform/world.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/world.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 class UIManager;
 class cutmanager;

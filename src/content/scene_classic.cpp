@@ -12,8 +12,8 @@
 #include <array>
 #include <cmath>
 
-#include "platform/physics.h"
-#include "platform/sound_bank.h"
+#include "engine/physics.h"
+#include "art/sound_bank.h"
 #include "screens/SceneStarter.h"
 #include "spawn/bombSpawner.h"
 #include "spawn/fruitSpawner.h"

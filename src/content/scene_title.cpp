@@ -5,8 +5,8 @@
 #include "content/content.h"
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
-#include "platform/services_screens.h"
-#include "platform/world.h"
+#include "content/services_screens.h"
+#include "engine/world.h"
 
 namespace content {
 

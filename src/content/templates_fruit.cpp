@@ -2,8 +2,8 @@
 
 #include "content/content.h"
 #include "content/fruit_kinds.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "spawn/fruitBehave.h"
 #include "state/names.h"
 

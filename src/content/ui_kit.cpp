@@ -1,7 +1,7 @@
 #include "content/ui_kit.h"
 
 #include "content/content.h"
-#include "platform/world.h"
+#include "engine/world.h"
 
 namespace content {
 

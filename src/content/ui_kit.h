@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace content {
 

@@ -1,6 +1,6 @@
 #include "effects/camManager.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 #include "screens/UIManager.h"
 
 void camManager::onEnable() {

@@ -1,7 +1,7 @@
 #pragma once
 // Shakes the camera while `shakeDuration` runs down (set by a bomb cut).
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 class UIManager;
 

@@ -1,6 +1,6 @@
 #include "rules/bestCheck.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 #include "state/names.h"
 
 void showBestIfReached(mv::World& w, int score, const char* bestKey, mv::GameObject* marker,

@@ -2,8 +2,8 @@
 // The Classic miss detector on the miss volume below the play area. Each whole fruit that
 // falls in costs a life; the third miss ends the game.
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "engine/audio.h"
+#include "engine/object.h"
 
 class downCol final : public mv::Component {
 public:

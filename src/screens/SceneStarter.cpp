@@ -1,7 +1,7 @@
 #include "screens/SceneStarter.h"
 
-#include "platform/render.h"
-#include "platform/world.h"
+#include "engine/render.h"
+#include "engine/world.h"
 
 void SceneStarter::onStart() {
     world().destroy(&gameObject(), 6.5);

@@ -2,7 +2,7 @@
 // Opens a play scene: plays the fade and, six seconds after the scene has loaded, switches on
 // the objects that start play. Removes itself afterwards.
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 class SceneStarter final : public mv::Component {
 public:

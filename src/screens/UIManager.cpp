@@ -5,7 +5,7 @@
 #include "ads/AdsCotroller.h"
 #include "blade/Controller.h"
 #include "blade/timeController.h"
-#include "platform/world.h"
+#include "engine/world.h"
 #include "rules/downCol.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"

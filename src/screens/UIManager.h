@@ -3,8 +3,8 @@
 // keeps the results screen's texts current, stores a new best the moment it is reached, and
 // handles pause, resume, home, retry and the back key.
 
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "engine/object.h"
+#include "engine/ui.h"
 
 class UIManager final : public mv::Component {
 public:

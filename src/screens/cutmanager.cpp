@@ -1,8 +1,8 @@
 #include "screens/cutmanager.h"
 
 
-#include "platform/camera.h"
-#include "platform/world.h"
+#include "engine/camera.h"
+#include "engine/world.h"
 #include "screens/UIManager.h"
 #include "state/globalValue.h"
 

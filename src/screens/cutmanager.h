@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/render.h"
+#include "engine/audio.h"
+#include "engine/object.h"
+#include "engine/render.h"
 
 class UIManager;
 

@@ -1,4 +1,4 @@
-#include "platform/world.h"
+#include "engine/world.h"
 #include "spawn/bombSpawner.h"
 
 #include "audio/soundManager.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Throws a bomb every eight seconds while the fruit launcher is active.
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "engine/audio.h"
+#include "engine/object.h"
 
 class bombSpawner final : public mv::Component {
 public:

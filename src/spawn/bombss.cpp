@@ -1,6 +1,6 @@
 #include "spawn/bombss.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 void bombss::onCreate() {
     if (bss) world().destroy(&gameObject());

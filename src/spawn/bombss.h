@@ -2,7 +2,7 @@
 // Single-instance guard: a second live copy removes itself at the end of the frame it was
 // created in.
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 class bombss final : public mv::Component {
 public:

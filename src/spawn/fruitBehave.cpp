@@ -1,4 +1,4 @@
-#include "platform/world.h"
+#include "engine/world.h"
 #include "spawn/fruitBehave.h"
 
 #include "state/names.h"

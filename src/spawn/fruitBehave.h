@@ -2,8 +2,8 @@
 // On every launched fruit, bomb and bonus fruit: spins it and throws it up towards the centre
 // when it first runs, and removes it a fixed time later.
 
-#include "platform/object.h"
-#include "platform/physics.h"
+#include "engine/object.h"
+#include "engine/physics.h"
 
 class fruitBehave final : public mv::Component {
 public:

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/object.h"
+#include "engine/audio.h"
+#include "engine/object.h"
 
 class fruitSpawner final : public mv::Component {
 public:

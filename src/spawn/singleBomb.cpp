@@ -1,6 +1,6 @@
 #include "spawn/singleBomb.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 void singleBomb::onCreate() {
     if (instance) world().destroy(&gameObject());

@@ -2,7 +2,7 @@
 
 #include "blade/Controller.h"
 #include "blade/timeController.h"
-#include "platform/world.h"
+#include "engine/world.h"
 
 void singleDBObj::onCreate() {
     if (instance || Controller::dbClassicIsEnable || timeController::isDouble)

@@ -2,7 +2,7 @@
 // Guard on the double-score fruit: a copy removes itself at creation while another double-score
 // fruit lives or a double-score bonus runs.
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 class singleDBObj final : public mv::Component {
 public:

@@ -1,6 +1,6 @@
 #include "spawn/singleObj.h"
 
-#include "platform/world.h"
+#include "engine/world.h"
 
 void singleObj::onCreate() {
     if (instance) world().destroy(&gameObject());

@@ -1,7 +1,7 @@
 #pragma once
 // Holds the process-wide flags through which the game's components talk. Its hooks do nothing.
 
-#include "platform/object.h"
+#include "engine/object.h"
 
 class globalValue final : public mv::Component {
 public:

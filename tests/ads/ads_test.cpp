@@ -3,7 +3,7 @@
 
 #include "ads/AdsCotroller.h"
 #include "app/Session.h"
-#include "platform/render_frame.h"
+#include "engine/render_frame.h"
 #include "support/SessionDriver.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/settings_store.h"
+#include "engine/settings_store.h"
+#include "backends/sqlite/sqlite_settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app/Bot.h"
 #include "app/Session.h"
-#include "platform/audio_backend.h"
+#include "engine/audio_backend.h"
 
 #include <chrono>
 #include <cstdio>

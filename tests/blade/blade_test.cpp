@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "blade/BladeController.h"
-#include "platform/physics.h"
+#include "engine/physics.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 #include "support/TestWorld.h"

@@ -2,13 +2,13 @@
 // labels, results screen, advertising and best-score cheers, and a best score that outlives
 // the process.
 
-#include "platform/ad_sdk.h"
-#include "platform/game_services.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/scratch_files.h"
-#include "platform/sound_bank.h"
-#include "platform/ui.h"
+#include "engine/ad_sdk.h"
+#include "engine/game_services.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "support/scratch_files.h"
+#include "art/sound_bank.h"
+#include "engine/ui.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"

@@ -3,9 +3,9 @@
 
 #include "app/Session.h"
 #include "content/play_ui.h"
-#include "platform/camera.h"
-#include "platform/render.h"
-#include "platform/sound_bank.h"
+#include "engine/camera.h"
+#include "engine/render.h"
+#include "art/sound_bank.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"

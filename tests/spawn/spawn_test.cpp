@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content.h"
-#include "platform/physics.h"
+#include "engine/physics.h"
 #include "rules/downCol.h"
 #include "spawn/bombss.h"
 #include "spawn/fruitBehave.h"

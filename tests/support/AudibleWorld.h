@@ -4,13 +4,14 @@
 // tests add their objects with world().build(...).
 
 #include "content/content.h"
-#include "platform/camera.h"
-#include "platform/world.h"
+#include "engine/camera.h"
+#include "engine/world.h"
 #include "state/statics.h"
 #include "support/TrackingAudio.h"
 
 #include <memory>
 #include <string>
+#include "backends/bullet/bullet_physics.h"
 
 struct AudibleWorld {
     mv::Registry registry;
@@ -25,6 +26,7 @@ struct AudibleWorld {
             cam->addComponent<mv::Camera>();
         });
         mv::WorldDesc d;
+        d.physics = mv::makeBulletPhysics();
         d.seed = seed;
         d.registry = &registry;
         d.audio = &audio;

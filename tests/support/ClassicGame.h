@@ -6,8 +6,8 @@
 
 #include "app/Session.h"
 #include "blade/Controller.h"
-#include "platform/camera.h"
-#include "platform/physics.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
 #include "rules/downCol.h"
 #include "screens/UIManager.h"
 

@@ -3,7 +3,7 @@
 // runs for a number of seconds, and finds objects by name whether they are shown or not.
 
 #include "app/Session.h"
-#include "platform/ui.h"
+#include "engine/ui.h"
 
 #include <string_view>
 

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "content/content.h"
-#include "platform/camera.h"
-#include "platform/world.h"
+#include "engine/camera.h"
+#include "engine/world.h"
 #include "state/statics.h"
+#include "backends/bullet/bullet_physics.h"
 
 struct TestWorld {
     mv::Registry registry;
@@ -18,6 +19,7 @@ struct TestWorld {
     TestWorld(const mv::Registry& game, int scene, uint64_t seed = 1) {
         resetProcessState();
         mv::WorldDesc d;
+        d.physics = mv::makeBulletPhysics();
         d.seed = seed;
         d.registry = &game;
         world = std::make_unique<mv::World>(std::move(d));
@@ -31,6 +33,7 @@ struct TestWorld {
             cam->addComponent<mv::Camera>();
         });
         mv::WorldDesc d;
+        d.physics = mv::makeBulletPhysics();
         d.seed = seed;
         d.registry = &registry;
         world = std::make_unique<mv::World>(std::move(d));

@@ -2,7 +2,7 @@
 // A sound output that keeps every voice it was asked to play with its volume as it is now, so
 // that a test can ask what the player hears at this moment, not only what was started.
 
-#include "platform/audio_backend.h"
+#include "engine/audio_backend.h"
 
 #include <algorithm>
 #include <string>

@@ -1,0 +1,28 @@
+#pragma once
+// The renderer's CPU-side pictures and geometry (board texels, sprite atlas, meshes). They need
+// no GL context, so making them can start while the window and its driver are still opening.
+
+#include "art/atlas.h"
+#include "art/meshes.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace mv {
+
+struct RendererAssets {
+    int boardWidth = 0, boardHeight = 0;
+    std::vector<uint8_t> board; // RGBA, top row first
+    SpriteAtlas atlas;
+    std::vector<std::pair<MeshKey, MeshData>> meshes;
+};
+
+// Starts making the assets on worker threads unless that is already under way.
+void prefetchRendererAssets();
+
+// The assets, waiting for them if needed; made on the spot when nothing was prefetched. Each
+// call hands over one set.
+RendererAssets takeRendererAssets();
+
+} // namespace mv

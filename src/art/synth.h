@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio_backend.h"
+
+namespace mv {
+
+// Every clip the game uses, synthesised. Names are listed in sound_bank.h.
+std::vector<ClipData> synthesizeClips(uint32_t seed = 1);
+
+} // namespace mv

@@ -1,0 +1,556 @@
+// The Bullet backend of PhysicsBackend.
+//
+// Bodies never push each other: the game only needs fruit to fly, triggers to notice bodies
+// entering them and rays to find the nearest collider. The broadphase filter therefore pairs a
+// trigger with a non-trigger and nothing else, so the narrow phase runs only for those pairs, and
+// every object is flagged as giving no contact response. With no contact ever solved, a step is
+// Bullet's integration of each body followed by its collision detection at the new poses.
+
+#include "engine/physics_backend.h"
+
+#include <algorithm>
+#include <btBulletDynamicsCommon.h>
+#include <cmath>
+#include "backends/bullet/bullet_physics.h"
+
+namespace mv {
+namespace {
+
+// Broadphase filter groups: a pair is made only when each side's group is in the other's mask.
+constexpr int kGroupBody = 1 << 0;
+constexpr int kGroupTrigger = 1 << 1;
+
+constexpr float kGravity = -9.81f;
+constexpr float kMaxAngularSpeed = 7.0f; // rad/s
+// A ray longer than this (10 km) is cut to it; the scene is a few tens of metres across.
+constexpr float kMaxRayLength = 1.0e4f;
+
+btVector3 toBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion toBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::vec3 toGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+glm::quat toGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+float maxAbs(float a, float b) {
+    return std::max(std::fabs(a), std::fabs(b));
+}
+
+// The primitive with the body's scale baked in: a sphere takes the largest scale component, a
+// capsule scales its radius by the larger cross axis and its total height by its own axis.
+std::unique_ptr<btConvexInternalShape> makeShape(const ShapeDesc& shape, const glm::vec3& scale) {
+    switch (shape.kind) {
+    case ShapeKind::Capsule: {
+        const int axis = std::clamp(shape.axis, 0, 2);
+        const float radius = shape.radius * maxAbs(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+        const float height = shape.height * std::fabs(scale[axis]);
+        // Bullet's capsule height is the distance between the two cap centres.
+        const float cylinder = std::max(0.0f, height - 2.0f * radius);
+        if (axis == 0) return std::make_unique<btCapsuleShapeX>(radius, cylinder);
+        if (axis == 2) return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+        return std::make_unique<btCapsuleShape>(radius, cylinder);
+    }
+    case ShapeKind::Box: {
+        const glm::vec3 half = glm::abs(shape.halfExtents * scale);
+        auto box = std::make_unique<btBoxShape>(toBt(half));
+        // The margin lies inside the box; keep it well below the smallest half extent.
+        const float smallest = std::min({half.x, half.y, half.z});
+        box->setMargin(std::min(box->getMargin(), 0.5f * smallest));
+        return box;
+    }
+    case ShapeKind::Sphere:
+    default:
+        return std::make_unique<btSphereShape>(
+            shape.radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}));
+    }
+}
+
+// The world's internal step without islands, solver and sleeping, none of which does anything
+// when no two bodies touch: integrate each simulated body over dt, then run collision detection
+// so that trigger overlaps are those of the poses the step ends at.
+class FlyingWorld : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  protected:
+    void internalSingleStepSimulation(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& body = *m_nonStaticRigidBodies[i];
+            if (body.isStaticOrKinematicObject()) continue;
+            // The step's forces, torques and gravity (added by stepSimulation) change the velocity.
+            body.integrateVelocities(dt);
+            const btScalar speed = body.getAngularVelocity().length();
+            if (speed > kMaxAngularSpeed)
+                body.setAngularVelocity(body.getAngularVelocity() * (kMaxAngularSpeed / speed));
+            btTransform next;
+            body.predictIntegratedTransform(dt, next);
+            body.proceedToTransform(next); // also turns the world inertia with the body
+        }
+        performDiscreteCollisionDetection();
+    }
+};
+
+// Nearest hit along a ray among the broadphase's candidates whose layer bit (kept in the user
+// index 2) is in the mask. Spheres, capsules and boxes are intersected exactly from the Bullet
+// shape's own dimensions and the object's world transform; Bullet's generic convex cast is kept
+// for any other shape. A ray that starts inside a shape does not hit it.
+struct NearestRay : btBroadphaseRayCallback {
+    NearestRay(const btVector3& origin, const btVector3& unitDirection, btScalar length,
+               uint32_t layerMask)
+        : from(origin), direction(unitDirection), nearest(length), mask(layerMask) {
+        for (int k = 0; k < 3; ++k) {
+            m_rayDirectionInverse[k] = direction[k] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[k];
+            m_signs[k] = m_rayDirectionInverse[k] < 0.0f;
+        }
+        m_lambda_max = length;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if ((static_cast<uint32_t>(object->getUserIndex2()) & mask) == 0) return true;
+        // The tree's boxes are fattened for moving bodies; the proxy keeps the exact box.
+        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar entry;
+        if (!btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, entry, 0.0f, nearest))
+            return true;
+        const btTransform& pose = object->getWorldTransform();
+        const btVector3 o = pose.invXform(from);
+        const btVector3 d = direction * pose.getBasis(); // rotated into shape space
+        const btCollisionShape* shape = object->getCollisionShape();
+        btScalar t = nearest;
+        btVector3 n;
+        bool found;
+        switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            found = sphere(o, d, btVector3(0, 0, 0),
+                           static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE:
+            found = capsule(o, d, *static_cast<const btCapsuleShape*>(shape), t, n);
+            break;
+        case BOX_SHAPE_PROXYTYPE:
+            found =
+                box(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+            break;
+        default:
+            found = convexCast(*object, t, n);
+            break;
+        }
+        if (found) {
+            nearest = t;
+            normal = pose.getBasis() * n;
+            hit = object;
+        }
+        return true;
+    }
+
+    // Entry into a sphere at `center` before t; the origin must lie outside.
+    static bool sphere(const btVector3& o, const btVector3& d, const btVector3& center, btScalar r,
+                       btScalar& t, btVector3& n) {
+        const btVector3 m = o - center;
+        const btScalar b = m.dot(d);
+        const btScalar c = m.length2() - r * r;
+        if (c <= 0.0f || b > 0.0f) return false; // inside, or outside and pointing away
+        const btScalar disc = b * b - c;
+        if (disc < 0.0f) return false;
+        const btScalar entry = -b - btSqrt(disc);
+        if (entry >= t) return false;
+        t = entry;
+        n = (m + d * entry) / r;
+        return true;
+    }
+
+    // A capsule is its side cylinder and the two cap spheres: the ray enters it where it first
+    // enters one of them.
+    static bool capsule(const btVector3& o, const btVector3& d, const btCapsuleShape& shape,
+                        btScalar& t, btVector3& n) {
+        const int axis = shape.getUpAxis();
+        const btScalar r = shape.getRadius();
+        const btScalar h = shape.getHalfHeight();
+        btVector3 toSegment = o;
+        toSegment[axis] -= btClamped(o[axis], -h, h);
+        if (toSegment.length2() <= r * r) return false; // starts inside
+
+        bool found = false;
+        btVector3 oc = o, dc = d; // both with the axis component removed
+        oc[axis] = 0.0f;
+        dc[axis] = 0.0f;
+        const btScalar a = dc.length2();
+        if (a > 0.0f) {
+            const btScalar b = oc.dot(dc);
+            const btScalar disc = b * b - a * (oc.length2() - r * r);
+            if (disc >= 0.0f) {
+                const btScalar entry = (-b - btSqrt(disc)) / a;
+                const btScalar along = o[axis] + d[axis] * entry;
+                if (entry >= 0.0f && entry < t && btFabs(along) <= h) {
+                    t = entry;
+                    n = (oc + dc * entry) / r;
+                    found = true;
+                }
+            }
+        }
+        btVector3 cap(0, 0, 0);
+        for (const btScalar side : {-h, h}) {
+            cap[axis] = side;
+            found = sphere(o, d, cap, r, t, n) || found;
+        }
+        return found;
+    }
+
+    // Slab test against an axis-aligned box centred at the origin.
+    static bool box(const btVector3& o, const btVector3& d, const btVector3& half, btScalar& t,
+                    btVector3& n) {
+        btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+        int enterAxis = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (d[k] == 0.0f) {
+                if (btFabs(o[k]) > half[k]) return false;
+                continue;
+            }
+            const btScalar inv = 1.0f / d[k];
+            btScalar near = (-half[k] - o[k]) * inv, far = (half[k] - o[k]) * inv;
+            if (near > far) std::swap(near, far);
+            if (near > enter) {
+                enter = near;
+                enterAxis = k;
+            }
+            exit = std::min(exit, far);
+        }
+        if (enterAxis < 0 || enter < 0.0f || enter > exit || enter >= t) return false;
+        t = enter;
+        n.setValue(0, 0, 0);
+        n[enterAxis] = d[enterAxis] > 0.0f ? -1.0f : 1.0f;
+        return true;
+    }
+
+    // Bullet's own ray test for shapes without an exact one here. It only reads the object but
+    // takes it non-const, as Bullet's world ray test does with broadphase client objects.
+    bool convexCast(const btCollisionObject& object, btScalar& t, btVector3& n) const {
+        const btVector3 to = from + direction * t;
+        btCollisionWorld::ClosestRayResultCallback result(from, to);
+        btCollisionWorld::rayTestSingle(
+            btTransform(btQuaternion::getIdentity(), from),
+            btTransform(btQuaternion::getIdentity(), to), const_cast<btCollisionObject*>(&object),
+            object.getCollisionShape(), object.getWorldTransform(), result);
+        if (!result.hasHit()) return false;
+        t *= result.m_closestHitFraction;
+        n = result.m_hitNormalWorld * object.getWorldTransform().getBasis(); // into shape space
+        return true;
+    }
+
+    btVector3 from, direction;
+    btScalar nearest;
+    uint32_t mask;
+    const btCollisionObject* hit = nullptr;
+    btVector3 normal{0, 0, 0};
+};
+
+class BulletPhysics final : public PhysicsBackend {
+  public:
+    BulletPhysics()
+        : dispatcher_(&configuration_),
+          world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
+        world_.setGravity(btVector3(0.0f, kGravity, 0.0f));
+        // Poses only change by a whole step or by setPose, so one box per object is exact.
+        world_.getDispatchInfo().m_useContinuous = false;
+        // Flying bodies leave their tree boxes every step. Pairing all moved boxes once per step,
+        // and fattening each box a quarter of its size ahead along its motion, costs less than
+        // re-pairing every box on its own (measured by BM_BulletStep30 against BM_BulletRayFan80:
+        // fatter boxes make rays visit more of the tree).
+        broadphase_.m_deferedcollide = true;
+        broadphase_.setVelocityPrediction(0.25f);
+    }
+
+    ~BulletPhysics() override {
+        for (Body& body : bodies_)
+            if (body.object && body.enabled) world_.removeCollisionObject(body.object.get());
+    }
+
+    BodyId create(const BodyDesc& desc) override {
+        uint32_t index;
+        if (!freeSlots_.empty()) {
+            index = freeSlots_.back();
+            freeSlots_.pop_back();
+        } else {
+            index = static_cast<uint32_t>(bodies_.size());
+            bodies_.emplace_back();
+        }
+        Body& body = bodies_[index];
+        body.shape = makeShape(desc.shape, desc.scale);
+        body.centerOffset = desc.shape.center * desc.scale;
+        body.user = desc.user;
+        body.trigger = desc.trigger;
+        body.kinematic = desc.dynamic && desc.kinematic;
+        body.enabled = true;
+
+        if (desc.dynamic) {
+            const float mass = desc.mass > 0.0f ? desc.mass : 1.0f;
+            btVector3 inertia(0.0f, 0.0f, 0.0f);
+            body.shape->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body.shape.get(), inertia);
+            auto rigid = std::make_unique<btRigidBody>(info);
+            body.rigid = rigid.get();
+            body.object = std::move(rigid);
+        } else {
+            body.rigid = nullptr;
+            body.object = std::make_unique<btCollisionObject>();
+            body.object->setCollisionShape(body.shape.get());
+        }
+
+        btCollisionObject& object = *body.object;
+        int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (!desc.dynamic) flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (body.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        object.setCollisionFlags(flags);
+        // Nothing ever sleeps: a sleeping body would ignore forces and be skipped by triggers.
+        object.forceActivationState(DISABLE_DEACTIVATION);
+        object.setUserIndex(static_cast<int>(index));
+        object.setUserIndex2(static_cast<int>(1u << std::clamp(desc.layer, 0, 31)));
+        writePose(body, desc.position, desc.rotation);
+
+        addToWorld(body);
+        ++liveCount_;
+        return {index, body.generation};
+    }
+
+    void destroy(BodyId id) override {
+        Body* body = find(id);
+        if (!body) return;
+        if (body->enabled) removeFromWorld(id.index, *body);
+        body->object.reset();
+        body->shape.reset();
+        body->rigid = nullptr;
+        body->user = nullptr;
+        // Generation 0 never names a live body, so skip it when the counter wraps.
+        if (++body->generation == 0) body->generation = 1;
+        freeSlots_.push_back(id.index);
+        --liveCount_;
+    }
+
+    void setEnabled(BodyId id, bool enabled) override {
+        Body* body = find(id);
+        if (!body || body->enabled == enabled) return;
+        body->enabled = enabled;
+        if (enabled)
+            addToWorld(*body);
+        else
+            removeFromWorld(id.index, *body);
+    }
+
+    void setKinematic(BodyId id, bool kinematic) override {
+        Body* body = find(id);
+        if (!body || !body->rigid || body->kinematic == kinematic) return;
+        btRigidBody& rigid = *body->rigid;
+        body->kinematic = kinematic;
+        int flags = rigid.getCollisionFlags();
+        flags = kinematic ? (flags | btCollisionObject::CF_KINEMATIC_OBJECT)
+                          : (flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        rigid.setCollisionFlags(flags);
+        rigid.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        rigid.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        rigid.clearForces();
+        // A body added to the world as kinematic never received the world's gravity.
+        if (!kinematic) rigid.setGravity(btVector3(0.0f, kGravity, 0.0f));
+    }
+
+    void setPose(BodyId id, const glm::vec3& position, const glm::quat& rotation) override {
+        Body* body = find(id);
+        if (!body) return;
+        writePose(*body, position, rotation);
+        // Rays cast before the next step must see the body where it now is.
+        if (body->enabled) world_.updateSingleAabb(body->object.get());
+    }
+
+    void getPose(BodyId id, glm::vec3& position, glm::quat& rotation) const override {
+        const Body* body = find(id);
+        if (!body) {
+            position = glm::vec3(0.0f);
+            rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+            return;
+        }
+        const btTransform& transform = body->object->getWorldTransform();
+        rotation = toGlm(transform.getRotation());
+        position = toGlm(transform.getOrigin()) - rotation * body->centerOffset;
+    }
+
+    void addForce(BodyId id, const glm::vec3& force) override {
+        if (btRigidBody* rigid = simulated(id)) rigid->applyCentralForce(toBt(force));
+    }
+
+    void addTorque(BodyId id, const glm::vec3& torque) override {
+        if (btRigidBody* rigid = simulated(id)) rigid->applyTorque(toBt(torque));
+    }
+
+    glm::vec3 velocity(BodyId id) const override {
+        const Body* body = find(id);
+        return body && body->rigid ? toGlm(body->rigid->getLinearVelocity()) : glm::vec3(0.0f);
+    }
+
+    void setVelocity(BodyId id, const glm::vec3& v) override {
+        Body* body = find(id);
+        if (body && body->rigid && !body->kinematic) body->rigid->setLinearVelocity(toBt(v));
+    }
+
+    glm::vec3 angularVelocity(BodyId id) const override {
+        const Body* body = find(id);
+        return body && body->rigid ? toGlm(body->rigid->getAngularVelocity()) : glm::vec3(0.0f);
+    }
+
+    const std::vector<TriggerEnter>& step(float dt) override {
+        enters_.clear();
+        if (!(dt > 0.0f)) return enters_;
+        world_.stepSimulation(dt, 0);
+        collectTriggerEnters();
+        return enters_;
+    }
+
+    std::optional<RayHit> rayCast(const glm::vec3& origin, const glm::vec3& direction,
+                                  float maxDistance, uint32_t layerMask) const override {
+        const float length = glm::length(direction);
+        if (!(length > 0.0f) || !(maxDistance > 0.0f) || layerMask == 0) return std::nullopt;
+        const float distance = std::min(maxDistance, kMaxRayLength);
+        const btVector3 from = toBt(origin);
+        const btVector3 unit = toBt(direction / length);
+        NearestRay ray(from, unit, distance, layerMask);
+        broadphase_.rayTest(from, from + unit * distance, ray);
+        if (!ray.hit) return std::nullopt;
+
+        const auto index = static_cast<uint32_t>(ray.hit->getUserIndex());
+        const Body& body = bodies_[index];
+        RayHit hit;
+        hit.point = toGlm(from + unit * ray.nearest);
+        hit.normal = toGlm(ray.normal);
+        hit.distance = ray.nearest;
+        hit.body = {index, body.generation};
+        hit.user = body.user;
+        return hit;
+    }
+
+    void setLayer(BodyId id, int layer) override {
+        if (Body* body = find(id))
+            body->object->setUserIndex2(static_cast<int>(1u << std::clamp(layer, 0, 31)));
+    }
+
+    size_t bodyCount() const override { return liveCount_; }
+
+  private:
+    struct Body {
+        std::unique_ptr<btConvexInternalShape> shape;
+        std::unique_ptr<btCollisionObject> object; // a btRigidBody when dynamic
+        btRigidBody* rigid = nullptr;              // same object, or null for a plain collider
+        glm::vec3 centerOffset{0.0f}; // shape centre in body space, scaled; Bullet's origin
+        void* user = nullptr;
+        uint32_t generation = 1;
+        bool enabled = false;
+        bool kinematic = false;
+        bool trigger = false;
+    };
+
+    Body* find(BodyId id) {
+        if (id.index >= bodies_.size()) return nullptr;
+        Body& body = bodies_[id.index];
+        return body.object && body.generation == id.generation ? &body : nullptr;
+    }
+    const Body* find(BodyId id) const { return const_cast<BulletPhysics*>(this)->find(id); }
+
+    // The rigid body that forces act on: live, dynamic, enabled and not kinematic.
+    btRigidBody* simulated(BodyId id) {
+        Body* body = find(id);
+        return body && body->rigid && body->enabled && !body->kinematic ? body->rigid : nullptr;
+    }
+
+    // Bullet places the shape's centre at the object origin, so the body pose is offset from it.
+    void writePose(Body& body, const glm::vec3& position, const glm::quat& rotation) {
+        const btQuaternion q = toBt(rotation);
+        btTransform transform(q, toBt(position) + quatRotate(q, toBt(body.centerOffset)));
+        if (body.rigid) {
+            body.rigid->setCenterOfMassTransform(transform);
+        } else {
+            body.object->setWorldTransform(transform);
+            body.object->setInterpolationWorldTransform(transform);
+        }
+    }
+
+    void addToWorld(Body& body) {
+        const int group = body.trigger ? kGroupTrigger : kGroupBody;
+        const int mask = body.trigger ? kGroupBody : kGroupTrigger;
+        if (body.rigid) {
+            world_.addRigidBody(body.rigid, group, mask);
+            body.rigid->setGravity(btVector3(0.0f, body.kinematic ? 0.0f : kGravity, 0.0f));
+        } else {
+            world_.addCollisionObject(body.object.get(), group, mask);
+        }
+    }
+
+    // Leaving the world also ends every overlap the body had, so coming back inside a trigger
+    // reports a new enter.
+    void removeFromWorld(uint32_t index, Body& body) {
+        world_.removeCollisionObject(body.object.get());
+        if (body.rigid) body.rigid->clearForces();
+        std::erase_if(overlaps_, [index](uint64_t key) {
+            return static_cast<uint32_t>(key >> 32) == index || static_cast<uint32_t>(key) == index;
+        });
+    }
+
+    // Overlaps are read from the contact manifolds of trigger pairs (the only pairs the filter
+    // lets through). A pair counts as overlapping when any contact point has penetration.
+    void collectTriggerEnters() {
+        current_.clear();
+        const int manifolds = dispatcher_.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            const btPersistentManifold* manifold = dispatcher_.getManifoldByIndexInternal(i);
+            bool touching = false;
+            for (int c = 0; c < manifold->getNumContacts() && !touching; ++c)
+                touching = manifold->getContactPoint(c).getDistance() < 0.0f;
+            if (!touching) continue;
+            auto a = static_cast<uint32_t>(manifold->getBody0()->getUserIndex());
+            auto b = static_cast<uint32_t>(manifold->getBody1()->getUserIndex());
+            if (!bodies_[a].trigger) std::swap(a, b);
+            if (!bodies_[a].trigger || bodies_[b].trigger) continue;
+            current_.push_back((uint64_t{a} << 32) | b);
+        }
+        std::sort(current_.begin(), current_.end());
+        current_.erase(std::unique(current_.begin(), current_.end()), current_.end());
+
+        // Both lists are sorted by (trigger index, body index): new pairs come out in that order.
+        auto old = overlaps_.begin();
+        for (uint64_t key : current_) {
+            while (old != overlaps_.end() && *old < key)
+                ++old;
+            if (old != overlaps_.end() && *old == key) continue;
+            const auto t = static_cast<uint32_t>(key >> 32);
+            const auto o = static_cast<uint32_t>(key);
+            enters_.push_back({BodyId{t, bodies_[t].generation}, BodyId{o, bodies_[o].generation},
+                               bodies_[t].user, bodies_[o].user});
+        }
+        overlaps_.swap(current_);
+    }
+
+    btDefaultCollisionConfiguration configuration_;
+    btCollisionDispatcher dispatcher_;
+    mutable btDbvtBroadphase broadphase_;        // its ray test keeps a traversal stack inside
+    btSequentialImpulseConstraintSolver solver_; // required by the world, never has work
+    FlyingWorld world_;
+
+    std::vector<Body> bodies_;
+    std::vector<uint32_t> freeSlots_;
+    size_t liveCount_ = 0;
+
+    std::vector<uint64_t> overlaps_; // (trigger << 32 | body) pairs overlapping, sorted
+    std::vector<uint64_t> current_;  // scratch for the step being collected
+    std::vector<TriggerEnter> enters_;
+};
+
+} // namespace
+
+std::unique_ptr<PhysicsBackend> makeBulletPhysics() {
+    return std::make_unique<BulletPhysics>();
+}
+
+} // namespace mv

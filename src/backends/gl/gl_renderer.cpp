@@ -1,0 +1,1052 @@
+// OpenGL 3.3 core renderer: board, lit procedural meshes, sprites, blade trails, UI, ad views.
+
+#include "art/assets.h"
+#include "art/board.h"
+#include "art/looks.h"
+#include "art/meshes.h"
+#include "backends/gl/gl_shaders.h"
+#include "backends/gl/gl_text.h"
+#include "engine/renderer.h"
+
+#include <GL/glcorearb.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <numeric>
+#include "backends/gl/gl_renderer.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int fruitKinds = static_cast<int>(FruitKind::Count);
+
+// A mesh key as a small array index.
+int meshSlot(const MeshKey& key) {
+    return (static_cast<int>(key.shape) * 16 + static_cast<int>(key.fruit)) * 2 + key.side;
+}
+constexpr int meshSlots = 4 * 16 * 2;
+
+uint32_t mixHash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    return x ^ (x >> 16);
+}
+
+float unitHash(uint32_t x) {
+    return static_cast<float>(mixHash(x) & 0xffffu) / 65535.0f;
+}
+
+bool isBomb(const MeshKey& key) {
+    return key.shape == MeshShape::Bomb || key.shape == MeshShape::BombMinus;
+}
+
+struct MeshGpu {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei skinCount = 0, fleshCount = 0; // the cut face follows the rest in the index buffer
+    GLuint lastVertex = 0;
+    glm::vec3 sparkAt{0.0f};
+    float radius = 0.5f;
+};
+
+struct TrailVertex {
+    glm::vec3 position;
+    glm::vec2 local;
+    float alpha;
+};
+
+// Uniform locations of the two mesh surface programs and the glow program.
+struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProj = -1, model = -1, normalMat = -1, inflate = -1, tint = -1, glow = -1, time = -1,
+          look = -1, hasDecal = -1;
+    void locate() {
+        viewProj = glGetUniformLocation(id, "uViewProj");
+        model = glGetUniformLocation(id, "uModel");
+        normalMat = glGetUniformLocation(id, "uNormalMat");
+        inflate = glGetUniformLocation(id, "uInflate");
+        tint = glGetUniformLocation(id, "uTint");
+        glow = glGetUniformLocation(id, "uGlow");
+        time = glGetUniformLocation(id, "uTime");
+        look = glGetUniformLocation(id, "uSkin[0]");
+        if (look < 0) look = glGetUniformLocation(id, "uFlesh[0]");
+        hasDecal = glGetUniformLocation(id, "uHasDecal");
+    }
+};
+
+class GlRenderer final : public Renderer {
+  public:
+    ~GlRenderer() override;
+    bool init(const RendererDesc& desc, std::string& error);
+    void draw(const RenderFrame& frame) override;
+    void finish() override { glFinish(); }
+    bool readPixels(int width, int height, std::vector<uint8_t>& rgba) override;
+
+  private:
+    bool buildPrograms(std::string& error);
+    void upload(const RendererAssets& assets);
+    void warmUp();
+
+    void drawBoard(const RenderFrame& frame);
+    void drawShadows(const RenderFrame& frame);
+    void drawMeshes(const RenderFrame& frame);
+    void drawSparks(const RenderFrame& frame);
+    void drawSprites(const RenderFrame& frame);
+    void drawTrail(const TrailDraw& trail);
+    void drawUi(const UiDraw& item);
+    void drawUiText(const UiDraw& item);
+    void drawAds(const RenderFrame& frame);
+
+    void useSprite();
+    void spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
+                    const glm::vec4& color, float angle = 0.0f, float glowScale = 1.0f,
+                    glm::vec2 quadScale = glm::vec2(1.0f));
+    void useUi();
+    void uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
+               const glm::vec4& color, const glm::vec4& outline, float shadow);
+    void uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
+                const glm::vec4& color, const glm::vec4& outline, float shadow,
+                const glm::vec4& accent = glm::vec4(0.0f));
+    void uiTextQuad(const TextTexture& t, glm::vec2 center, float rotation, const glm::vec4& color,
+                    const glm::vec4& outline, float shadow);
+    void uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2 quad, float rotation,
+                const glm::vec4& color, const glm::vec4& outline, float shadow);
+    const TextTexture* fitText(const std::string& text, FontFace face, int px, float maxWidth,
+                               int outlinePx, int wrapPx = 0);
+    const MeshGpu* mesh(const MeshKey& key) const;
+
+    struct {
+        GLuint id = 0;
+        GLint halfView, camera, boardSize, board, aspect, columns;
+    } board_;
+    MeshProgram skin_, flesh_, glow_;
+    struct {
+        GLuint id = 0;
+        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex;
+    } sprite_;
+    struct {
+        GLuint id = 0;
+        GLint viewProj, color;
+    } trail_;
+    struct {
+        GLuint id = 0;
+        GLint screen, center, quad, rotation, kind, size, radius, cell, icon, color, outline,
+            accent, shadow, tex;
+    } ui_;
+    enum class UiPass { None, Shapes, Text } uiPass_ = UiPass::None;
+
+    std::vector<MeshGpu> meshes_;
+    std::array<int, meshSlots> meshIndex_{};
+    std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
+    std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
+    SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
+    GLuint atlasTexture_ = 0, boardTexture_ = 0;
+    int boardWidth_ = 1, boardHeight_ = 1;
+    GLuint quadVao_ = 0, quadVbo_ = 0;
+    GLuint emptyVao_ = 0;
+    GLuint trailVao_ = 0, trailVbo_ = 0;
+    TextCache text_;
+    std::vector<TrailVertex> trailVertices_;
+    std::vector<size_t> order_;
+
+    glm::mat4 viewProj_{1.0f};
+    float halfWidth_ = 5.0f, halfHeight_ = 5.0f;
+    int width_ = 1, height_ = 1;
+    uint32_t frameCount_ = 0;
+    float time_ = 0.0f;
+};
+
+GlRenderer::~GlRenderer() {
+    for (MeshGpu& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    GLuint buffers[] = {quadVbo_, trailVbo_};
+    glDeleteBuffers(2, buffers);
+    GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
+    glDeleteVertexArrays(3, arrays);
+    GLuint textures[] = {boardTexture_, atlasTexture_};
+    glDeleteTextures(2, textures);
+    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id})
+        if (p) glDeleteProgram(p);
+}
+
+bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
+    // The CPU-side assets are made on other threads (started by openWindow when it could)
+    // while the shaders compile here.
+    bool ok = text_.open(desc.titleFont, desc.numberFont, error) && buildPrograms(error);
+    RendererAssets assets = takeRendererAssets();
+    if (!ok) return false;
+
+    for (int f = 0; f <= fruitKinds; ++f)
+        skinLooks_[static_cast<size_t>(f)] = packSkinLook(skinLook(static_cast<FruitKind>(f)));
+    for (int f = 0; f < fruitKinds; ++f)
+        fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
+    upload(assets);
+    assets.atlas.levels.clear();
+    atlas_ = std::move(assets.atlas);
+    warmUp();
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
+        return false;
+    }
+    return true;
+}
+
+bool GlRenderer::buildPrograms(std::string& error) {
+    const char* const v = glslVersion;
+    struct Build {
+        GLuint* id;
+        const char* name;
+        std::initializer_list<const char*> vs, fs;
+    } builds[] = {
+        {&board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}},
+        {&skin_.id,
+         "skin",
+         {v, meshVertexShader},
+         {v, glslNoise, glslMeshLighting, skinFragmentShader}},
+        {&flesh_.id,
+         "flesh",
+         {v, meshVertexShader},
+         {v, glslNoise, glslMeshLighting, fleshFragmentShader}},
+        {&glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader}},
+        {&sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}},
+        {&trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}},
+        {&ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader}},
+    };
+    for (const Build& b : builds) {
+        *b.id = buildProgram(b.name, b.vs, b.fs, error);
+        if (!*b.id) return false;
+    }
+    auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    board_.halfView = loc(board_.id, "uHalfView");
+    board_.camera = loc(board_.id, "uCamera");
+    board_.boardSize = loc(board_.id, "uBoardSize");
+    board_.board = loc(board_.id, "uBoard");
+    board_.aspect = loc(board_.id, "uAspect");
+    board_.columns = loc(board_.id, "uColumns");
+    skin_.locate();
+    flesh_.locate();
+    glow_.locate();
+    sprite_.viewProj = loc(sprite_.id, "uViewProj");
+    sprite_.model = loc(sprite_.id, "uModel");
+    sprite_.quadScale = loc(sprite_.id, "uQuadScale");
+    sprite_.mode = loc(sprite_.id, "uMode");
+    sprite_.color = loc(sprite_.id, "uColor");
+    sprite_.cell = loc(sprite_.id, "uCell");
+    sprite_.glowScale = loc(sprite_.id, "uGlowScale");
+    sprite_.outline = loc(sprite_.id, "uOutline");
+    sprite_.tex = loc(sprite_.id, "uTex");
+    trail_.viewProj = loc(trail_.id, "uViewProj");
+    trail_.color = loc(trail_.id, "uColor");
+    ui_.screen = loc(ui_.id, "uScreen");
+    ui_.center = loc(ui_.id, "uCenter");
+    ui_.quad = loc(ui_.id, "uQuad");
+    ui_.rotation = loc(ui_.id, "uRotation");
+    ui_.kind = loc(ui_.id, "uKind");
+    ui_.size = loc(ui_.id, "uSize");
+    ui_.radius = loc(ui_.id, "uRadius");
+    ui_.cell = loc(ui_.id, "uCell");
+    ui_.icon = loc(ui_.id, "uIcon");
+    ui_.color = loc(ui_.id, "uColor");
+    ui_.outline = loc(ui_.id, "uOutline");
+    ui_.accent = loc(ui_.id, "uAccent");
+    ui_.shadow = loc(ui_.id, "uShadow");
+    ui_.tex = loc(ui_.id, "uTex");
+    return true;
+}
+
+void GlRenderer::upload(const RendererAssets& assets) {
+    const SpriteAtlas& atlas = assets.atlas;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &boardTexture_);
+    glBindTexture(GL_TEXTURE_2D, boardTexture_);
+    boardWidth_ = assets.boardWidth;
+    boardHeight_ = assets.boardHeight;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, assets.board.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+
+    glGenTextures(1, &atlasTexture_);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    for (size_t level = 0; level < atlas.levels.size(); ++level)
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, atlas.width >> level,
+                     atlas.height >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     atlas.levels[level].data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                    static_cast<GLint>(atlas.levels.size()) - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    meshIndex_.fill(-1);
+    for (const auto& [key, data] : assets.meshes) {
+        MeshGpu m;
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        auto attrib = [](GLuint index, GLint size, size_t offset) {
+            glEnableVertexAttribArray(index);
+            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<const void*>(offset));
+        };
+        attrib(0, 3, offsetof(MeshVertex, position));
+        attrib(1, 3, offsetof(MeshVertex, normal));
+        attrib(2, 3, offsetof(MeshVertex, color));
+        attrib(3, 4, offsetof(MeshVertex, surface));
+        attrib(4, 3, offsetof(MeshVertex, cut));
+        m.lastVertex = static_cast<GLuint>(data.vertices.size() - 1);
+        m.skinCount = static_cast<GLsizei>(data.fleshStart);
+        m.fleshCount = static_cast<GLsizei>(data.indices.size() - data.fleshStart);
+        m.sparkAt = data.sparkAt;
+        m.radius = data.radius;
+        meshIndex_[static_cast<size_t>(meshSlot(key))] = static_cast<int>(meshes_.size());
+        meshes_.push_back(m);
+    }
+
+    const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    glGenVertexArrays(1, &quadVao_);
+    glGenBuffers(1, &quadVbo_);
+    glBindVertexArray(quadVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    glGenVertexArrays(1, &trailVao_);
+    glGenBuffers(1, &trailVbo_);
+    glBindVertexArray(trailVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, trailVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TrailVertex),
+                          reinterpret_cast<const void*>(offsetof(TrailVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TrailVertex),
+                          reinterpret_cast<const void*>(offsetof(TrailVertex, local)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(TrailVertex),
+                          reinterpret_cast<const void*>(offsetof(TrailVertex, alpha)));
+
+    glGenVertexArrays(1, &emptyVao_);
+    glBindVertexArray(0);
+}
+
+// llvmpipe compiles each program for the state it is drawn with on first use; one small frame
+// with every kind of item moves that cost into start-up, away from the first game frame.
+void GlRenderer::warmUp() {
+    const std::string one(1, '1');
+    RenderFrame f;
+    f.width = f.height = 8;
+    MeshDraw half;
+    half.mesh = {MeshShape::FruitHalf, FruitKind::Apple, 0};
+    MeshDraw bonus;
+    bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
+    bonus.glow = glm::vec4(1.0f);
+    MeshDraw bomb;
+    bomb.mesh = {MeshShape::BombMinus, FruitKind::Apple, 0};
+    MeshDraw fading = half;
+    fading.tint.w = 0.5f;
+    f.meshes = {half, bonus, bomb, fading};
+    for (auto shape :
+         {SpriteShape::Disc, SpriteShape::Confetti, SpriteShape::Square, SpriteShape::Text}) {
+        SpriteDraw s;
+        s.shape = shape;
+        s.text = one;
+        f.sprites.push_back(s);
+    }
+    TrailDraw trail;
+    trail.points = {{0, 0, 0}, {1, 0, 0}};
+    f.trails.push_back(trail);
+    for (auto shape : {UiShape::RoundRect, UiShape::PlayIcon, UiShape::Text}) {
+        UiDraw u;
+        u.shape = shape;
+        u.size = {4, 4};
+        u.text = one;
+        u.fontPx = 8;
+        f.ui.push_back(u);
+    }
+    f.ads.banner = true;
+    f.ads.bannerText = one;
+    draw(f);
+    glFinish();
+    frameCount_ = 0;
+}
+
+const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
+    int slot = meshSlot(canonicalMeshKey(key));
+    if (slot < 0 || slot >= meshSlots) return nullptr;
+    int i = meshIndex_[static_cast<size_t>(slot)];
+    return i < 0 ? nullptr : &meshes_[static_cast<size_t>(i)];
+}
+
+void GlRenderer::draw(const RenderFrame& frame) {
+    ++frameCount_;
+    time_ = static_cast<float>(frameCount_) / 60.0f;
+    width_ = std::max(frame.width, 1);
+    height_ = std::max(frame.height, 1);
+    halfHeight_ = frame.orthoHalfHeight > 0 ? frame.orthoHalfHeight : 5.0f;
+    halfWidth_ = halfHeight_ * static_cast<float>(width_) / static_cast<float>(height_);
+
+    // The camera looks along +z with +x to the right and +y up; depth is the distance in
+    // front of it, mapped from [near, far] to the clip range.
+    float range = std::max(frame.farPlane - frame.nearPlane, 1e-3f);
+    glm::vec3 cam = frame.cameraPosition;
+    viewProj_ = glm::mat4(1.0f);
+    viewProj_[0][0] = 1.0f / halfWidth_;
+    viewProj_[1][1] = 1.0f / halfHeight_;
+    viewProj_[2][2] = 2.0f / range;
+    viewProj_[3][0] = -cam.x / halfWidth_;
+    viewProj_[3][1] = -cam.y / halfHeight_;
+    viewProj_[3][2] = -2.0f * (cam.z + frame.nearPlane) / range - 1.0f;
+
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
+    glClearDepth(1.0);
+    // The board covers every pixel, so only the depth needs clearing under it.
+    glClear(frame.board ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // every shader writes premultiplied colour
+    glFrontFace(GL_CW); // the view mirrors z, so outward faces turn clockwise on screen
+    glCullFace(GL_BACK);
+    glActiveTexture(GL_TEXTURE0);
+
+    // A flush hands what is queued so far to the rasterising threads and lets this thread go
+    // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
+    if (frame.board) drawBoard(frame);
+    drawShadows(frame);
+    glFlush();
+    drawMeshes(frame);
+    if (!frame.meshes.empty()) glFlush();
+    drawSparks(frame);
+    drawSprites(frame);
+    if (!frame.sprites.empty()) glFlush();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    if (!frame.trails.empty()) {
+        glUseProgram(trail_.id);
+        glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+        for (const TrailDraw& t : frame.trails)
+            drawTrail(t);
+    }
+    uiPass_ = UiPass::None;
+    for (const UiDraw& item : frame.ui)
+        drawUi(item);
+    drawAds(frame);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::drawBoard(const RenderFrame& frame) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(board_.id);
+    glUniform2f(board_.halfView, halfWidth_, halfHeight_);
+    glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
+    float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
+    glUniform2f(board_.boardSize, boardWorldHeight * aspect, boardWorldHeight);
+    glUniform1f(board_.aspect, halfWidth_ / halfHeight_);
+    constexpr int columns = 6;
+    glUniform1i(board_.columns, columns);
+    glBindTexture(GL_TEXTURE_2D, boardTexture_);
+    glUniform1i(board_.board, 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, columns * columns * 6);
+}
+
+void GlRenderer::useSprite() {
+    glUseProgram(sprite_.id);
+    glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform1i(sprite_.tex, 0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glBindVertexArray(quadVao_);
+}
+
+void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
+                            const glm::vec4& color, float angle, float glowScale,
+                            glm::vec2 quadScale) {
+    // The pictures are round, so turning the quad turns the picture.
+    glm::mat4 turned = angle != 0.0f ? glm::rotate(model, angle, glm::vec3(0, 0, 1)) : model;
+    glUniformMatrix4fv(sprite_.model, 1, GL_FALSE, glm::value_ptr(turned));
+    glUniform2f(sprite_.quadScale, quadScale.x, quadScale.y);
+    glUniform1i(sprite_.mode, static_cast<int>(mode));
+    glUniform4fv(sprite_.color, 1, glm::value_ptr(color));
+    glUniform4f(sprite_.cell, cell.x, cell.y, cell.w, cell.h);
+    glUniform1f(sprite_.glowScale, glowScale);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// A soft blot on the board below and right of each mesh: the key light is at the top left.
+void GlRenderer::drawShadows(const RenderFrame& frame) {
+    if (frame.meshes.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    useSprite();
+    for (const MeshDraw& d : frame.meshes) {
+        const MeshGpu* m = mesh(d.mesh);
+        if (!m || d.tint.w <= 0.01f) continue;
+        float scale =
+            std::max({glm::length(glm::vec3(d.model[0])), glm::length(glm::vec3(d.model[1])),
+                      glm::length(glm::vec3(d.model[2]))}) *
+            std::min(m->radius, 0.6f);
+        glm::vec3 c(d.model[3]);
+        glm::mat4 model =
+            glm::translate(glm::mat4(1.0f), c + glm::vec3(0.3f, -0.42f, 0.0f) * (0.5f + scale));
+        model = glm::scale(model, glm::vec3(scale * 2.0f, scale * 1.8f, 1.0f));
+        spriteQuad(SpriteMode::Atlas, atlas_.shadow, model, glm::vec4(0, 0, 0, 0.34f * d.tint.w));
+    }
+}
+
+void GlRenderer::drawMeshes(const RenderFrame& frame) {
+    if (frame.meshes.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_BLEND);
+
+    // Opaque meshes first, then fading ones back to front.
+    order_.resize(frame.meshes.size());
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        const MeshDraw &da = frame.meshes[a], &db = frame.meshes[b];
+        bool fa = da.tint.w < 0.999f, fb = db.tint.w < 0.999f;
+        if (fa != fb) return fb;
+        return fa && da.model[3].z > db.model[3].z;
+    });
+
+    auto begin = [&](const MeshProgram& p) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+        glUniform1f(p.time, time_);
+        glUniform1f(p.inflate, 0.0f);
+    };
+    auto setModel = [&](const MeshProgram& p, const MeshDraw& d) {
+        glm::mat3 linear(d.model);
+        if (std::abs(glm::determinant(linear)) < 1e-12f) return false;
+        glm::mat3 normalMat = glm::transpose(glm::inverse(linear));
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4fv(p.tint, 1, glm::value_ptr(d.tint));
+        glUniform4fv(p.glow, 1, glm::value_ptr(d.glow));
+        return true;
+    };
+    auto fruitIndex = [](const MeshDraw& d) {
+        return isBomb(d.mesh) ? fruitKinds : std::min(static_cast<int>(d.mesh.fruit), fruitKinds);
+    };
+
+    // Peels first with the skin program, then the cut faces with the flesh program: switching
+    // programs per mesh costs llvmpipe more than the second pass over the list.
+    // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
+    bool anyGlow = false, anyFlesh = false;
+    begin(skin_);
+    glDisable(GL_BLEND);
+    for (size_t i : order_) {
+        const MeshDraw& d = frame.meshes[i];
+        const MeshGpu* m = mesh(d.mesh);
+        if (d.tint.w < 0.999f) glEnable(GL_BLEND);
+        if (!m || d.tint.w <= 0.0f || !setModel(skin_, d)) continue;
+        glUniform4fv(skin_.look, skinLookSize,
+                     glm::value_ptr(skinLooks_[static_cast<size_t>(fruitIndex(d))][0]));
+        glUniform1i(skin_.hasDecal, d.mesh.shape == MeshShape::BombMinus ? 1 : 0);
+        glBindVertexArray(m->vao);
+        glDrawRangeElements(GL_TRIANGLES, 0, m->lastVertex, m->skinCount, GL_UNSIGNED_INT, nullptr);
+        anyGlow = anyGlow || d.glow.w > 0.0f;
+        anyFlesh = anyFlesh || m->fleshCount > 0;
+    }
+    if (anyFlesh) {
+        begin(flesh_);
+        glDisable(GL_BLEND);
+        for (size_t i : order_) {
+            const MeshDraw& d = frame.meshes[i];
+            const MeshGpu* m = mesh(d.mesh);
+            if (d.tint.w < 0.999f) glEnable(GL_BLEND);
+            if (!m || m->fleshCount == 0 || d.tint.w <= 0.0f || !setModel(flesh_, d)) continue;
+            int f = std::min(fruitIndex(d), fruitKinds - 1);
+            glUniform4fv(flesh_.look, fleshLookSize,
+                         glm::value_ptr(fleshLooks_[static_cast<size_t>(f)][0]));
+            glBindVertexArray(m->vao);
+            glDrawRangeElements(GL_TRIANGLES, 0, m->lastVertex, m->fleshCount, GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(static_cast<size_t>(m->skinCount) *
+                                                              sizeof(uint32_t)));
+        }
+    }
+
+    glEnable(GL_BLEND);
+
+    // Glow: the back faces of an inflated copy, added on top, hidden where the body is.
+    if (anyGlow) {
+        glDepthMask(GL_FALSE);
+        glCullFace(GL_FRONT);
+        begin(glow_);
+        glUniform1f(glow_.inflate, 0.13f);
+        for (const MeshDraw& d : frame.meshes) {
+            const MeshGpu* m = mesh(d.mesh);
+            if (!m || d.glow.w <= 0.0f || d.tint.w <= 0.0f || !setModel(glow_, d)) continue;
+            glm::vec4 glow = d.glow;
+            glow.w *= d.tint.w;
+            glUniform4fv(glow_.glow, 1, glm::value_ptr(glow));
+            glBindVertexArray(m->vao);
+            glDrawRangeElements(GL_TRIANGLES, 0, m->lastVertex, m->skinCount, GL_UNSIGNED_INT,
+                                nullptr);
+        }
+        glCullFace(GL_BACK);
+        glDepthMask(GL_TRUE);
+    }
+}
+
+void GlRenderer::drawSparks(const RenderFrame& frame) {
+    if (std::none_of(frame.meshes.begin(), frame.meshes.end(),
+                     [](const MeshDraw& d) { return isBomb(d.mesh); }))
+        return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    useSprite();
+    const glm::vec4 fire(1.0f, 0.75f, 0.3f, 1.0f);
+    for (size_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshDraw& d = frame.meshes[i];
+        const MeshGpu* m = isBomb(d.mesh) ? mesh(d.mesh) : nullptr;
+        if (!m || d.tint.w <= 0.0f) continue;
+        glm::vec3 tip(d.model * glm::vec4(m->sparkAt, 1.0f));
+        float scale = glm::length(glm::vec3(d.model[1]));
+        uint32_t h = frameCount_ * 7919u + static_cast<uint32_t>(i) * 104729u;
+        float flicker = 0.75f + 0.5f * unitHash(h);
+        glm::mat4 model = glm::translate(glm::mat4(1.0f), tip);
+        model = glm::scale(model, glm::vec3(0.55f * scale * flicker));
+        glm::vec4 c = fire;
+        c.w = d.tint.w;
+        spriteQuad(SpriteMode::Atlas, atlas_.spark, model, c, unitHash(h + 1) * 6.2832f, 1.5f);
+        // A few embers thrown off the tip.
+        for (uint32_t k = 0; k < 4; ++k) {
+            float a = unitHash(h + 10 + k) * 6.2831853f;
+            float r = (0.08f + 0.22f * unitHash(h + 20 + k)) * scale;
+            glm::mat4 ember =
+                glm::translate(glm::mat4(1.0f), tip + glm::vec3(std::cos(a), std::sin(a), 0) * r);
+            ember = glm::scale(ember, glm::vec3(0.09f * scale));
+            c.w = 0.8f * d.tint.w;
+            spriteQuad(SpriteMode::Atlas, atlas_.spark, ember, c, a, 1.5f);
+        }
+    }
+}
+
+void GlRenderer::drawSprites(const RenderFrame& frame) {
+    if (frame.sprites.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    useSprite();
+
+    // Back to front: a larger z is farther from the camera.
+    order_.resize(frame.sprites.size());
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        return frame.sprites[a].model[3].z > frame.sprites[b].model[3].z;
+    });
+    const float pxPerUnit = static_cast<float>(height_) / (2.0f * halfHeight_);
+    const AtlasCell flipped{0.0f, 1.0f, 1.0f, -1.0f};
+    bool atlasBound = true;
+    for (size_t i : order_) {
+        const SpriteDraw& s = frame.sprites[i];
+        if (s.color.w <= 0.0f) continue;
+        if (s.shape != SpriteShape::Text) {
+            if (!atlasBound) glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+            atlasBound = true;
+            // The seed picks one of several pictures and turns it.
+            uint32_t h = mixHash(s.seed * 2654435761u + 17u);
+            float angle = static_cast<float>(h & 0xffffu) / 65535.0f * 6.2831853f;
+            auto pick = [&](const std::vector<AtlasCell>& cells) {
+                return cells[(h >> 16) % cells.size()];
+            };
+            switch (s.shape) {
+            case SpriteShape::Disc:
+                spriteQuad(SpriteMode::Atlas, atlas_.disc, s.model, s.color);
+                break;
+            case SpriteShape::Stain:
+                spriteQuad(SpriteMode::Atlas, pick(atlas_.stains), s.model, s.color, angle);
+                break;
+            case SpriteShape::Star:
+                spriteQuad(SpriteMode::Atlas, atlas_.star, s.model, s.color);
+                break;
+            case SpriteShape::Cross:
+                spriteQuad(SpriteMode::Atlas, atlas_.cross, s.model, s.color);
+                break;
+            case SpriteShape::Burst:
+                spriteQuad(SpriteMode::Atlas, pick(atlas_.bursts), s.model, s.color, angle);
+                break;
+            case SpriteShape::Ring:
+                spriteQuad(SpriteMode::Atlas, atlas_.ring, s.model, s.color);
+                break;
+            case SpriteShape::Confetti:
+                spriteQuad(SpriteMode::Confetti, pick(atlas_.confetti), s.model, s.color, angle);
+                break;
+            case SpriteShape::Square:
+            case SpriteShape::Text:
+                spriteQuad(SpriteMode::Plain, atlas_.disc, s.model, s.color);
+                break;
+            }
+            continue;
+        }
+        // Render at about the size it covers on screen, in steps so a growing label does not
+        // make a new texture every frame.
+        float screenPx = glm::length(glm::vec3(s.model[1])) * pxPerUnit;
+        float em = screenPx / text_.lineHeightRatio(s.font);
+        int step = em < 48 ? 4 : em < 128 ? 8 : 16;
+        int px =
+            std::clamp(static_cast<int>(std::lround(em / static_cast<float>(step))) * step, 8, 256);
+        const TextTexture* t = text_.get(s.text, s.font, px);
+        if (!t) continue;
+        glBindTexture(GL_TEXTURE_2D, t->texture);
+        atlasBound = false;
+        glm::vec2 scale(static_cast<float>(t->width) / static_cast<float>(t->height), 1.0f);
+        glm::mat4 shadow = s.model;
+        shadow[3] += s.model[1] * -0.05f + s.model[0] * 0.03f;
+        spriteQuad(SpriteMode::TextShadow, flipped, shadow, glm::vec4(0, 0, 0, 0.5f * s.color.w),
+                   0.0f, 1.0f, scale);
+        glUniform4f(sprite_.outline, 0, 0, 0, 0);
+        spriteQuad(SpriteMode::Text, flipped, s.model, s.color, 0.0f, 1.0f, scale);
+    }
+    glDepthMask(GL_TRUE);
+}
+void GlRenderer::drawTrail(const TrailDraw& trail) {
+    const auto& pts = trail.points;
+    size_t n = pts.size();
+    if (n < 2 || trail.width <= 0.0f || trail.color.w <= 0.0f) return;
+    auto lifeAt = [&](size_t i) { return i < trail.life.size() ? trail.life[i] : 1.0f; };
+
+    // Smooth the sampled points with a Catmull-Rom spline.
+    constexpr int sub = 4;
+    struct Sample {
+        glm::vec3 p;
+        float life;
+    };
+    std::vector<Sample> samples;
+    samples.reserve((n - 1) * sub + 1);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        glm::vec3 p0 = pts[i > 0 ? i - 1 : i], p1 = pts[i], p2 = pts[i + 1],
+                  p3 = pts[i + 2 < n ? i + 2 : i + 1];
+        for (int k = 0; k < sub; ++k) {
+            float t = static_cast<float>(k) / sub, t2 = t * t, t3 = t2 * t;
+            glm::vec3 p = 0.5f * ((2.0f * p1) + (-p0 + p2) * t +
+                                  (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                                  (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+            samples.push_back({p, lifeAt(i) + (lifeAt(i + 1) - lifeAt(i)) * t});
+        }
+    }
+    samples.push_back({pts[n - 1], lifeAt(n - 1)});
+
+    // A strip facing the camera (the view is along z, so "across" lies in the x-y plane);
+    // the glow extends past the nominal width, which the core roughly fills.
+    trailVertices_.clear();
+    size_t m = samples.size();
+    glm::vec2 lastDir(1.0f, 0.0f);
+    auto dirAt = [&](size_t i) {
+        glm::vec3 a = samples[i > 0 ? i - 1 : i].p, b = samples[i + 1 < m ? i + 1 : i].p;
+        glm::vec2 d(b.x - a.x, b.y - a.y);
+        float len = glm::length(d);
+        if (len > 1e-6f) lastDir = d / len;
+        return lastDir;
+    };
+    glm::vec3 prevL{}, prevR{};
+    float prevAlpha = 0.0f;
+    glm::vec2 headDir(1.0f, 0.0f);
+    float headHalf = 0.0f;
+    for (size_t i = 0; i < m; ++i) {
+        float along = static_cast<float>(i) / static_cast<float>(m - 1);
+        float half = 0.5f * trail.width * 1.7f * std::pow(along, 0.8f);
+        glm::vec2 dir = dirAt(i);
+        glm::vec3 across(-dir.y * half, dir.x * half, 0.0f);
+        glm::vec3 l = samples[i].p + across, r = samples[i].p - across;
+        float alpha = std::clamp(samples[i].life, 0.0f, 1.0f);
+        if (i > 0) {
+            trailVertices_.push_back({prevL, {0, 1}, prevAlpha});
+            trailVertices_.push_back({prevR, {0, -1}, prevAlpha});
+            trailVertices_.push_back({l, {0, 1}, alpha});
+            trailVertices_.push_back({prevR, {0, -1}, prevAlpha});
+            trailVertices_.push_back({r, {0, -1}, alpha});
+            trailVertices_.push_back({l, {0, 1}, alpha});
+        }
+        prevL = l;
+        prevR = r;
+        prevAlpha = alpha;
+        headDir = dir;
+        headHalf = half;
+    }
+    // A round cap past the newest point.
+    glm::vec3 ahead(headDir.x * headHalf, headDir.y * headHalf, 0.0f);
+    glm::vec3 l2 = prevL + ahead, r2 = prevR + ahead;
+    trailVertices_.push_back({prevL, {0, 1}, prevAlpha});
+    trailVertices_.push_back({prevR, {0, -1}, prevAlpha});
+    trailVertices_.push_back({l2, {1, 1}, prevAlpha});
+    trailVertices_.push_back({prevR, {0, -1}, prevAlpha});
+    trailVertices_.push_back({r2, {1, -1}, prevAlpha});
+    trailVertices_.push_back({l2, {1, 1}, prevAlpha});
+
+    glUniform4fv(trail_.color, 1, glm::value_ptr(trail.color));
+    glBindVertexArray(trailVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, trailVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(trailVertices_.size() * sizeof(TrailVertex)),
+                 trailVertices_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailVertices_.size()));
+}
+
+void GlRenderer::useUi() {
+    if (uiPass_ == UiPass::Shapes) return;
+    uiPass_ = UiPass::Shapes;
+    glUseProgram(ui_.id);
+    glUniform2f(ui_.screen, static_cast<float>(width_), static_cast<float>(height_));
+    glUniform2f(ui_.icon, iconCellSpan, iconDistanceRange);
+    glUniform1i(ui_.tex, 0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glBindVertexArray(quadVao_);
+}
+
+void GlRenderer::uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2 quad,
+                        float rotation, const glm::vec4& color, const glm::vec4& outline,
+                        float shadow) {
+    glUniform1i(ui_.kind, static_cast<int>(kind));
+    glUniform2f(ui_.center, center.x, center.y);
+    glUniform2f(ui_.size, size.x, size.y);
+    glUniform2f(ui_.quad, quad.x, quad.y);
+    glUniform1f(ui_.rotation, rotation);
+    glUniform4fv(ui_.color, 1, glm::value_ptr(color));
+    glUniform4fv(ui_.outline, 1, glm::value_ptr(outline));
+    glUniform1f(ui_.shadow, shadow);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void GlRenderer::uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
+                       const glm::vec4& color, const glm::vec4& outline, float shadow) {
+    useUi();
+    float pad = 0.12f * std::min(size.x, size.y) + 4.0f;
+    glUniform1f(ui_.radius, std::min(radius, 0.5f * std::min(size.x, size.y)));
+    glUniform4f(ui_.accent, 0, 0, 0, 0);
+    uiQuad(UiKind::Box, center, size, size + 2.0f * pad, rotation, color, outline, shadow);
+}
+
+void GlRenderer::uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
+                        const glm::vec4& color, const glm::vec4& outline, float shadow,
+                        const glm::vec4& accent) {
+    useUi();
+    const AtlasCell& cell = atlas_.icons[static_cast<int>(icon)];
+    float s = std::min(size.x, size.y);
+    glUniform4f(ui_.cell, cell.x, cell.y, cell.w, cell.h);
+    glUniform4fv(ui_.accent, 1, glm::value_ptr(accent));
+    uiQuad(UiKind::Icon, center, size, glm::vec2(s * iconCellSpan), rotation, color, outline,
+           shadow);
+}
+
+// UI text is a sprite in pixel space.
+void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotation,
+                            const glm::vec4& color, const glm::vec4& outline, float shadow) {
+    if (uiPass_ != UiPass::Text) {
+        uiPass_ = UiPass::Text;
+        glUseProgram(sprite_.id);
+        glm::mat4 pixels = glm::ortho(0.0f, static_cast<float>(width_), 0.0f,
+                                      static_cast<float>(height_), -1.0f, 1.0f);
+        glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(pixels));
+        glUniform1i(sprite_.tex, 0);
+        glBindVertexArray(quadVao_);
+    }
+    glm::vec2 size(static_cast<float>(t.width), static_cast<float>(t.height));
+    if (rotation == 0.0f) {
+        // Whole texels on whole pixels keep small text sharp.
+        center = glm::floor(center - 0.5f * size + 0.5f) + 0.5f * size;
+    }
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    auto model = [&](glm::vec2 at) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f));
+        m = glm::rotate(m, rotation, glm::vec3(0, 0, 1));
+        return glm::scale(m, glm::vec3(size, 1.0f));
+    };
+    const AtlasCell flipped{0.0f, 1.0f, 1.0f, -1.0f};
+    if (shadow > 0.0f) {
+        float drop = std::max(1.0f, 0.04f * size.y);
+        glm::vec2 down(std::sin(rotation), -std::cos(rotation));
+        spriteQuad(SpriteMode::TextShadow, flipped, model(center + down * drop),
+                   glm::vec4(0.0f, 0.0f, 0.0f, shadow));
+    }
+    glUniform4fv(sprite_.outline, 1, glm::value_ptr(outline));
+    spriteQuad(SpriteMode::Text, flipped, model(center), color);
+}
+
+void GlRenderer::drawUi(const UiDraw& item) {
+    if (item.color.w <= 0.0f && item.outline.w <= 0.0f) return;
+    if (item.shape == UiShape::Text) {
+        drawUiText(item);
+        return;
+    }
+    float s = std::min(item.size.x, item.size.y);
+    if (s <= 0.0f) return;
+    float buttonShadow = item.color.w > 0.9f ? 0.35f * item.color.w : 0.0f;
+    float iconShadow = 0.35f * item.color.w;
+    switch (item.shape) {
+    case UiShape::Rect:
+        uiBox(item.center, item.size, 0.0f, item.rotation, item.color, item.outline, 0.0f);
+        break;
+    case UiShape::RoundRect:
+        uiBox(item.center, item.size, 0.2f * s, item.rotation, item.color, item.outline,
+              buttonShadow);
+        break;
+    case UiShape::Circle:
+        uiBox(item.center, glm::vec2(s), 0.5f * s, item.rotation, item.color, item.outline,
+              buttonShadow);
+        break;
+    case UiShape::PauseIcon:
+    case UiShape::LifeIcon:
+    case UiShape::HomeIcon:
+    case UiShape::RetryIcon:
+    case UiShape::PlayIcon: {
+        static constexpr IconPicture pictures[] = {IconPicture::Pause, IconPicture::Life,
+                                                   IconPicture::Home, IconPicture::Retry,
+                                                   IconPicture::Play};
+        int k = static_cast<int>(item.shape) - static_cast<int>(UiShape::PauseIcon);
+        uiIcon(pictures[k], item.center, item.size, item.rotation, item.color, item.outline,
+               iconShadow);
+        break;
+    }
+    case UiShape::BestBadge: {
+        glm::vec4 ribbon(glm::vec3(item.color) * glm::vec3(0.95f, 0.45f, 0.35f), 1.0f);
+        uiIcon(IconPicture::Badge, item.center, item.size, item.rotation, item.color, item.outline,
+               iconShadow, ribbon);
+        UiDraw label;
+        label.shape = UiShape::Text;
+        label.text = item.text.empty() ? "BEST" : item.text;
+        label.font = FontFace::Title;
+        label.fontPx = 0.2f * s;
+        float c = std::cos(item.rotation), sn = std::sin(item.rotation);
+        label.center = item.center + glm::vec2(-sn, c) * (0.1f * s);
+        label.rotation = item.rotation;
+        label.color = glm::vec4(1.0f, 1.0f, 1.0f, item.color.w);
+        label.outline = glm::vec4(0.45f, 0.2f, 0.02f, item.color.w);
+        label.size = glm::vec2(0.62f * s, 0.3f * s);
+        drawUiText(label);
+        break;
+    }
+    case UiShape::Text:
+        break;
+    }
+}
+
+void GlRenderer::drawUiText(const UiDraw& item) {
+    int px = std::max(4, static_cast<int>(std::lround(item.fontPx)));
+    int outlinePx =
+        item.outline.w > 0.0f ? std::max(1, static_cast<int>(std::lround(px * 0.07f))) : 0;
+    const TextTexture* t = text_.get(item.text, item.font, px, outlinePx);
+    if (!t) return;
+    float w = static_cast<float>(t->width);
+    float dx = 0.0f;
+    if (item.align == Align::Left) dx = -0.5f * item.size.x + 0.5f * w;
+    if (item.align == Align::Right) dx = 0.5f * item.size.x - 0.5f * w;
+    glm::vec2 center =
+        item.center + glm::vec2(std::cos(item.rotation), std::sin(item.rotation)) * dx;
+    uiTextQuad(*t, center, item.rotation, item.color, item.outline, 0.4f * item.color.w);
+}
+
+const TextTexture* GlRenderer::fitText(const std::string& text, FontFace face, int px,
+                                       float maxWidth, int outlinePx, int wrapPx) {
+    const TextTexture* t = text_.get(text, face, px, outlinePx, wrapPx);
+    if (t && static_cast<float>(t->width) > maxWidth && maxWidth > 0) {
+        int smaller =
+            static_cast<int>(static_cast<float>(px) * maxWidth / static_cast<float>(t->width));
+        t = text_.get(text, face, std::max(smaller, 6), outlinePx, wrapPx);
+    }
+    return t;
+}
+
+void GlRenderer::drawAds(const RenderFrame& frame) {
+    const AdDraw& ads = frame.ads;
+    if (!ads.banner && !ads.interstitial) return;
+    const glm::vec4 gold(1.0f, 0.78f, 0.25f, 1.0f), ink(0.2f, 0.1f, 0.25f, 1.0f), none(0.0f);
+    auto label = [&](const TextTexture* t, glm::vec2 center, const glm::vec4& color,
+                     const glm::vec4& outline) {
+        if (t) uiTextQuad(*t, center, 0.0f, color, outline, 0.0f);
+    };
+    if (ads.banner) {
+        PixelRect r = bannerRect(frame.width, frame.height);
+        glm::vec2 c(r.x + 0.5f * r.w, r.y + 0.5f * r.h), size(r.w, r.h);
+        uiBox(c, size, 0.2f * r.h, 0.0f, glm::vec4(0.16f, 0.09f, 0.24f, 0.97f), gold, 0.4f);
+        glm::vec2 tag(r.x + 0.46f * r.h, c.y), tagSize = glm::vec2(0.6f, 0.38f) * r.h;
+        uiBox(tag, tagSize, 0.2f * tagSize.y, 0.0f, gold, none, 0.0f);
+        label(text_.get("AD", FontFace::Number, std::max(6, static_cast<int>(0.24f * r.h))), tag,
+              ink, none);
+        float left = tag.x + 0.4f * r.h, right = r.x + r.w - 0.25f * r.h;
+        int px = std::max(6, static_cast<int>(0.44f * r.h));
+        label(fitText(ads.bannerText, FontFace::Title, px, right - left, 0),
+              glm::vec2(0.5f * (left + right), c.y), glm::vec4(1.0f, 0.95f, 0.85f, 1.0f), none);
+    }
+    if (ads.interstitial) {
+        auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+        glm::vec2 full(w, h), mid = full * 0.5f;
+        uiBox(mid, full, 0.0f, 0.0f, glm::vec4(0.03f, 0.015f, 0.05f, 0.94f), none, 0.0f);
+        glm::vec2 card(std::min(w * 0.84f, h * 1.35f), h * 0.6f);
+        uiBox(mid, card, 0.12f * card.y, 0.0f, glm::vec4(0.17f, 0.09f, 0.26f, 1.0f), gold, 0.5f);
+        glm::vec2 tagSize = glm::vec2(0.16f, 0.08f) * card.y;
+        glm::vec2 tag(mid.x - 0.5f * card.x + 0.16f * card.y, mid.y + 0.38f * card.y);
+        uiBox(tag, tagSize, 0.2f * tagSize.y, 0.0f, gold, none, 0.0f);
+        label(text_.get("AD", FontFace::Number, std::max(6, static_cast<int>(0.05f * card.y))), tag,
+              ink, none);
+        int px = std::max(8, static_cast<int>(0.085f * h));
+        label(fitText(ads.interstitialText, FontFace::Title, px, card.x * 0.9f,
+                      std::max(1, px / 14), static_cast<int>(card.x * 0.86f)),
+              mid, glm::vec4(1.0f, 0.86f, 0.32f, 1.0f), glm::vec4(0.35f, 0.1f, 0.05f, 1.0f));
+        PixelRect r = interstitialCloseRect(frame.width, frame.height);
+        glm::vec2 c(r.x + 0.5f * r.w, r.y + 0.5f * r.h), size(r.w, r.h);
+        float s = std::min(r.w, r.h);
+        uiBox(c, glm::vec2(s), 0.5f * s, 0.0f, glm::vec4(0.96f, 0.94f, 0.98f, 1.0f), none, 0.4f);
+        uiIcon(IconPicture::Close, c, size, 0.0f, ink, none, 0.0f);
+    }
+}
+
+bool GlRenderer::readPixels(int width, int height, std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    size_t row = static_cast<size_t>(width) * 4;
+    rgba.resize(raw.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(raw.data() + static_cast<size_t>(height - 1 - y) * row, row,
+                    rgba.data() + static_cast<size_t>(y) * row);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error) {
+    auto renderer = std::make_unique<GlRenderer>();
+    if (!renderer->init(desc, error)) return nullptr;
+    return renderer;
+}
+
+std::unique_ptr<Renderer> makeGlRenderer(std::string& error) {
+    return makeGlRenderer(RendererDesc{}, error);
+}
+
+} // namespace mv

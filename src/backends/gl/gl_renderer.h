@@ -1,0 +1,27 @@
+#pragma once
+// The OpenGL 3.3 core renderer. Needs a current context (openWindow).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/renderer.h"
+
+namespace mv {
+
+// Where the renderer finds its two faces (FontFace::Title, FontFace::Number).
+struct RendererDesc {
+    std::string titleFont = "/usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf";
+    std::string numberFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+// Compiles shaders, builds meshes and the board texture, opens the fonts. Null + error on failure
+// (a missing font names its path). Destroy the renderer while its window's context still exists.
+std::unique_ptr<Renderer> makeGlRenderer(std::string& error);
+std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error);
+
+// Writes RGBA rows (top row first) as a PNG. False when the file cannot be written.
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+} // namespace mv

@@ -1,0 +1,57 @@
+#pragma once
+// Strings rendered by SDL2_ttf into two-channel textures (red = glyph coverage, green = outline
+// coverage), kept in a small least-recently-used cache keyed by string, face, size and outline.
+
+#include "engine/render_frame.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace mv {
+
+struct TextTexture {
+    uint32_t texture = 0; // GL_RG8, top row first
+    int width = 0, height = 0;
+};
+
+class TextCache {
+  public:
+    static constexpr size_t capacity = 96;
+
+    TextCache();
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    // Opens both faces once to check them; false with `error` naming the path that failed.
+    bool open(const std::string& titlePath, const std::string& numberPath, std::string& error);
+
+    // The cached texture of `text` at `px` pixels (the em size), with an outline `outlinePx`
+    // wide (0 = none). Lines break at '\n' and, when `wrapPx` > 0, at that width. Null for an
+    // empty or unrenderable string. The pointer stays valid until the next call.
+    const TextTexture* get(const std::string& text, FontFace face, int px, int outlinePx = 0,
+                           int wrapPx = 0);
+
+    // Rendered once, outside the cache; the caller deletes the texture.
+    TextTexture render(const std::string& text, FontFace face, int px, int outlinePx = 0,
+                       int wrapPx = 0);
+
+    // Texture height over em size for the face, to size text to a given height.
+    float lineHeightRatio(FontFace face) const;
+
+  private:
+    struct Entry {
+        std::string key;
+        TextTexture texture;
+    };
+    struct Fonts;
+
+    std::unique_ptr<Fonts> fonts_;
+    std::list<Entry> lru_; // most recent first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+} // namespace mv

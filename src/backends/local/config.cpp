@@ -1,0 +1,225 @@
+// Reading and writing the config file with toml++. Every problem is reported with the line it
+// is on; when a file has several, the first in the file is the one named.
+
+#include "backends/local/config.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace mv {
+
+namespace {
+
+struct Problem {
+    uint32_t line;
+    std::string what;
+};
+
+class Reader {
+  public:
+    explicit Reader(Config& config) : config_(config) {}
+
+    void read(const toml::table& root) {
+        for (auto&& [key, node] : root) {
+            std::string name(key.str());
+            if (name == "ads" || name == "leaderboards" || name == "achievements") {
+                if (!node.is_table()) {
+                    problem(key, node, name + " must be a table");
+                    continue;
+                }
+                if (name == "ads")
+                    readAds(*node.as_table());
+                else if (name == "leaderboards")
+                    readIds(*node.as_table(), name, "leaderboard", config_.services.leaderboards);
+                else
+                    readIds(*node.as_table(), name, "achievement", config_.services.achievements);
+            } else {
+                unknown(key, node, name);
+            }
+        }
+    }
+
+    const std::optional<Problem>& first() const { return first_; }
+
+  private:
+    void readAds(const toml::table& ads) {
+        for (auto&& [key, node] : ads) {
+            std::string name = "ads." + std::string(key.str());
+            if (key == "enabled") {
+                if (node.is_boolean())
+                    config_.adsEnabled = node.as_boolean()->get();
+                else
+                    problem(key, node, name + " must be a boolean");
+            } else if (key == "banner_unit") {
+                readId(key, node, name, config_.bannerUnitId);
+            } else if (key == "interstitial_unit") {
+                readId(key, node, name, config_.interstitialUnitId);
+            } else {
+                unknown(key, node, name);
+            }
+        }
+    }
+
+    // Only the names the game uses may be given; two names sharing an id would merge their
+    // scores or unlocks, so that is refused too.
+    void readIds(const toml::table& table, const std::string& section, const char* kind,
+                 std::map<std::string, std::string>& ids) {
+        std::map<std::string, uint32_t> setAt; // name -> line, for names this file sets
+        for (auto&& [key, node] : table) {
+            std::string name(key.str());
+            if (node.is_table()) {
+                unknown(key, node, section + "." + name);
+            } else if (!ids.count(name)) {
+                problem(key, node, "unknown " + std::string(kind) + " " + name);
+            } else if (readId(key, node, section + "." + name, ids[name])) {
+                setAt[name] = lineOf(key, node);
+            }
+        }
+        for (const auto& [name, line] : setAt)
+            for (const auto& [other, id] : ids)
+                if (other != name && id == ids[name]) {
+                    auto otherAt = setAt.find(other);
+                    bool laterInFile = otherAt == setAt.end() || otherAt->second < line;
+                    if (laterInFile)
+                        report(line, section + "." + name + " repeats the id \"" + id + "\" of " +
+                                         section + "." + other);
+                }
+    }
+
+    bool readId(const toml::key& key, const toml::node& node, const std::string& name,
+                std::string& into) {
+        if (!node.is_string()) {
+            problem(key, node, name + " must be a string");
+            return false;
+        }
+        if (node.as_string()->get().empty()) {
+            problem(key, node, name + " must not be empty");
+            return false;
+        }
+        into = node.as_string()->get();
+        return true;
+    }
+
+    void unknown(const toml::key& key, const toml::node& node, const std::string& name) {
+        problem(key, node,
+                node.is_table() ? "unknown table [" + name + "]" : "unknown key " + name);
+    }
+
+    static uint32_t lineOf(const toml::key& key, const toml::node& node) {
+        return key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
+    }
+
+    void problem(const toml::key& key, const toml::node& node, const std::string& what) {
+        report(lineOf(key, node), what);
+    }
+
+    void report(uint32_t line, const std::string& what) {
+        if (!first_ || line < first_->line) first_ = Problem{line, what};
+    }
+
+    Config& config_;
+    std::optional<Problem> first_;
+};
+
+// toml++ quotes the text around a syntax error as it is, line break included; the message
+// stays on one line.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A TOML basic string ("..."), the form players know from other config files.
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+ServiceIds defaultServiceIds() {
+    ServiceIds ids;
+    ids.leaderboardOrder = {"leaderboard_mervola_classic", "leaderboard_mervola_arcade",
+                            "leaderboard_mervola_relax"};
+    ids.leaderboards = {{"leaderboard_mervola_classic", "lb.classic"},
+                        {"leaderboard_mervola_arcade", "lb.arcade"},
+                        {"leaderboard_mervola_relax", "lb.relax"}};
+    ids.achievementOrder = {"proficient", "expert", "skilled", "master", "advance", "excellent"};
+    for (const std::string& name : ids.achievementOrder)
+        ids.achievements[name] = "ach." + name;
+    return ids;
+}
+
+Config loadConfig(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec)) throw ConfigError(path + ": cannot open");
+    std::ostringstream text;
+    text << in.rdbuf();
+
+    toml::table root;
+    try {
+        root = toml::parse(text.str(), path);
+    } catch (const toml::parse_error& e) {
+        throw ConfigError(path + ":" + std::to_string(e.source().begin.line) + ": " +
+                          oneLine(e.description()));
+    }
+    Config config;
+    Reader reader(config);
+    reader.read(root);
+    if (const auto& p = reader.first())
+        throw ConfigError(path + ":" + std::to_string(p->line) + ": " + p->what);
+    return config;
+}
+
+std::string defaultConfigText() {
+    const Config defaults;
+    std::ostringstream out;
+    out << "# Mervola's config file. Every key is optional: a key left out keeps the value\n"
+           "# shown here. A wrong key or type stops the game with the line it is on.\n"
+           "\n"
+           "[ads]\n"
+           "# false turns the house ads (the banner and the interstitial) off for good.\n"
+        << "enabled = " << (defaults.adsEnabled ? "true" : "false") << "\n"
+        << "# Ad unit ids of the 320 x 50 banner and of the full-screen interstitial.\n"
+        << "banner_unit = " << quoted(defaults.bannerUnitId) << "\n"
+        << "interstitial_unit = " << quoted(defaults.interstitialUnitId) << "\n"
+        << "\n"
+           "# Leaderboard ids, by the name the game reports each mode's scores under.\n"
+           "[leaderboards]\n";
+    for (const std::string& name : defaults.services.leaderboardOrder)
+        out << name << " = " << quoted(defaults.services.leaderboards.at(name)) << "\n";
+    out << "\n"
+           "# Achievement ids, by the name the game unlocks each one under.\n"
+           "[achievements]\n";
+    for (const std::string& name : defaults.services.achievementOrder)
+        out << name << " = " << quoted(defaults.services.achievements.at(name)) << "\n";
+    return out.str();
+}
+
+} // namespace mv

@@ -1,0 +1,40 @@
+#pragma once
+// The game's config file (TOML): house-ad switches and unit ids, and the service identifiers
+// behind the leaderboard and achievement names the game uses. Every key is optional.
+//
+//   [ads]           enabled = bool, banner_unit = "id", interstitial_unit = "id"
+//   [leaderboards]  leaderboard_mervola_classic / _arcade / _relax = "id"
+//   [achievements]  proficient, expert, skilled, master, advance, excellent = "id"
+
+#include "engine/game_services.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace mv {
+
+// "<file>:<line>: <what>" for a syntax error, an unknown key, table or name, a wrong type or an
+// empty id; "<file>: cannot open" when the file cannot be read.
+struct ConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The names the game knows, mapped to their default ids, in the order the screens list them.
+ServiceIds defaultServiceIds();
+
+struct Config {
+    bool adsEnabled = true;
+    std::string bannerUnitId = "mervola-house-banner-1";
+    std::string interstitialUnitId = "mervola-house-interstitial-1";
+    ServiceIds services = defaultServiceIds();
+
+    bool operator==(const Config&) const = default;
+};
+
+// Reads `path`; keys left out keep the defaults above. Throws ConfigError.
+Config loadConfig(const std::string& path);
+
+// A commented config file holding every default, for the player to edit (written on first run).
+std::string defaultConfigText();
+
+} // namespace mv

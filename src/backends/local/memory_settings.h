@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/settings_store.h"
+
+namespace mv {
+
+// In memory only (unit tests that do not care about files).
+std::unique_ptr<SettingsStore> makeMemorySettings();
+
+} // namespace mv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/game_services.h"
+
+namespace mv {
+
+// SQLite file at `path`. Throws StoreError when it cannot be created. A file that is not a
+// readable game-services database is renamed to "<path>.damaged-<n>" and a fresh one is made.
+std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids);
+// The same with another clock (tests).
+std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids,
+                                                    ServicesClock clock);
+
+} // namespace mv

@@ -1,0 +1,297 @@
+#include "backends/sqlite/sqlite_db.h"
+
+#include "engine/settings_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace mv::sqlite {
+
+namespace {
+
+// Milliseconds a connection waits on another's lock before giving up with SQLITE_BUSY.
+constexpr int kOpenBusyTimeoutMs = 3000;
+
+std::string errorOf(sqlite3* db) {
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    int sys = db ? sqlite3_system_errno(db) : 0;
+    if (sys != 0) message += " (" + std::string(std::strerror(sys)) + ")";
+    return message;
+}
+
+bool isDamage(int code) {
+    int p = primary(code);
+    return p == SQLITE_NOTADB || p == SQLITE_CORRUPT || p == SQLITE_FORMAT;
+}
+
+[[noreturn]] void unreachable(const std::string& path, std::string_view what,
+                              const std::string& reason) {
+    throw StoreError(path + ": cannot open " + std::string(what) + " file: " + reason);
+}
+
+// SQLite's own report of a failed open carries the errno of its last attempt (a read-only
+// retry), which for an unwritable directory reads "No such file or directory". Ask the file
+// system what actually stands in the way.
+std::string whyCannotOpen(const std::string& path, sqlite3* db) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status file = fs::status(path, ec);
+    if (fs::is_directory(file)) return "it is a directory";
+    std::string why;
+    if (fs::exists(file)) {
+        if (access(path.c_str(), R_OK | W_OK) != 0)
+            why.append("cannot read and write it (").append(std::strerror(errno)).append(")");
+        return why.empty() ? errorOf(db) : why;
+    }
+    fs::path parentPath = fs::path(path).parent_path();
+    const std::string dir = parentPath.empty() ? std::string(1, '.') : parentPath.string();
+    fs::file_status parent = fs::status(dir, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        why.append("cannot reach ").append(dir).append(" (").append(ec.message()).append(")");
+    else if (!fs::exists(parent))
+        why.append("directory ").append(dir).append(" does not exist");
+    else if (!fs::is_directory(parent))
+        why.append(dir).append(" is not a directory");
+    else if (access(dir.c_str(), W_OK | X_OK) != 0)
+        why.append("cannot create files in ")
+            .append(dir)
+            .append(" (")
+            .append(std::strerror(errno))
+            .append(")");
+    return why.empty() ? errorOf(db) : why;
+}
+
+// Opens (creating when absent) and insists on a writable handle: SQLite quietly falls back to
+// read-only for a file without write permission, which would only show at the first write.
+Connection connect(const std::string& path, std::string_view what) {
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) unreachable(path, what, whyCannotOpen(path, raw));
+    sqlite3_extended_result_codes(raw, 1);
+    if (sqlite3_db_readonly(raw, "main") == 1) unreachable(path, what, "the file is read-only");
+    return db;
+}
+
+void quickCheck(const Connection& db) {
+    Statement check(db, "PRAGMA quick_check(1)");
+    if (!check.step()) throw Damaged("quick_check gave no answer");
+    std::string first = check.text(0);
+    if (first != "ok") throw Damaged("quick_check: " + first);
+}
+
+// A file with no tables of its own is new (or was emptied) and gets ours. One that holds tables
+// must hold at least one of ours, and each of ours it holds must have exactly our columns.
+// True when the file holds tables of ours (rows to load).
+bool checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
+    Statement userTables(db, "SELECT count(*) FROM sqlite_master "
+                             "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    userTables.step();
+    if (userTables.integer(0) == 0) return false;
+
+    Statement columns(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
+    int ours = 0;
+    for (const TableShape& table : tables) {
+        columns.bind(1, std::string_view(table.name));
+        std::size_t index = 0;
+        while (columns.step()) {
+            if (index >= table.columns.size()) {
+                columns.reset();
+                throw Damaged(std::string("table ") + table.name + " has extra columns");
+            }
+            const Column& want = table.columns[index++];
+            bool same = columns.text(0) == want.name &&
+                        strcasecmp(columns.text(1).c_str(), want.type) == 0 &&
+                        (columns.integer(2) != 0) == want.notNull &&
+                        (columns.integer(3) != 0) == want.primaryKey;
+            if (!same) {
+                columns.reset();
+                throw Damaged(std::string("table ") + table.name + " has the wrong columns");
+            }
+        }
+        columns.reset();
+        if (index == 0) continue; // absent: created below
+        if (index != table.columns.size())
+            throw Damaged(std::string("table ") + table.name + " lacks columns");
+        ++ours;
+    }
+    if (ours == 0) throw Damaged("it holds none of the expected tables");
+    return true;
+}
+
+// While a file is being inspected, closing the connection must leave it and its WAL as they
+// are: SQLite would checkpoint the WAL into the file and delete it, and both belong to the
+// kept damaged copy as found.
+void keepWalOnClose(const Connection& db, bool keep) {
+    int flag = keep ? 1 : 0;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr);
+}
+
+void configure(const Connection& db, const std::vector<TableShape>& tables) {
+    // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS's page cache) before it
+    // returns, so killing the process never loses one; only a power cut may lose the last few.
+    {
+        Statement journal(db, "PRAGMA journal_mode=WAL");
+        if (journal.step() && journal.text(0) != "wal")
+            std::fprintf(stderr, "mervola: %s cannot use a WAL journal; using %s\n",
+                         sqlite3_db_filename(db.get(), "main"), journal.text(0).c_str());
+    }
+    db.exec("PRAGMA synchronous=NORMAL");
+    for (const TableShape& table : tables)
+        db.exec(table.createSql);
+}
+
+// Free means no file of that name and no WAL or journal left beside it either.
+std::string freeDamagedName(const std::string& path) {
+    for (int n = 1;; ++n) {
+        std::string candidate = path + ".damaged-" + std::to_string(n);
+        bool taken = false;
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            std::error_code ec;
+            taken = taken || std::filesystem::exists(
+                                 std::filesystem::symlink_status(candidate + suffix, ec));
+        }
+        if (!taken) return candidate;
+    }
+}
+
+// The WAL travels with its file so the kept copy opens as it was; the shared-memory index is
+// only a cache of the WAL and is rebuilt from it.
+std::string moveAside(const std::string& path, std::string_view what) {
+    std::string target = freeDamagedName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, target, ec);
+    if (ec) unreachable(path, what, "cannot move the damaged file aside: " + ec.message());
+    for (const char* suffix : {"-wal", "-journal"}) {
+        if (std::filesystem::exists(path + suffix, ec))
+            std::filesystem::rename(path + suffix, target + suffix, ec);
+    }
+    std::filesystem::remove(path + "-shm", ec);
+    return target;
+}
+
+} // namespace
+
+Connection::~Connection() {
+    sqlite3_close_v2(db_);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+void Connection::exec(const char* sql) const {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw Failure(rc, lastError());
+}
+
+std::string Connection::lastError() const {
+    return errorOf(db_);
+}
+
+Statement::Statement(const Connection& db, std::string_view sql) : db_(db) {
+    int rc =
+        sqlite3_prepare_v2(db.get(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) throw Failure(rc, db.lastError());
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Failure failure(rc, db_.lastError());
+    reset();
+    throw failure;
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+    reset();
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+std::string Statement::text(int column) const {
+    const unsigned char* s = sqlite3_column_text(stmt_, column);
+    return s ? std::string(reinterpret_cast<const char*>(s),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+}
+
+Connection openStore(const std::string& path, std::string_view what,
+                     const std::vector<TableShape>& tables,
+                     const std::function<void(const Connection&)>& load) {
+    for (int attempt = 0;; ++attempt) {
+        std::string damage;
+        {
+            Connection db = connect(path, what);
+            sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
+            keepWalOnClose(db, true);
+            try {
+                // Everything up to configure() only reads: a file found damaged is kept
+                // byte for byte as it was.
+                quickCheck(db);
+                if (checkShapes(db, tables) && load) load(db);
+                keepWalOnClose(db, false);
+                configure(db, tables);
+                return db;
+            } catch (const Damaged& e) {
+                damage = e.what();
+            } catch (const Failure& e) {
+                if (!isDamage(e.code)) unreachable(path, what, e.what());
+                damage = e.what();
+            }
+        } // closed before the file is moved
+        std::replace(damage.begin(), damage.end(), '\n', ' ');
+        if (attempt > 0) unreachable(path, what, "a fresh file is damaged too: " + damage);
+        std::string kept = moveAside(path, what);
+        std::fprintf(stderr, "mervola: %s file %s is damaged (%s); kept as %s, starting afresh\n",
+                     std::string(what).c_str(), path.c_str(), damage.c_str(), kept.c_str());
+    }
+}
+
+Connection openChecked(const std::string& path, std::string_view what, int busyTimeoutMs) {
+    Connection db = connect(path, what);
+    sqlite3_busy_timeout(db.get(), busyTimeoutMs);
+    try {
+        db.exec("PRAGMA synchronous=NORMAL");
+    } catch (const Failure& e) {
+        unreachable(path, what, e.what());
+    }
+    return db;
+}
+
+} // namespace mv::sqlite

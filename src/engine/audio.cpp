@@ -1,0 +1,83 @@
+#include "engine/audio.h"
+
+#include <algorithm>
+
+#include "engine/world.h"
+
+namespace mv {
+
+void AudioSource::setVolume(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    if (v == volume_) return;
+    volume_ = v;
+    AudioBackend* out = world().audio();
+    if (!out) return;
+    if (main_ >= 0) out->setVolume(main_, volume_);
+    prune();
+    for (const Voice& s : oneShots_) out->setVolume(s.handle, volume_ * s.scale);
+}
+
+void AudioSource::setClip(const AudioClip* c) {
+    if (c == clip_) return;
+    if (mainClip_) stop();
+    clip_ = c;
+}
+
+void AudioSource::play() {
+    AudioBackend* out = world().audio();
+    if (out && main_ >= 0) out->stop(main_);
+    main_ = -1;
+    mainClip_ = clip_;
+    mainStarted_ = world().realtime();
+    mainPausedAt_ = -1.0;
+    if (!clip_) return;
+    if (out) main_ = out->play(clip_->handle, volume_, loop);
+}
+
+void AudioSource::pause() {
+    if (!mainClip_ || mainPausedAt_ >= 0.0 || !isPlaying()) return;
+    mainPausedAt_ = world().realtime();
+    if (AudioBackend* out = world().audio(); out && main_ >= 0) out->pause(main_);
+}
+
+void AudioSource::stop() {
+    if (AudioBackend* out = world().audio(); out && main_ >= 0) out->stop(main_);
+    main_ = -1;
+    mainClip_ = nullptr;
+    mainPausedAt_ = -1.0;
+}
+
+bool AudioSource::isPlaying() const {
+    if (!mainClip_ || mainPausedAt_ >= 0.0) return false;
+    if (loop) return true;
+    return world().realtime() - mainStarted_ < static_cast<double>(mainClip_->length);
+}
+
+void AudioSource::playOneShot(const AudioClip* oneShot, float volumeScale) {
+    if (!oneShot) return;
+    prune();
+    Voice v;
+    v.scale = std::max(0.0f, volumeScale);
+    v.endsAt = world().realtime() + oneShot->length;
+    if (AudioBackend* out = world().audio())
+        v.handle = out->play(oneShot->handle, std::clamp(volume_ * v.scale, 0.0f, 1.0f), false);
+    oneShots_.push_back(v);
+}
+
+void AudioSource::prune() {
+    double now = world().realtime();
+    std::erase_if(oneShots_, [now](const Voice& v) { return v.endsAt <= now; });
+}
+
+void AudioSource::onEnable() {
+    if (playOnAwake && clip_) play();
+}
+
+void AudioSource::onDisable() {
+    stop();
+    if (AudioBackend* out = world().audio())
+        for (const Voice& v : oneShots_) out->stop(v.handle);
+    oneShots_.clear();
+}
+
+}  // namespace mv

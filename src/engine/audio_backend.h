@@ -1,0 +1,59 @@
+#pragma once
+// The sound output behind AudioSource. Clips are mono float PCM at 44100 Hz, made at
+// start-up by the synthesiser; voices are playing instances of a clip.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+constexpr int kSampleRate = 44100;
+
+struct ClipData {
+    std::string name;
+    std::vector<float> samples;  // mono, -1..1, kSampleRate
+    float length() const { return static_cast<float>(samples.size()) / kSampleRate; }
+};
+
+using ClipHandle = int;   // index into the backend's clips; -1 for none
+using VoiceHandle = int;  // -1 for none
+
+// One event of the recording backend: what was started, when (realtime seconds), how loud.
+struct PlayRecord {
+    double time = 0.0;
+    std::string clip;
+    float volume = 0.0f;
+    bool loop = false;
+};
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // False when no device could be opened: the game runs silent.
+    virtual bool available() const = 0;
+    virtual ClipHandle addClip(const ClipData& clip) = 0;
+    virtual VoiceHandle play(ClipHandle clip, float volume, bool loop) = 0;
+    virtual void setVolume(VoiceHandle voice, float volume) = 0;  // 0..1
+    virtual void pause(VoiceHandle voice) = 0;
+    virtual void resume(VoiceHandle voice) = 0;
+    virtual void stop(VoiceHandle voice) = 0;
+    // Called once a frame with the realtime clock; a recording backend stamps events with it.
+    virtual void update(double realtime) = 0;
+    virtual const std::vector<PlayRecord>* records() const { return nullptr; }
+
+    // True while the voice is sounding: started, not yet at the end of a one-shot, not stopped
+    // and not paused. False for -1, stale and unknown handles.
+    virtual bool isPlaying(VoiceHandle voice) const {
+        (void)voice;
+        return false;
+    }
+    // The voice's current volume (0..1); 0 for stale, finished and unknown handles.
+    virtual float voiceVolume(VoiceHandle voice) const {
+        (void)voice;
+        return 0.0f;
+    }
+};
+
+}  // namespace mv

@@ -1,0 +1,60 @@
+#pragma once
+// Game services: leaderboards and achievements.
+// Names (as the game knows them) map to service identifiers from the config file.
+// reportScore and unlock never block the caller: they are queued and written by a worker.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+struct LeaderboardEntry {
+    int64_t score = 0;
+    std::string date; // "YYYY-MM-DD HH:MM", local time
+};
+
+struct AchievementState {
+    std::string name;
+    std::string id;
+    bool unlocked = false;
+    std::string date; // empty while locked
+};
+
+class GameServices {
+  public:
+    virtual ~GameServices() = default;
+    virtual void initialise() = 0;
+    virtual bool isInitialised() const = 0;
+    // Identifier configured for a name, empty when the name is unknown.
+    virtual std::string leaderboardId(const std::string& name) const = 0;
+    virtual std::string achievementId(const std::string& name) const = 0;
+    // Queued; unknown names are ignored (with one log line).
+    virtual void reportScore(const std::string& leaderboardName, int64_t score) = 0;
+    virtual void unlock(const std::string& achievementName) = 0;
+    // For the in-game screens. Waits for queued writes to land first.
+    virtual std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) = 0;
+    virtual std::vector<AchievementState> achievements() = 0;
+    virtual std::vector<std::string> leaderboardNames() const = 0;
+    // Blocks until every queued write has been committed (tests, shutdown).
+    virtual void flush() = 0;
+};
+
+struct ServiceIds {
+    std::map<std::string, std::string> leaderboards; // name -> id
+    std::map<std::string, std::string> achievements; // name -> id
+    // The names in the order the screens list them; names left out follow in name order.
+    std::vector<std::string> leaderboardOrder;
+    std::vector<std::string> achievementOrder;
+
+    bool operator==(const ServiceIds&) const = default;
+};
+
+// Seconds since the Unix epoch. Reports and unlocks are stamped when they are called, on the
+// caller's thread.
+using ServicesClock = std::function<int64_t()>;
+
+} // namespace mv

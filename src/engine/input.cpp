@@ -1,0 +1,73 @@
+#include "engine/input.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace mv {
+
+std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::string& name) {
+    std::vector<ScriptEvent> out;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream ls(line);
+        std::string frameTok, kindTok;
+        if (!(ls >> frameTok)) continue;  // blank or comment
+        auto fail = [&](const std::string& why) {
+            throw ScriptError(name + ":" + std::to_string(lineNo) + ": " + why);
+        };
+        ScriptEvent ev;
+        size_t used = 0;
+        try {
+            ev.frame = std::stol(frameTok, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != frameTok.size() || ev.frame < 0) fail("expected a frame number, got '" + frameTok + "'");
+        if (!(ls >> kindTok)) fail("expected down, move, up or back after the frame number");
+        if (kindTok == "down") ev.kind = ScriptEvent::Kind::Down;
+        else if (kindTok == "move") ev.kind = ScriptEvent::Kind::Move;
+        else if (kindTok == "up") ev.kind = ScriptEvent::Kind::Up;
+        else if (kindTok == "back") ev.kind = ScriptEvent::Kind::Back;
+        else fail("unknown event '" + kindTok + "' (down, move, up or back)");
+        if (ev.kind != ScriptEvent::Kind::Back) {
+            if (!(ls >> ev.x >> ev.y)) fail("expected x and y in pixels after '" + kindTok + "'");
+        }
+        std::string extra;
+        if (ls >> extra) fail("unexpected '" + extra + "' at the end of the line");
+        if (!out.empty() && ev.frame < out.back().frame) fail("frame numbers must not go back");
+        out.push_back(ev);
+    }
+    return out;
+}
+
+ScriptedPointer::ScriptedPointer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+
+InputState ScriptedPointer::frameInput(long frame) {
+    InputState in;
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        const ScriptEvent& ev = events_[next_++];
+        switch (ev.kind) {
+            case ScriptEvent::Kind::Down:
+                if (!held_) in.pressed = true;
+                held_ = true;
+                pos_ = {ev.x, ev.y};
+                break;
+            case ScriptEvent::Kind::Move: pos_ = {ev.x, ev.y}; break;
+            case ScriptEvent::Kind::Up:
+                if (held_ || in.pressed) in.released = true;
+                held_ = false;
+                pos_ = {ev.x, ev.y};
+                break;
+            case ScriptEvent::Kind::Back: in.backReleased = true; break;
+        }
+    }
+    in.pointer = pos_;
+    in.held = held_;
+    return in;
+}
+
+}  // namespace mv

@@ -1,0 +1,146 @@
+#include "engine/object.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/world.h"
+
+namespace mv {
+
+// ---- Transform --------------------------------------------------------------------------
+
+void Transform::touched() { owner_.world().markPhysicsDirty(); }
+
+void Transform::setLocalPosition(const glm::vec3& p) {
+    position_ = p;
+    touched();
+}
+
+void Transform::setLocalRotation(const glm::quat& q) {
+    rotation_ = q;
+    touched();
+}
+
+void Transform::setLocalScale(const glm::vec3& s) {
+    scale_ = s;
+    touched();
+}
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), position_) * glm::mat4_cast(rotation_) *
+                  glm::scale(glm::mat4(1.0f), scale_);
+    return parent_ ? parent_->transform().localToWorld() * m : m;
+}
+
+glm::vec3 Transform::position() const {
+    if (!parent_) return position_;
+    return glm::vec3(parent_->transform().localToWorld() * glm::vec4(position_, 1.0f));
+}
+
+glm::quat Transform::rotation() const {
+    return parent_ ? parent_->transform().rotation() * rotation_ : rotation_;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->transform().lossyScale() * scale_ : scale_;
+}
+
+void Transform::setPosition(const glm::vec3& world) {
+    if (!parent_) {
+        setLocalPosition(world);
+        return;
+    }
+    glm::mat4 inv = glm::inverse(parent_->transform().localToWorld());
+    setLocalPosition(glm::vec3(inv * glm::vec4(world, 1.0f)));
+}
+
+void Transform::setRotation(const glm::quat& world) {
+    if (!parent_) {
+        setLocalRotation(world);
+        return;
+    }
+    setLocalRotation(glm::inverse(parent_->transform().rotation()) * world);
+}
+
+void Transform::translate(const glm::vec3& local) { setPosition(position() + rotation() * local); }
+
+void Transform::setParent(GameObject* parent) {
+    if (parent_ == parent) return;
+    if (parent_) {
+        auto& siblings = parent_->transform().children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner_), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->transform().children_.push_back(&owner_);
+    touched();
+}
+
+// ---- GameObject -------------------------------------------------------------------------
+
+GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(world) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->transform_.parent())
+        if (!o->active_) return false;
+    return true;
+}
+
+void GameObject::setActive(bool active) { world_.setObjectActive(this, active); }
+
+bool GameObject::destroyRequested() const { return pendingDestroy_ || removed_; }
+
+Component* GameObject::attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    world_.componentAdded(raw);
+    return raw;
+}
+
+// ---- Component --------------------------------------------------------------------------
+
+Component::Component() = default;
+Component::~Component() = default;
+
+void Component::setEnabled(bool enabled) { world().setComponentEnabled(this, enabled); }
+
+uint64_t Component::startRoutine(Routine routine) {
+    return world().startRoutine(this, std::move(routine));
+}
+
+void Component::stopRoutine(uint64_t id) { world().stopRoutine(id); }
+
+void Component::stopAllRoutines() { world().stopRoutinesOf(this); }
+
+void Component::schedule(std::string_view name, double delay) {
+    world().scheduleCall(this, name, delay, 0.0, false);
+}
+
+void Component::scheduleRepeating(std::string_view name, double first, double every) {
+    world().scheduleCall(this, name, first, every, true);
+}
+
+void Component::cancelScheduled() { world().cancelCalls(this, std::nullopt); }
+
+void Component::cancelScheduled(std::string_view name) { world().cancelCalls(this, name); }
+
+bool Component::isScheduled(std::string_view name) const { return world().hasCall(this, name); }
+
+const Component::Method* Component::findMethod(std::string_view name) const {
+    for (const auto& m : methods_)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+// ---- Routine waits ----------------------------------------------------------------------
+
+void Wait::await_suspend(Routine::Handle h) const {
+    RoutineState* state = h.promise().state;
+    if (state->killed) return;  // its owner went away while it ran; it is finished by the caller
+    state->world->scheduleWait(state, clock, seconds);
+}
+
+}  // namespace mv

@@ -1,0 +1,201 @@
+#pragma once
+// Objects, transforms and components. A GameObject is owned by its World; components are owned
+// by their object. Everything else holds Refs.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/ref.h"
+#include "engine/routine.h"
+
+namespace mv {
+
+class Collider;
+class Component;
+class GameObject;
+class World;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    glm::vec3 localPosition() const { return position_; }
+    glm::quat localRotation() const { return rotation_; }
+    glm::vec3 localScale() const { return scale_; }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
+
+    glm::vec3 position() const;   // world
+    glm::quat rotation() const;   // world
+    glm::vec3 lossyScale() const;
+    void setPosition(const glm::vec3& world);
+    void setRotation(const glm::quat& world);
+    // Moves along the object's own axes (rotation applied, scale not).
+    void translate(const glm::vec3& local);
+    glm::mat4 localToWorld() const;
+
+    GameObject& gameObject() const { return owner_; }
+    GameObject* parent() const { return parent_; }
+    // Keeps the local values (the object moves with its new parent).
+    void setParent(GameObject* parent);
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* child(size_t index) const {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
+    size_t childCount() const { return children_.size(); }
+
+private:
+    friend class World;
+    GameObject& owner_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    glm::vec3 position_{0.0f};
+    glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale_{1.0f};
+    void touched();
+};
+
+class GameObject final : public Handle {
+public:
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    World& world() const { return world_; }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+    bool destroyRequested() const;
+
+    template <class T, class... Args>
+    T* addComponent(Args&&... args);
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    T* getComponentInChildren() const;  // self first, then children depth first
+    template <class T>
+    std::vector<T*> getComponentsInChildren() const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    GameObject(World& world, std::string name);
+    ~GameObject() override;
+
+private:
+    friend class World;
+    friend class Transform;
+    World& world_;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<Component>> components_;
+    bool active_ = true;
+    bool persistent_ = false;  // survives scene loads
+    bool removed_ = false;
+    bool pendingDestroy_ = false;
+    double destroyAt_ = 0.0;   // scaled game time, valid when pendingDestroy_
+    uint64_t serial_ = 0;      // creation order
+    Component* attach(std::unique_ptr<Component> c);
+};
+
+class Component : public Handle {
+public:
+    Component();
+    ~Component() override;
+
+    // Hooks, in the order the engine calls them. All empty by default.
+    virtual void onCreate() {}
+    virtual void onEnable() {}
+    virtual void onStart() {}
+    virtual void onUpdate() {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const { return object_->transform(); }
+    World& world() const { return object_->world(); }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+
+    // Timed routines owned by this component.
+    uint64_t startRoutine(Routine routine);
+    void stopRoutine(uint64_t id);
+    void stopAllRoutines();
+    size_t runningRoutines() const { return routines_.size(); }
+
+    // Calls a member registered with `method` by name, after `delay` seconds of scaled game time,
+    // optionally repeating. They keep running while the object is inactive.
+    void schedule(std::string_view name, double delay);
+    void scheduleRepeating(std::string_view name, double first, double every);
+    void cancelScheduled();
+    void cancelScheduled(std::string_view name);
+    bool isScheduled(std::string_view name) const;
+
+protected:
+    template <class C>
+    void method(std::string name, void (C::*fn)()) {
+        C* self = static_cast<C*>(this);
+        methods_.push_back({std::move(name), [self, fn] { (self->*fn)(); }});
+    }
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;   // onCreate has run
+    bool started_ = false;   // onStart has run
+    uint64_t wokenFrame_ = 0;
+    std::vector<uint64_t> routines_;
+    struct Method {
+        std::string name;
+        std::function<void()> call;
+    };
+    std::vector<Method> methods_;
+    const Method* findMethod(std::string_view name) const;
+};
+
+template <class T, class... Args>
+T* GameObject::addComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    return static_cast<T*>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren() const {
+    if (T* t = getComponent<T>()) return t;
+    for (GameObject* child : transform_.children())
+        if (T* t = child->getComponentInChildren<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponentsInChildren() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (GameObject* child : transform_.children()) {
+        auto more = child->getComponentsInChildren<T>();
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+}  // namespace mv

@@ -1,0 +1,706 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/settings_store.h"
+#include "engine/ui.h"
+
+namespace mv {
+
+namespace {
+World* gCurrent = nullptr;
+uint32_t gWorldSerial = 0;
+constexpr double kEps = 1e-9;
+
+std::string_view lastSegment(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Adds the elapsed microseconds of a phase to its total when profiling.
+class PhaseTimer {
+public:
+    PhaseTimer(bool on, double& total) : on_(on), total_(total) {
+        if (on_) start_ = std::chrono::steady_clock::now();
+    }
+    ~PhaseTimer() {
+        if (on_)
+            total_ += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
+                                                                 start_)
+                          .count();
+    }
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+private:
+    bool on_;
+    double& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+}  // namespace
+
+Handle* resolveHandle(uint32_t world, uint32_t slot, uint32_t generation) {
+    if (!gCurrent || gCurrent->serial() != world) return nullptr;
+    return gCurrent->resolve(slot, generation);
+}
+
+// ---- Registry ---------------------------------------------------------------------------
+
+void Registry::addTemplate(const std::string& path, Builder build) {
+    templates_[path] = std::move(build);
+}
+
+const Builder* Registry::findTemplate(std::string_view path) const {
+    auto it = templates_.find(std::string(path));
+    return it == templates_.end() ? nullptr : &it->second;
+}
+
+void Registry::addScene(int index, SceneBuilder build) { scenes_[index] = std::move(build); }
+
+const SceneBuilder* Registry::findScene(int index) const {
+    auto it = scenes_.find(index);
+    return it == scenes_.end() ? nullptr : &it->second;
+}
+
+// ---- World: construction ----------------------------------------------------------------
+
+World::World(WorldDesc desc)
+    : serial_(++gWorldSerial),
+      registry_(desc.registry),
+      physics_(std::move(desc.physics)),
+      audio_(desc.audio),
+      services_(std::move(desc.services)),
+      random_(desc.seed),
+      screenW_(desc.screenWidth),
+      screenH_(desc.screenHeight) {
+    // The engine knows no physics library of its own: the caller lends it one.
+    if (!physics_) throw std::invalid_argument("World needs a physics backend");
+    gCurrent = this;
+    slots_.push_back({});  // slot 0 is never handed out
+}
+
+World::~World() {
+    for (auto& o : objects_)
+        if (!o->removed_ && !o->transform().parent()) removeObject(o.get());
+    for (auto& [id, state] : routines_)
+        if (state->handle) state->handle.destroy();
+    routines_.clear();
+    compact();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+World& World::current() {
+    assert(gCurrent && "no live World");
+    return *gCurrent;
+}
+
+World* World::currentOrNull() { return gCurrent; }
+
+void World::setScreenSize(int w, int h) {
+    screenW_ = std::max(1, w);
+    screenH_ = std::max(1, h);
+}
+
+// ---- Handles ----------------------------------------------------------------------------
+
+void World::registerHandle(Handle* h) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    slots_[slot].target = h;
+    h->slot_ = slot;
+    h->generation_ = slots_[slot].generation;
+    h->world_ = serial_;
+}
+
+void World::releaseHandle(Handle* h) {
+    if (h->generation_ == 0 || h->slot_ >= slots_.size()) return;
+    Slot& s = slots_[h->slot_];
+    if (s.target != h) return;
+    s.target = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    freeSlots_.push_back(h->slot_);
+}
+
+Handle* World::resolve(uint32_t slot, uint32_t generation) const {
+    if (slot >= slots_.size()) return nullptr;
+    const Slot& s = slots_[slot];
+    return s.generation == generation ? s.target : nullptr;
+}
+
+// ---- Objects ----------------------------------------------------------------------------
+
+GameObject* World::newObject(std::string name) {
+    auto obj = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* raw = obj.get();
+    raw->serial_ = ++objectSerial_;
+    registerHandle(raw);
+    objects_.push_back(std::move(obj));
+    return raw;
+}
+
+GameObject* World::createObject(std::string name) { return newObject(std::move(name)); }
+
+void World::componentAdded(Component* c) {
+    registerHandle(c);
+    components_.push_back(c);
+    if (!building()) wakeComponent(c);
+}
+
+void World::runBuild(const std::function<void()>& build) {
+    size_t first = objects_.size();
+    ++buildDepth_;
+    build();
+    --buildDepth_;
+    if (buildDepth_ > 0) return;  // the outer build wakes everything at its end
+    size_t last = objects_.size();
+    for (size_t i = first; i < last; ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->removed_) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) wakeComponent(o->components_[k].get());
+    }
+}
+
+Ref<GameObject> World::create(std::string_view path) {
+    return create(path, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+Ref<GameObject> World::create(std::string_view path, const glm::vec3& position) {
+    return create(path, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+Ref<GameObject> World::create(std::string_view path, const glm::vec3& position,
+                              const glm::quat& rotation) {
+    const Builder* builder = registry_ ? registry_->findTemplate(path) : nullptr;
+    if (!builder) {
+        log("unknown template: \"" + std::string(path) + "\"; nothing created");
+        return {};
+    }
+    GameObject* root = nullptr;
+    runBuild([&] {
+        root = newObject(std::string(lastSegment(path)) + "(Clone)");
+        (*builder)(*root);
+        // The template's own placement is relative to where the copy is put.
+        root->transform().setLocalPosition(position + root->transform().localPosition());
+        root->transform().setLocalRotation(rotation * root->transform().localRotation());
+    });
+    return Ref<GameObject>(root);
+}
+
+void World::destroy(GameObject* obj, double delay) {
+    if (!obj || obj->removed_) return;
+    double due = time_ + std::max(0.0, delay);
+    if (!obj->pendingDestroy_ || due < obj->destroyAt_) {
+        obj->pendingDestroy_ = true;
+        obj->destroyAt_ = due;
+    }
+}
+
+void World::dontDestroyOnLoad(GameObject* obj) {
+    if (obj) obj->persistent_ = true;
+}
+
+GameObject* World::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->removed_ && o->name == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (!o->removed_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+size_t World::objectCount() const {
+    size_t n = 0;
+    for (const auto& o : objects_) n += o->removed_ ? 0 : 1;
+    return n;
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------
+
+void World::wakeComponent(Component* c) {
+    if (c->created_ || !c->object_->activeInHierarchy()) return;
+    c->created_ = true;
+    c->wokenFrame_ = frame_;
+    c->onCreate();
+    if (c->enabled_ && c->object_->activeInHierarchy()) c->onEnable();
+}
+
+void World::enableHierarchy(GameObject* obj) {
+    for (size_t k = 0; k < obj->components_.size(); ++k) {
+        Component* c = obj->components_[k].get();
+        if (!c->created_) {
+            wakeComponent(c);
+        } else if (c->enabled_) {
+            if (!c->started_) c->wokenFrame_ = frame_;  // starts in the next frame
+            c->onEnable();
+        }
+    }
+    auto children = obj->transform().children();
+    for (GameObject* child : children)
+        if (child->active_ && !child->removed_) enableHierarchy(child);
+}
+
+void World::disableHierarchy(GameObject* obj) {
+    for (size_t k = 0; k < obj->components_.size(); ++k) {
+        Component* c = obj->components_[k].get();
+        if (!c->created_) continue;
+        stopRoutinesOf(c);
+        if (c->enabled_) c->onDisable();
+    }
+    auto children = obj->transform().children();
+    for (GameObject* child : children)
+        if (child->active_ && !child->removed_) disableHierarchy(child);
+}
+
+void World::setObjectActive(GameObject* obj, bool active) {
+    if (!obj || obj->removed_ || obj->active_ == active) return;
+    if (!active) {
+        bool wasActive = obj->activeInHierarchy();
+        if (wasActive) disableHierarchy(obj);
+        obj->active_ = false;
+        return;
+    }
+    obj->active_ = true;
+    if (obj->activeInHierarchy()) {
+        if (building()) return;  // woken when the build completes
+        enableHierarchy(obj);
+    }
+}
+
+void World::setComponentEnabled(Component* c, bool enabled) {
+    if (c->enabled_ == enabled) return;
+    c->enabled_ = enabled;
+    if (!c->object_->activeInHierarchy() || building()) return;
+    if (!c->created_) {
+        if (enabled) wakeComponent(c);
+        return;
+    }
+    if (enabled) c->onEnable();
+    else c->onDisable();
+}
+
+void World::removeObject(GameObject* obj) {
+    assert(!walking_ && "objects are removed only between the walks of the frame");
+    if (obj->removed_) return;
+    if (obj->activeInHierarchy() && obj->active_) disableHierarchy(obj);
+    auto children = obj->transform().children();
+    for (GameObject* child : children) {
+        child->active_ = false;  // already disabled with the parent
+        removeObject(child);
+    }
+    for (auto& cp : obj->components_) {
+        Component* c = cp.get();
+        if (c->created_) c->onDestroy();
+        stopRoutinesOf(c);
+        cancelCalls(c, std::nullopt);
+        releaseHandle(c);
+    }
+    obj->removed_ = true;
+    obj->transform().setParent(nullptr);
+    releaseHandle(obj);
+}
+
+void World::compact() {
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](Component* c) { return c->object_->removed_; }),
+                      components_.end());
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->removed_; });
+}
+
+// ---- Scenes -----------------------------------------------------------------------------
+
+void World::loadScene(int index) {
+    if (!registry_ || !registry_->findScene(index)) {
+        log("unknown scene index " + std::to_string(index) + "; not loaded");
+        return;
+    }
+    pendingScene_ = index;
+}
+
+bool World::loadSceneNow(int index) {
+    const SceneBuilder* scene = registry_ ? registry_->findScene(index) : nullptr;
+    if (!scene) return false;
+    for (auto& o : objects_)
+        if (!o->removed_ && !o->persistent_ && !o->transform().parent()) removeObject(o.get());
+    compact();
+    activeScene_ = index;
+    runBuild([&] { (*scene)(*this); });
+    return true;
+}
+
+// ---- The frame --------------------------------------------------------------------------
+
+void World::step(double dtReal, const InputState& input) {
+    gCurrent = this;
+    ++frame_;
+    {
+        PhaseTimer t(profiling, phaseTimes_.clock);
+        phaseClock(dtReal);
+    }
+    {
+        PhaseTimer t(profiling, phaseTimes_.input);
+        input_ = input;
+        if (input_.pressed) pressPos_ = input_.pointer;
+        if (input_.released) dispatchUiClicks(*this, pressPos_, input_.pointer);
+        if (audio_) audio_->update(realtime_);
+    }
+    {
+        PhaseTimer t(profiling, phaseTimes_.physics);
+        phasePhysics();
+    }
+    {
+        PhaseTimer t(profiling, phaseTimes_.start);
+        phaseStart();
+    }
+    {
+        PhaseTimer t(profiling, phaseTimes_.update);
+        phaseUpdate();
+    }
+    {
+        PhaseTimer t(profiling, phaseTimes_.timers);
+        phaseTimers();
+    }
+    {
+        PhaseTimer t(profiling, phaseTimes_.endOfFrame);
+        phaseEndOfFrame();
+    }
+}
+
+void World::phaseClock(double dtReal) {
+    dtReal = std::clamp(dtReal, 0.0, kMaxFrameTime);
+    dtReal_ = static_cast<float>(dtReal);
+    deltaTime_ = dtReal_ * timeScale_;
+    time_ += static_cast<double>(deltaTime_);
+    realtime_ += dtReal;
+    recentDeltas_[recentNext_] = deltaTime_;
+    recentNext_ = (recentNext_ + 1) % 10;
+    recentCount_ = std::min(recentCount_ + 1, 10);
+    float sum = 0.0f;
+    for (int i = 0; i < recentCount_; ++i) sum += recentDeltas_[i];
+    smoothDeltaTime_ = sum / static_cast<float>(recentCount_);
+}
+
+void World::phasePhysics() {
+    while (physicsTime_ + kFixedStep <= time_ + kEps) {
+        syncBodiesToPhysics();
+        const std::vector<TriggerEnter>& enters = physics_->step(static_cast<float>(kFixedStep));
+        physicsTime_ += kFixedStep;
+        syncBodiesFromPhysics();
+        // Copy: a callback may create or switch off colliders.
+        std::vector<TriggerEnter> events = enters;
+        for (const TriggerEnter& e : events) {
+            auto* trigger = static_cast<Collider*>(e.triggerUser);
+            auto* other = static_cast<Collider*>(e.otherUser);
+            if (!trigger || !other) continue;
+            if (!trigger->colliderEnabled() || !other->colliderEnabled()) continue;
+            if (trigger->gameObject().removed_ || other->gameObject().removed_) continue;
+            GameObject& obj = trigger->gameObject();
+            for (size_t k = 0; k < obj.components_.size(); ++k) {
+                Component* c = obj.components_[k].get();
+                if (c->created_ && c->isActiveAndEnabled()) c->onTriggerEnter(*other);
+            }
+        }
+    }
+}
+
+void World::phaseStart() {
+    walking_ = true;
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ || !c->created_ || c->object_->removed_) continue;
+        if (c->wokenFrame_ >= frame_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->onStart();
+    }
+    walking_ = false;
+}
+
+void World::phaseUpdate() {
+    walking_ = true;
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->started_ || c->object_->removed_ || !c->isActiveAndEnabled()) continue;
+        c->onUpdate();
+    }
+    walking_ = false;
+}
+
+void World::scheduleWait(RoutineState* state, WaitClock clock, double seconds) {
+    Timer t;
+    t.clock = clock;
+    double now = clock == WaitClock::Real ? realtime_ : time_;
+    t.due = now + std::max(0.0, seconds);
+    t.seq = ++timerSeq_;
+    t.frameRequested = frame_;
+    t.routine = state->id;
+    timers_.push_back(std::move(t));
+}
+
+void World::scheduleCall(Component* c, std::string_view name, double first, double every,
+                         bool repeat) {
+    if (!c->findMethod(name)) {
+        log("no method \"" + std::string(name) + "\" to schedule");
+        return;
+    }
+    Timer t;
+    t.clock = WaitClock::Scaled;
+    t.due = time_ + std::max(0.0, first);
+    t.seq = ++timerSeq_;
+    t.frameRequested = frame_;
+    t.target = Ref<Component>(c);
+    t.name = std::string(name);
+    t.every = std::max(0.0, every);
+    t.repeat = repeat;
+    timers_.push_back(std::move(t));
+}
+
+void World::cancelCalls(Component* c, std::optional<std::string_view> name) {
+    Ref<Component> target(c);
+    for (Timer& t : timers_)
+        if (t.routine == 0 && t.target == target && (!name || t.name == *name)) t.dead = true;
+}
+
+bool World::hasCall(const Component* c, std::string_view name) const {
+    Ref<Component> target(const_cast<Component*>(c));
+    for (const Timer& t : timers_)
+        if (!t.dead && t.routine == 0 && t.target == target && t.name == name) return true;
+    return false;
+}
+
+void World::phaseTimers() {
+    std::vector<size_t> due;
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        const Timer& t = timers_[i];
+        if (t.dead || t.frameRequested >= frame_) continue;
+        bool ready = t.clock == WaitClock::Frame ||
+                     (t.clock == WaitClock::Real ? t.due <= realtime_ + kEps : t.due <= time_ + kEps);
+        if (ready) due.push_back(i);
+    }
+    std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
+        const Timer& x = timers_[a];
+        const Timer& y = timers_[b];
+        return x.due != y.due ? x.due < y.due : x.seq < y.seq;
+    });
+    for (size_t idx : due) {
+        if (timers_[idx].dead) continue;  // cancelled by an earlier one this frame
+        if (timers_[idx].routine != 0) {
+            timers_[idx].dead = true;
+            resumeRoutine(timers_[idx].routine);
+            continue;
+        }
+        Component* c = timers_[idx].target.get();
+        if (!c) {
+            timers_[idx].dead = true;
+            continue;
+        }
+        const Component::Method* m = c->findMethod(timers_[idx].name);
+        if (!timers_[idx].repeat) timers_[idx].dead = true;
+        if (m) {
+            auto call = m->call;  // the method list may grow while it runs
+            call();
+        }
+        Timer& t = timers_[idx];
+        if (t.repeat && !t.dead) {
+            t.due += t.every;
+            t.frameRequested = frame_;  // at most once per frame
+        }
+    }
+    std::erase_if(timers_, [](const Timer& t) { return t.dead; });
+}
+
+void World::phaseEndOfFrame() {
+    // Removal can request more removals (onDestroy); repeat until nothing more is due.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<GameObject*> due;
+        for (auto& o : objects_)
+            if (!o->removed_ && o->pendingDestroy_ && o->destroyAt_ <= time_ + kEps)
+                due.push_back(o.get());
+        if (due.empty()) break;
+        for (GameObject* o : due) removeObject(o);
+    }
+    for (TrailRenderer* t : trails_) t->record();
+    if (pendingScene_) {
+        int index = *pendingScene_;
+        pendingScene_.reset();
+        loadSceneNow(index);
+    }
+    compact();
+}
+
+// ---- Routines ---------------------------------------------------------------------------
+
+uint64_t World::startRoutine(Component* owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return 0;
+    if (!owner->object_->activeInHierarchy() || owner->object_->removed_) {
+        h.destroy();  // routines run only on active objects
+        return 0;
+    }
+    auto state = std::make_unique<RoutineState>();
+    state->handle = h;
+    state->owner = owner;
+    state->id = ++routineSerial_;
+    state->world = this;
+    h.promise().state = state.get();
+    uint64_t id = state->id;
+    routines_.emplace(id, std::move(state));
+    owner->routines_.push_back(id);
+    resumeRoutine(id);
+    return id;
+}
+
+void World::resumeRoutine(uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) return;
+    RoutineState* s = it->second.get();
+    if (s->killed) return;
+    ++s->running;
+    s->handle.resume();
+    --s->running;
+    if (s->running == 0 && (s->killed || s->handle.done())) {
+        s->handle.destroy();
+        auto& list = s->owner->routines_;
+        list.erase(std::remove(list.begin(), list.end(), id), list.end());
+        routines_.erase(id);
+    }
+}
+
+void World::stopRoutine(uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end()) return;
+    RoutineState* s = it->second.get();
+    if (s->running > 0) {
+        s->killed = true;  // finished once its body returns to the resumer
+        return;
+    }
+    s->handle.destroy();
+    auto& list = s->owner->routines_;
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+    routines_.erase(it);
+}
+
+void World::stopRoutinesOf(Component* owner) {
+    auto ids = owner->routines_;
+    for (uint64_t id : ids) stopRoutine(id);
+}
+
+// ---- Physics and camera -----------------------------------------------------------------
+
+void World::registerCollider(Collider* c) { colliders_.push_back(c); }
+
+void World::unregisterCollider(Collider* c) { std::erase(colliders_, c); }
+
+void World::registerTrail(TrailRenderer* t) { trails_.push_back(t); }
+
+void World::unregisterTrail(TrailRenderer* t) { std::erase(trails_, t); }
+
+void World::syncBodiesToPhysics() {
+    for (Collider* c : colliders_) {
+        if (!c->body_) continue;
+        if (c->gameObject().layer != c->pushedLayer_) {
+            physics_->setLayer(c->body_, c->gameObject().layer);
+            c->pushedLayer_ = c->gameObject().layer;
+        }
+        const Transform& tf = c->transform();
+        glm::vec3 p = tf.position();
+        glm::quat q = tf.rotation();
+        if (p != c->pushedPosition_ || q != c->pushedRotation_) {
+            physics_->setPose(c->body_, p, q);
+            c->pushedPosition_ = p;
+            c->pushedRotation_ = q;
+        }
+    }
+    physicsDirty_ = false;
+}
+
+void World::syncBodiesFromPhysics() {
+    for (Collider* c : colliders_) {
+        if (!c->body_ || !c->on_) continue;
+        RigidBody* rb = c->rigidBody();
+        if (!rb || rb->isKinematic() || !c->gameObject().activeInHierarchy()) continue;
+        glm::vec3 p;
+        glm::quat q;
+        physics_->getPose(c->body_, p, q);
+        Transform& tf = c->transform();
+        tf.setPosition(p);
+        tf.setRotation(q);
+        c->pushedPosition_ = tf.position();
+        c->pushedRotation_ = tf.rotation();
+    }
+}
+
+std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                         float maxDistance, uint32_t layerMask) {
+    if (physicsDirty_) syncBodiesToPhysics();
+    std::optional<RayHit> hit = physics_->rayCast(origin, direction, maxDistance, layerMask);
+    if (!hit) return std::nullopt;
+    return RaycastHit{hit->point, hit->normal, hit->distance, static_cast<Collider*>(hit->user)};
+}
+
+Camera* World::mainCamera() {
+    Camera* cam = mainCamera_.get();
+    if (cam && cam->isActiveAndEnabled()) return cam;
+    cam = findObjectOfType<Camera>();
+    mainCamera_ = Ref<Camera>(cam);
+    return cam;
+}
+
+// ---- Audio, settings, counters ----------------------------------------------------------
+
+const AudioClip* World::addClip(const ClipData& data) {
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = data.name;
+    clip->length = data.length();
+    clip->handle = audio_ ? audio_->addClip(data) : -1;
+    clips_.push_back(std::move(clip));
+    return clips_.back().get();
+}
+
+const AudioClip* World::clip(std::string_view name) const {
+    for (const auto& c : clips_)
+        if (c->name == name) return c.get();
+    return nullptr;
+}
+
+int World::getInt(std::string_view key) const {
+    return services_.settings ? services_.settings->getInt(key) : 0;
+}
+
+void World::setInt(std::string_view key, int value) {
+    if (services_.settings) services_.settings->setInt(key, value);
+}
+
+void World::log(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (logLines_.size() < 1000) logLines_.push_back(line);
+}
+
+void World::count(std::string_view name, int64_t by) {
+    auto it = counters_.find(name);
+    if (it == counters_.end()) counters_.emplace(std::string(name), by);
+    else it->second += by;
+}
+
+int64_t World::counter(std::string_view name) const {
+    auto it = counters_.find(name);
+    return it == counters_.end() ? 0 : it->second;
+}
+
+}  // namespace mv

@@ -1,0 +1,310 @@
+#pragma once
+// The World: one running game. It owns the objects of the loaded scene (and those that survive
+// loads), runs the frame in the fixed order of the engine contract, and gives components the
+// clock, input, physics, camera, audio, stored settings and the other platform services.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio_backend.h"
+#include "engine/input.h"
+#include "engine/object.h"
+#include "engine/physics_backend.h"
+#include "engine/random.h"
+
+namespace mv {
+
+class AdSdk;
+class AudioSource;
+class Camera;
+class Collider;
+class GameServices;
+class SettingsStore;
+class TrailRenderer;
+struct AudioClip;
+
+using Builder = std::function<void(GameObject&)>;
+using SceneBuilder = std::function<void(World&)>;
+
+// Object templates by resource path and scenes by build index. Filled once by the content.
+class Registry {
+public:
+    void addTemplate(const std::string& path, Builder build);
+    const Builder* findTemplate(std::string_view path) const;
+    void addScene(int index, SceneBuilder build);
+    const SceneBuilder* findScene(int index) const;
+    int sceneCount() const { return static_cast<int>(scenes_.size()); }
+
+private:
+    std::unordered_map<std::string, Builder> templates_;
+    std::map<int, SceneBuilder> scenes_;
+};
+
+struct RaycastHit {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+    Collider* collider = nullptr;
+};
+
+// What the platform lends the game. Null members are services this run does without.
+struct Services {
+    SettingsStore* settings = nullptr;
+    GameServices* gameServices = nullptr;
+    AdSdk* ads = nullptr;
+    std::function<void()> vibrate;     // one standard pulse
+    std::function<void()> keepAwake;   // screen never sleeps
+    std::function<void()> quit;        // leave the program
+    std::string bannerUnitId;          // configured ad units
+    std::string interstitialUnitId;
+};
+
+struct WorldDesc {
+    uint64_t seed = 1;
+    int screenWidth = 1280, screenHeight = 720;
+    const Registry* registry = nullptr;
+    std::unique_ptr<PhysicsBackend> physics;  // required
+    AudioBackend* audio = nullptr;            // silent when null
+    Services services;
+};
+
+class World {
+public:
+    explicit World(WorldDesc desc);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The live world (one at a time), for code that has no component at hand.
+    static World& current();
+    static World* currentOrNull();
+
+    // --- the frame -----------------------------------------------------------------------
+    // One frame of `dtReal` unscaled seconds with this frame's input.
+    void step(double dtReal, const InputState& input);
+    uint64_t frameCount() const { return frame_; }
+
+    // --- clock -----------------------------------------------------------------------------
+    double time() const { return time_; }              // scaled game time
+    double realtime() const { return realtime_; }      // unscaled
+    float deltaTime() const { return deltaTime_; }     // scaled frame time
+    float unscaledDeltaTime() const { return dtReal_; }
+    float smoothDeltaTime() const { return smoothDeltaTime_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
+    static constexpr double kMaxFrameTime = 1.0 / 3.0;
+    static constexpr double kFixedStep = 0.02;
+
+    // --- input and screen --------------------------------------------------------------------
+    const InputState& input() const { return input_; }
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    void setScreenSize(int w, int h);
+
+    Random& random() { return random_; }
+
+    // --- objects ---------------------------------------------------------------------------
+    // A new empty object, active. Hooks of components added later run as they are added
+    // (or, while a scene or template is being built, once the build is complete).
+    GameObject* createObject(std::string name);
+    // Runs `build` with the hooks held back until it returns, so that fields set after
+    // addComponent are in place when onCreate runs (as for scenes and templates).
+    void build(const std::function<void()>& build) { runBuild(build); }
+    // A copy of the template at `path`, named "<last path segment>(Clone)". Unknown path: one
+    // log line naming it, and an empty handle.
+    Ref<GameObject> create(std::string_view path);
+    Ref<GameObject> create(std::string_view path, const glm::vec3& position);
+    Ref<GameObject> create(std::string_view path, const glm::vec3& position, const glm::quat& rotation);
+    // Removed at the end of this frame, or `delay` seconds of scaled game time later. With
+    // several requests the earliest wins.
+    void destroy(GameObject* obj, double delay = 0.0);
+    void destroy(const Ref<GameObject>& obj, double delay = 0.0) { destroy(obj.get(), delay); }
+    void dontDestroyOnLoad(GameObject* obj);
+
+    // Lookups see only objects active in the hierarchy; the earliest created wins.
+    GameObject* find(std::string_view name) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType() const {
+        for (const auto& o : objects_) {
+            if (o->removed_ || !o->activeInHierarchy()) continue;
+            if (T* t = o->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    size_t objectCount() const;  // objects present, active or not
+    template <class F>
+    void forEachObject(F&& f) const {
+        for (const auto& o : objects_)
+            if (!o->removed_) f(*o);
+    }
+
+    // --- scenes ----------------------------------------------------------------------------
+    // Takes effect at the end of the current frame. Unknown index: logged, ignored.
+    void loadScene(int index);
+    // Builds scene `index` now (start of a run). Returns false for an unknown index.
+    bool loadSceneNow(int index);
+    int activeScene() const { return activeScene_; }
+
+    // --- physics and camera -------------------------------------------------------------------
+    std::optional<RaycastHit> raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                      float maxDistance, uint32_t layerMask = 0xffffffffu);
+    PhysicsBackend& physics() { return *physics_; }
+    Camera* mainCamera();
+
+    // --- audio -----------------------------------------------------------------------------
+    AudioBackend* audio() const { return audio_; }
+    // Registers a clip with the backend; the returned clip lives as long as the world.
+    const AudioClip* addClip(const ClipData& data);
+    const AudioClip* clip(std::string_view name) const;  // null when unknown
+
+    // --- services ----------------------------------------------------------------------------
+    Services& services() { return services_; }
+    int getInt(std::string_view key) const;        // stored settings; 0 when absent or no store
+    void setInt(std::string_view key, int value);
+    void log(const std::string& line);             // one diagnostic line (stderr, and kept)
+    const std::vector<std::string>& logLines() const { return logLines_; }
+
+    // Counters for the run summary (thrown objects, rays, hits, ...).
+    void count(std::string_view name, int64_t by = 1);
+    int64_t counter(std::string_view name) const;
+    const std::map<std::string, int64_t, std::less<>>& counters() const { return counters_; }
+
+    // Timings of the frame phases, microseconds summed over the run.
+    struct PhaseTimes {
+        double clock = 0, input = 0, physics = 0, start = 0, update = 0, timers = 0, endOfFrame = 0;
+    };
+    const PhaseTimes& phaseTimes() const { return phaseTimes_; }
+    bool profiling = false;
+
+    // --- engine-internal (used by components of the engine layer) ----------------------------
+    void registerTrail(TrailRenderer* t);
+    void unregisterTrail(TrailRenderer* t);
+    void registerCollider(Collider* c);
+    void unregisterCollider(Collider* c);
+    void markPhysicsDirty() { physicsDirty_ = true; }
+    // Hands out and frees Ref slots.
+    void registerHandle(Handle* h);
+    void releaseHandle(Handle* h);
+    Handle* resolve(uint32_t slot, uint32_t generation) const;
+    uint32_t serial() const { return serial_; }
+    void scheduleWait(RoutineState* state, WaitClock clock, double seconds);
+    // Called by GameObject / Component.
+    void wakeComponent(Component* c);
+    void setObjectActive(GameObject* obj, bool active);
+    void setComponentEnabled(Component* c, bool enabled);
+    uint64_t startRoutine(Component* owner, Routine routine);
+    void stopRoutine(uint64_t id);
+    void stopRoutinesOf(Component* owner);
+    void scheduleCall(Component* c, std::string_view name, double first, double every, bool repeat);
+    void cancelCalls(Component* c, std::optional<std::string_view> name);
+    bool hasCall(const Component* c, std::string_view name) const;
+    bool building() const { return buildDepth_ > 0; }
+    void componentAdded(Component* c);
+
+private:
+    struct Timer {
+        double due = 0.0;
+        WaitClock clock = WaitClock::Scaled;
+        uint64_t seq = 0;
+        uint64_t frameRequested = 0;
+        uint64_t routine = 0;         // resume this routine, or
+        Ref<Component> target;        // call `name` of this component
+        std::string name;
+        double every = 0.0;
+        bool repeat = false;
+        bool dead = false;
+    };
+
+    uint32_t serial_;
+    const Registry* registry_;
+    std::unique_ptr<PhysicsBackend> physics_;
+    AudioBackend* audio_;
+    Services services_;
+    Random random_;
+
+    // Clock.
+    uint64_t frame_ = 0;
+    double time_ = 0.0, realtime_ = 0.0, physicsTime_ = 0.0;
+    float deltaTime_ = 0.0f, dtReal_ = 0.0f, smoothDeltaTime_ = 0.0f, timeScale_ = 1.0f;
+    float recentDeltas_[10] = {};
+    int recentCount_ = 0, recentNext_ = 0;
+
+    InputState input_;
+    glm::vec2 pressPos_{0.0f};
+    int screenW_, screenH_;
+
+    // Objects in creation order; removed entries are compacted at the end of each frame.
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // creation order, null once removed
+    uint64_t objectSerial_ = 0;
+    int buildDepth_ = 0;
+    bool walking_ = false;  // guards the lists while they are walked
+
+    struct Slot {
+        Handle* target = nullptr;
+        uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+
+    // Routines and timers.
+    std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines_;
+    uint64_t routineSerial_ = 0, timerSeq_ = 0;
+    std::vector<Timer> timers_;
+
+    // Scenes.
+    int activeScene_ = -1;
+    std::optional<int> pendingScene_;
+
+    // Physics.
+    std::vector<Collider*> colliders_;
+    std::vector<TrailRenderer*> trails_;
+    bool physicsDirty_ = true;
+    Ref<Camera> mainCamera_;
+
+    // Audio clips by name.
+    std::vector<std::unique_ptr<AudioClip>> clips_;
+
+    std::map<std::string, int64_t, std::less<>> counters_;
+    std::vector<std::string> logLines_;
+    PhaseTimes phaseTimes_;
+
+    void phaseClock(double dtReal);
+    void phasePhysics();
+    void phaseStart();
+    void phaseUpdate();
+    void phaseTimers();
+    void phaseEndOfFrame();
+    void syncBodiesToPhysics();
+    void syncBodiesFromPhysics();
+    void wakeHierarchy(GameObject* obj);
+    void enableHierarchy(GameObject* obj);   // after activation
+    void disableHierarchy(GameObject* obj);  // before deactivation
+    void removeObject(GameObject* obj);
+    void resumeRoutine(uint64_t id);
+    void runBuild(const std::function<void()>& build);
+    void compact();
+    GameObject* newObject(std::string name);
+};
+
+// Shorthand for World::current().
+inline World& world() { return World::current(); }
+
+struct RoutineState {
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    uint64_t id = 0;
+    World* world = nullptr;
+    int running = 0;
+    bool killed = false;
+};
+
+}  // namespace mv

@@ -1,0 +1,309 @@
+#include "engine/audio_backend.h"
+#include "art/sound_bank.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+#include "backends/sdl/mixer_audio.h"
+#include "backends/local/recording_audio.h"
+#include "art/synth.h"
+
+namespace {
+
+using mv::ClipData;
+
+// Synthesised once for the whole test program: the clips are deterministic.
+const std::vector<ClipData>& bank() {
+    static const std::vector<ClipData> clips = mv::synthesizeClips(1);
+    return clips;
+}
+
+const ClipData* findClip(const std::vector<ClipData>& clips, const std::string& name) {
+    auto it =
+        std::find_if(clips.begin(), clips.end(), [&](const ClipData& c) { return c.name == name; });
+    return it == clips.end() ? nullptr : &*it;
+}
+
+bool isLoop(const std::string& name) {
+    return std::find(std::begin(mv::clips::kLoops), std::end(mv::clips::kLoops), name) !=
+           std::end(mv::clips::kLoops);
+}
+
+float peak(const std::vector<float>& s) {
+    float m = 0.0f;
+    for (float x : s)
+        m = std::max(m, std::abs(x));
+    return m;
+}
+
+float rms(const std::vector<float>& s) {
+    double sum = 0.0;
+    for (float x : s)
+        sum += static_cast<double>(x) * x;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(s.size())));
+}
+
+struct LengthBounds {
+    float min, max; // seconds
+};
+
+// What the game's content expects of each clip's length.
+const std::map<std::string, LengthBounds> kLengths = {
+    {"swish1", {0.2f, 0.35f}}, {"swish2", {0.2f, 0.35f}},     {"swish3", {0.2f, 0.35f}},
+    {"swish4", {0.2f, 0.35f}}, {"splat1", {0.2f, 0.3f}},      {"splat2", {0.2f, 0.3f}},
+    {"splat3", {0.2f, 0.3f}},  {"throw", {0.25f, 0.35f}},     {"bombThrow", {0.3f, 0.7f}},
+    {"fuse", {0.8f, 1.2f}},    {"blast", {1.0f, 1.4f}},       {"combo", {0.4f, 1.2f}},
+    {"tick", {0.03f, 0.15f}},  {"freezeIn", {0.5f, 1.5f}},    {"freezeOut", {0.5f, 1.5f}},
+    {"frenzy", {0.5f, 1.2f}},  {"doubleScore", {0.4f, 1.2f}}, {"gameOver", {1.2f, 1.8f}},
+    {"loose", {0.2f, 0.6f}},   {"bombHit", {0.35f, 0.45f}},   {"timeUp", {0.6f, 1.6f}},
+    {"cheer", {1.2f, 1.8f}},   {"start", {3.5f, 4.5f}},       {"music", {16.0f, 24.0f}},
+};
+
+TEST(SynthesizedClips, EveryNamedClipIsMadeOnceAudibleAndInItsBounds) {
+    const auto& clips = bank();
+    EXPECT_EQ(clips.size(), std::size(mv::clips::kAll));
+    for (const char* name : mv::clips::kAll) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::count_if(clips.begin(), clips.end(),
+                                [&](const ClipData& c) { return c.name == name; }),
+                  1);
+        const ClipData* clip = findClip(clips, name);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_TRUE(kLengths.contains(name));
+        const LengthBounds& bounds = kLengths.at(name);
+        EXPECT_GE(clip->length(), bounds.min);
+        EXPECT_LE(clip->length(), bounds.max);
+        EXPECT_TRUE(std::all_of(clip->samples.begin(), clip->samples.end(),
+                                [](float x) { return std::isfinite(x); }));
+        EXPECT_LE(peak(clip->samples), 0.9f);
+        // Audible: at least -40 dB RMS over the whole clip.
+        EXPECT_GT(rms(clip->samples), 0.01f);
+    }
+}
+
+TEST(SynthesizedClips, OneShotsStartAndEndAtRest) {
+    for (const ClipData& clip : bank()) {
+        if (isLoop(clip.name)) continue;
+        SCOPED_TRACE(clip.name);
+        EXPECT_LT(std::abs(clip.samples.front()), 1e-3f);
+        EXPECT_LT(std::abs(clip.samples.back()), 1e-3f);
+    }
+}
+
+// A seam is clean when the step from the last sample to the first is no bigger than the steps
+// the clip takes between neighbouring samples anyway; a tail cut off at the end (instead of
+// ringing on into the start) shows as a step far above them.
+TEST(SynthesizedClips, LoopsRunFromTheirLastSampleIntoTheirFirst) {
+    for (const char* name : mv::clips::kLoops) {
+        SCOPED_TRACE(name);
+        const ClipData* clip = findClip(bank(), name);
+        ASSERT_NE(clip, nullptr);
+        const std::vector<float>& s = clip->samples;
+        std::vector<float> steps;
+        for (std::size_t i = 1; i < s.size(); ++i)
+            steps.push_back(std::abs(s[i] - s[i - 1]));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
+        float usualStep = steps[steps.size() * 999 / 1000];
+        EXPECT_LE(std::abs(s.front() - s.back()), usualStep);
+    }
+}
+
+TEST(SynthesizedClips, SameSeedGivesTheSameSamplesAndAnotherSeedOtherNoise) {
+    std::vector<ClipData> again = mv::synthesizeClips(1);
+    ASSERT_EQ(again.size(), bank().size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].name, bank()[i].name);
+        EXPECT_TRUE(again[i].samples == bank()[i].samples) << again[i].name;
+    }
+    std::vector<ClipData> other = mv::synthesizeClips(2);
+    const ClipData* a = findClip(bank(), mv::clips::kSwish[0]);
+    const ClipData* b = findClip(other, mv::clips::kSwish[0]);
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(a->samples == b->samples);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ClipData toneClip(const std::string& name, float seconds) {
+    ClipData c{name, std::vector<float>(static_cast<std::size_t>(seconds * mv::kSampleRate))};
+    for (std::size_t i = 0; i < c.samples.size(); ++i)
+        c.samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.05f);
+    return c;
+}
+
+class RecordingAudio : public ::testing::Test {
+  protected:
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeRecordingAudio();
+    mv::ClipHandle shortClip = audio->addClip(toneClip("short", 0.5f));
+    mv::ClipHandle loopClip = audio->addClip(toneClip("loop", 0.25f));
+};
+
+TEST_F(RecordingAudio, RecordsEveryPlayAtTheLastUpdateTimeWithItsVolumeClamped) {
+    EXPECT_TRUE(audio->available());
+    audio->update(1.25);
+    audio->play(shortClip, 1.7f, false);
+    audio->update(2.0);
+    audio->play(loopClip, -0.3f, true);
+    audio->play(shortClip, std::nanf(""), false);
+    audio->play(shortClip, 0.4f, false);
+    EXPECT_EQ(audio->play(99, 1.0f, false), -1); // unknown clip: nothing played
+
+    const std::vector<mv::PlayRecord>& r = *audio->records();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].time, 1.25);
+    EXPECT_EQ(r[0].clip, "short");
+    EXPECT_EQ(r[0].volume, 1.0f);
+    EXPECT_FALSE(r[0].loop);
+    EXPECT_EQ(r[1].time, 2.0);
+    EXPECT_EQ(r[1].clip, "loop");
+    EXPECT_EQ(r[1].volume, 0.0f);
+    EXPECT_TRUE(r[1].loop);
+    EXPECT_EQ(r[2].volume, 0.0f);
+    EXPECT_EQ(r[3].volume, 0.4f);
+}
+
+TEST_F(RecordingAudio, OneShotsEndAfterTheirLengthOfUnpausedTimeLoopsNever) {
+    audio->update(10.0);
+    mv::VoiceHandle once = audio->play(shortClip, 1.0f, false);
+    mv::VoiceHandle loop = audio->play(loopClip, 1.0f, true);
+    audio->update(10.2);
+    audio->pause(once);
+    EXPECT_FALSE(audio->isPlaying(once));
+    audio->update(15.0); // paused time does not count
+    audio->resume(once);
+    EXPECT_TRUE(audio->isPlaying(once));
+    audio->update(15.25);
+    EXPECT_TRUE(audio->isPlaying(once));
+    audio->update(15.35);
+    EXPECT_FALSE(audio->isPlaying(once));
+    audio->update(100.0);
+    EXPECT_TRUE(audio->isPlaying(loop));
+}
+
+TEST_F(RecordingAudio, StaleAndUnknownHandlesChangeNothing) {
+    mv::VoiceHandle first = audio->play(loopClip, 0.5f, true);
+    audio->stop(first);
+    mv::VoiceHandle second = audio->play(loopClip, 0.5f, true);
+    EXPECT_NE(first, second);
+    for (mv::VoiceHandle h : {first, -1, 12345}) {
+        audio->setVolume(h, 0.1f);
+        audio->pause(h);
+        audio->resume(h);
+        audio->stop(h);
+        EXPECT_FALSE(audio->isPlaying(h));
+    }
+    EXPECT_TRUE(audio->isPlaying(second));
+    EXPECT_EQ(audio->voiceVolume(second), 0.5f);
+    audio->setVolume(second, 3.0f);
+    EXPECT_EQ(audio->voiceVolume(second), 1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// SDL2_mixer on SDL's dummy driver: a real mixer and a clock-driven device, without hardware.
+class MixerAudio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) oldDriver = old;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio = mv::makeMixerAudio();
+        ASSERT_TRUE(audio->available());
+        longClip = audio->addClip(toneClip("long", 5.0f));
+        blipClip = audio->addClip(toneClip("blip", 0.05f));
+    }
+    void TearDown() override {
+        audio.reset();
+        if (oldDriver)
+            setenv("SDL_AUDIODRIVER", oldDriver->c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+    }
+    std::optional<std::string> oldDriver;
+    std::unique_ptr<mv::AudioBackend> audio;
+    mv::ClipHandle longClip = -1, blipClip = -1;
+};
+
+TEST_F(MixerAudio, PlaysPausesResumesAndStopsAVoice) {
+    mv::VoiceHandle v = audio->play(longClip, 0.5f, false);
+    ASSERT_GE(v, 0);
+    EXPECT_TRUE(audio->isPlaying(v));
+    EXPECT_EQ(audio->voiceVolume(v), 0.5f);
+    audio->setVolume(v, 2.0f);
+    EXPECT_EQ(audio->voiceVolume(v), 1.0f);
+    audio->pause(v);
+    EXPECT_FALSE(audio->isPlaying(v));
+    audio->resume(v);
+    EXPECT_TRUE(audio->isPlaying(v));
+    audio->stop(v);
+    EXPECT_FALSE(audio->isPlaying(v));
+    EXPECT_EQ(audio->play(-1, 1.0f, false), -1);
+    EXPECT_EQ(audio->play(99, 1.0f, false), -1);
+}
+
+TEST_F(MixerAudio, AOneShotEndsOnItsOwnAsTheDeviceConsumesIt) {
+    mv::VoiceHandle v = audio->play(blipClip, 1.0f, false);
+    ASSERT_GE(v, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (audio->isPlaying(v) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(audio->isPlaying(v));
+}
+
+TEST_F(MixerAudio, AStaleHandleDoesNotTouchTheVoiceThatReusedItsChannel) {
+    mv::VoiceHandle first = audio->play(longClip, 0.7f, false);
+    audio->stop(first);
+    mv::VoiceHandle second = audio->play(longClip, 0.7f, false);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    audio->setVolume(first, 0.0f);
+    audio->pause(first);
+    audio->stop(first);
+    EXPECT_TRUE(audio->isPlaying(second));
+    EXPECT_EQ(audio->voiceVolume(second), 0.7f);
+    EXPECT_FALSE(audio->isPlaying(first));
+}
+
+TEST_F(MixerAudio, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomAndLoopsStay) {
+    mv::VoiceHandle loop = audio->play(longClip, 0.3f, true);
+    std::vector<mv::VoiceHandle> shots;
+    shots.reserve(200);
+    for (int i = 0; i < 200; ++i)
+        shots.push_back(audio->play(longClip, 0.3f, false));
+    EXPECT_TRUE(std::all_of(shots.begin(), shots.end(), [](mv::VoiceHandle h) { return h >= 0; }));
+    EXPECT_FALSE(audio->isPlaying(shots.front())); // stolen
+    EXPECT_TRUE(audio->isPlaying(shots.back()));
+    EXPECT_TRUE(audio->isPlaying(loop));
+}
+
+TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
+    std::optional<std::string> oldDriver;
+    if (const char* old = std::getenv("SDL_AUDIODRIVER")) oldDriver = old;
+    setenv("SDL_AUDIODRIVER", "mervola-no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeMixerAudio();
+    mv::ClipHandle clip = audio->addClip(toneClip("tone", 0.1f));
+    mv::VoiceHandle v = audio->play(clip, 1.0f, false);
+    audio->setVolume(v, 0.5f);
+    audio->update(1.0);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (oldDriver)
+        setenv("SDL_AUDIODRIVER", oldDriver->c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+
+    EXPECT_FALSE(audio->available());
+    EXPECT_EQ(v, -1);
+    EXPECT_FALSE(audio->isPlaying(v));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("audio: no device (", 0), 0u) << err;
+    EXPECT_NE(err.find("); running silent\n"), std::string::npos) << err;
+}
+
+} // namespace

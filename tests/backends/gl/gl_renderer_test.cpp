@@ -1,0 +1,581 @@
+// Draws sample frames in a hidden window and checks what landed in the back buffer.
+// Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24"; skipped without one.
+
+#include "art/atlas.h"
+#include "art/board.h"
+#include "art/meshes.h"
+#include "engine/renderer.h"
+#include "engine/window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "backends/sdl/sdl_window.h"
+#include "backends/gl/gl_renderer.h"
+
+namespace {
+
+using mv::FruitKind;
+using mv::MeshShape;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A read-back frame with helpers in the frame's own terms (pixels from the bottom left, world
+// points through the default camera).
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    Rgb at(int x, int yFromBottom) const {
+        x = std::clamp(x, 0, width - 1);
+        int row = std::clamp(height - 1 - yFromBottom, 0, height - 1);
+        const uint8_t* p =
+            &rgba[(static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                  4];
+        return {p[0], p[1], p[2]};
+    }
+    glm::ivec2 toPixel(glm::vec2 world) const {
+        float halfH = 5.0f, halfW = halfH * static_cast<float>(width) / static_cast<float>(height);
+        return {static_cast<int>((world.x / halfW * 0.5f + 0.5f) * static_cast<float>(width)),
+                static_cast<int>((world.y / halfH * 0.5f + 0.5f) * static_cast<float>(height))};
+    }
+    Rgb atWorld(glm::vec2 world) const {
+        glm::ivec2 p = toPixel(world);
+        return at(p.x, p.y);
+    }
+    // Pixels in the box (bottom-left origin) that pass `test`.
+    template <class F> int count(int x0, int y0, int x1, int y1, F test) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+                n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+// Writes the shot to $MERVOLA_SHOT_DIR/<name> when that is set, for a look by eye.
+void saveShot(const Shot& shot, const std::string& name) {
+    const char* dir = std::getenv("MERVOLA_SHOT_DIR");
+    if (!dir) return;
+    EXPECT_TRUE(mv::writePng(std::string(dir) + "/" + name, shot.width, shot.height, shot.rgba));
+}
+
+bool woodLike(Rgb c) {
+    return c.r > c.g && c.g > c.b && c.r >= 20 && c.r < 200 && c.r - c.b > 10;
+}
+
+glm::mat4 place(glm::vec2 at, float size, float yaw = 0.0f, float pitch = 0.0f, float z = 0.0f) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, z));
+    m = glm::rotate(m, pitch, glm::vec3(1, 0, 0));
+    m = glm::rotate(m, yaw, glm::vec3(0, 1, 0));
+    return glm::scale(m, glm::vec3(size));
+}
+
+mv::MeshDraw fruit(FruitKind kind, glm::vec2 at, float yaw = 0.3f, float pitch = 0.25f) {
+    mv::MeshDraw d;
+    d.mesh = {MeshShape::Fruit, kind, 0};
+    d.model = place(at, 1.35f, yaw, pitch);
+    return d;
+}
+
+// A cut half turned so its flat face looks mostly at the camera.
+mv::MeshDraw half(FruitKind kind, uint8_t side, glm::vec2 at) {
+    mv::MeshDraw d;
+    d.mesh = {MeshShape::FruitHalf, kind, side};
+    d.model = place(at, 1.35f, side == 0 ? -1.2f : 1.2f, 0.3f);
+    return d;
+}
+
+constexpr glm::vec2 appleAt{-6.2f, 2.6f}, lemonAt{6.4f, 2.6f}, bananaAt{3.2f, -0.2f},
+    melonHalfAt{-6.0f, -2.6f};
+const glm::vec4 trailPink{1.0f, 0.3f, 0.7f, 1.0f};
+
+std::vector<glm::vec3> trailPoints() {
+    std::vector<glm::vec3> pts;
+    for (int i = 0; i < 20; ++i) {
+        float t = static_cast<float>(i) / 19.0f;
+        pts.emplace_back(-3.5f + 6.0f * t, -3.4f + 1.6f * std::sin(t * 3.0f), -1.0f);
+    }
+    return pts;
+}
+
+mv::UiDraw scoreText(int height, const std::string& text = "1234") {
+    float u = static_cast<float>(height) / 800.0f;
+    mv::UiDraw d;
+    d.shape = mv::UiShape::Text;
+    d.text = text;
+    d.font = mv::FontFace::Number;
+    d.fontPx = 64.0f * u;
+    d.align = mv::Align::Left;
+    d.center = {40.0f * u + 150.0f * u, static_cast<float>(height) - 60.0f * u};
+    d.size = {300.0f * u, 80.0f * u};
+    d.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    d.outline = {0.1f, 0.05f, 0.0f, 1.0f};
+    return d;
+}
+
+mv::RenderFrame sampleFrame(int width, int height) {
+    mv::RenderFrame f;
+    f.width = width;
+    f.height = height;
+    f.meshes = {
+        fruit(FruitKind::Apple, appleAt),
+        fruit(FruitKind::Orange, {-3.8f, 2.9f}),
+        fruit(FruitKind::Watermelon, {-1.2f, 2.7f}, 0.5f, 0.4f),
+        fruit(FruitKind::Peach, {1.4f, 2.9f}),
+        fruit(FruitKind::Pear, {3.9f, 2.5f}),
+        fruit(FruitKind::Lemon, lemonAt, 0.2f, 0.3f),
+        fruit(FruitKind::Coconut, {-6.2f, 0.0f}),
+        fruit(FruitKind::Kiwi, {-3.7f, -0.1f}, 0.4f, 0.3f),
+        fruit(FruitKind::Plum, {-1.3f, 0.1f}),
+        fruit(FruitKind::Pineapple, {0.9f, -0.1f}),
+        half(FruitKind::Watermelon, 0, melonHalfAt),
+        half(FruitKind::Orange, 1, {-3.6f, -2.6f}),
+        half(FruitKind::Kiwi, 0, {5.9f, -2.5f}),
+        half(FruitKind::Apple, 1, {7.6f, -0.9f}),
+    };
+    mv::MeshDraw banana;
+    banana.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
+    banana.model = place(bananaAt, 1.5f, 0.2f, 0.3f);
+    banana.glow = {1.0f, 0.8f, 0.2f, 1.0f};
+    f.meshes.push_back(banana);
+    mv::MeshDraw bomb;
+    bomb.mesh = {MeshShape::Bomb, FruitKind::Apple, 0};
+    bomb.model = place({5.6f, 0.2f}, 1.4f, 0.0f, 0.1f);
+    f.meshes.push_back(bomb);
+    mv::MeshDraw minus = bomb;
+    minus.mesh.shape = MeshShape::BombMinus;
+    minus.model = place({7.7f, 1.4f}, 1.3f, -0.2f, 0.05f);
+    f.meshes.push_back(minus);
+
+    auto sprite = [](mv::SpriteShape shape, glm::vec2 at, float size, glm::vec4 color,
+                     uint32_t seed = 0, float z = 0.0f) {
+        mv::SpriteDraw s;
+        s.shape = shape;
+        s.model = place(at, size, 0.0f, 0.0f, z);
+        s.color = color;
+        s.seed = seed;
+        return s;
+    };
+    f.sprites = {
+        sprite(mv::SpriteShape::Stain, {-5.0f, -3.2f}, 2.6f, {0.85f, 0.1f, 0.15f, 0.8f}, 3, 8.0f),
+        sprite(mv::SpriteShape::Stain, {-2.3f, -1.8f}, 2.0f, {1.0f, 0.55f, 0.05f, 0.8f}, 11, 8.0f),
+        sprite(mv::SpriteShape::Stain, {4.6f, -3.4f}, 2.2f, {0.45f, 0.75f, 0.1f, 0.8f}, 5, 8.0f),
+        sprite(mv::SpriteShape::Disc, {-4.9f, -1.9f}, 0.25f, {0.95f, 0.15f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Disc, {-5.3f, -1.5f}, 0.18f, {0.95f, 0.15f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Disc, {-6.9f, -1.7f}, 0.2f, {0.95f, 0.15f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Star, {0.3f, 1.4f}, 0.9f, {1.0f, 0.85f, 0.2f, 1.0f}),
+        sprite(mv::SpriteShape::Burst, {-1.9f, 1.45f}, 1.2f, {1.0f, 0.6f, 0.2f, 0.9f}, 4),
+        sprite(mv::SpriteShape::Ring, {2.4f, 1.4f}, 1.0f, {0.4f, 0.8f, 1.0f, 0.9f}),
+        sprite(mv::SpriteShape::Confetti, {-0.2f, -1.6f}, 1.5f, {1.0f, 0.4f, 0.6f, 1.0f}, 9),
+        sprite(mv::SpriteShape::Cross, {7.5f, -3.3f}, 0.7f, {0.9f, 0.12f, 0.1f, 1.0f}),
+    };
+    mv::SpriteDraw combo =
+        sprite(mv::SpriteShape::Text, {1.2f, -1.6f}, 0.8f, {1.0f, 0.85f, 0.2f, 1.0f}, 0, -2.0f);
+    combo.text = "3 Fruit Combo +3";
+    f.sprites.push_back(combo);
+
+    mv::TrailDraw trail;
+    trail.points = trailPoints();
+    for (size_t i = 0; i < trail.points.size(); ++i)
+        trail.life.push_back(static_cast<float>(i + 1) / static_cast<float>(trail.points.size()));
+    trail.width = 0.35f;
+    trail.color = trailPink;
+    f.trails.push_back(trail);
+
+    float u = static_cast<float>(height) / 800.0f;
+    auto w = static_cast<float>(width), h = static_cast<float>(height);
+    f.ui.push_back(scoreText(height));
+    mv::UiDraw best;
+    best.shape = mv::UiShape::BestBadge;
+    best.center = {80.0f * u, h - 150.0f * u};
+    best.size = {90.0f * u, 90.0f * u};
+    best.color = {1.0f, 0.78f, 0.2f, 1.0f};
+    f.ui.push_back(best);
+    mv::UiDraw bestScore = scoreText(height, "Best 2048");
+    bestScore.font = mv::FontFace::Title;
+    bestScore.fontPx = 40.0f * u;
+    bestScore.center = {140.0f * u + 150.0f * u, h - 150.0f * u};
+    bestScore.color = {1.0f, 0.85f, 0.3f, 1.0f};
+    f.ui.push_back(bestScore);
+    for (int i = 0; i < 3; ++i) {
+        mv::UiDraw life;
+        life.shape = mv::UiShape::LifeIcon;
+        life.center = {w - (60.0f + 70.0f * static_cast<float>(i)) * u, h - 60.0f * u};
+        life.size = glm::vec2(56.0f * u);
+        life.color =
+            i == 0 ? glm::vec4(0.95f, 0.15f, 0.12f, 1.0f) : glm::vec4(0.35f, 0.3f, 0.3f, 0.8f);
+        f.ui.push_back(life);
+    }
+    mv::UiDraw pause;
+    pause.shape = mv::UiShape::PauseIcon;
+    pause.center = {w * 0.5f, h - 60.0f * u};
+    pause.size = glm::vec2(70.0f * u);
+    pause.color = {1.0f, 1.0f, 1.0f, 0.95f};
+    f.ui.push_back(pause);
+    glm::vec2 buttons[] = {{w * 0.5f - 200.0f * u, 70.0f * u},
+                           {w * 0.5f, 70.0f * u},
+                           {w * 0.5f + 200.0f * u, 70.0f * u}};
+    mv::UiShape icons[] = {mv::UiShape::HomeIcon, mv::UiShape::RetryIcon, mv::UiShape::PlayIcon};
+    for (int i = 0; i < 3; ++i) {
+        mv::UiDraw button;
+        button.shape = mv::UiShape::Circle;
+        button.center = buttons[i];
+        button.size = glm::vec2(90.0f * u);
+        button.color = {0.95f, 0.55f, 0.1f, 1.0f};
+        button.outline = {1.0f, 0.9f, 0.7f, 1.0f};
+        f.ui.push_back(button);
+        button.shape = icons[i];
+        button.size = glm::vec2(60.0f * u);
+        button.color = {1.0f, 1.0f, 1.0f, 1.0f};
+        button.outline = {};
+        f.ui.push_back(button);
+    }
+    mv::UiDraw title;
+    title.shape = mv::UiShape::Text;
+    title.text = "Classic";
+    title.fontPx = 44.0f * u;
+    title.center = {w * 0.5f + 360.0f * u, 70.0f * u};
+    title.size = {300.0f * u, 60.0f * u};
+    title.color = {1.0f, 0.95f, 0.85f, 1.0f};
+    title.outline = {0.3f, 0.1f, 0.05f, 1.0f};
+    f.ui.push_back(title);
+    return f;
+}
+
+class GlRenderer : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+    }
+
+    // False (skipped or failed) when there is no window to draw in.
+    bool openAt(glm::ivec2 size) {
+        std::string error;
+        mv::WindowDesc desc;
+        desc.width = size.x;
+        desc.height = size.y;
+        desc.vsync = false;
+        desc.hidden = true;
+        window = mv::openWindow(desc, error);
+        if (!window) {
+            if (error.rfind("no display", 0) == 0)
+                [&] { GTEST_SKIP() << error; }();
+            else
+                ADD_FAILURE() << error;
+            return false;
+        }
+        renderer = mv::makeGlRenderer(error);
+        EXPECT_TRUE(renderer) << error;
+        return renderer != nullptr;
+    }
+
+    void checkSampleFrame(glm::ivec2 size);
+
+    Shot drawAndRead(const mv::RenderFrame& frame) {
+        renderer->draw(frame);
+        Shot shot{frame.width, frame.height, {}};
+        EXPECT_TRUE(renderer->readPixels(frame.width, frame.height, shot.rgba));
+        return shot;
+    }
+
+    std::unique_ptr<mv::Window> window;
+    std::unique_ptr<mv::Renderer> renderer;
+};
+
+void GlRenderer::checkSampleFrame(glm::ivec2 size) {
+    if (!openAt(size)) return;
+    int w = window->width(), h = window->height();
+    ASSERT_EQ(w, size.x);
+    ASSERT_EQ(h, size.y);
+    mv::RenderFrame frame = sampleFrame(w, h);
+    Shot shot = drawAndRead(frame);
+    ASSERT_EQ(shot.rgba.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    saveShot(shot, w == 1280 ? "gl_sample.png"
+                             : "gl_sample_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+
+    // Not blank, and the wood shows around everything drawn on it.
+    int bright = shot.count(0, 0, w, h, [](Rgb c) { return c.r + c.g + c.b > 450; });
+    EXPECT_GT(bright, w * h / 200);
+    int wood = shot.count(0, 0, w, h, woodLike);
+    EXPECT_GT(wood, w * h * 4 / 10) << "wood-coloured pixels: " << wood;
+
+    // Fruit lands where the camera puts it: world +x to the right, +y up.
+    Rgb apple = shot.atWorld(appleAt), lemon = shot.atWorld(lemonAt);
+    EXPECT_GT(apple.r, 110);
+    EXPECT_GT(apple.r, 2 * apple.g);
+    EXPECT_GT(lemon.r, 150);
+    EXPECT_GT(lemon.g, 120);
+    EXPECT_LT(lemon.b, lemon.g / 2);
+    // The watermelon half shows its red flesh, not the green peel.
+    Rgb melon = shot.atWorld(melonHalfAt + glm::vec2(0.0f, 0.15f));
+    EXPECT_GT(melon.r, 2 * melon.g) << melon.r << "," << melon.g << "," << melon.b;
+
+    // The trail's pink appears along its newer points.
+    auto pts = trailPoints();
+    for (size_t i = 8; i < pts.size() - 1; i += 3) {
+        glm::ivec2 p = shot.toPixel({pts[i].x, pts[i].y});
+        int pink = shot.count(p.x - 8, p.y - 8, p.x + 9, p.y + 9,
+                              [](Rgb c) { return c.r > 170 && c.b > 90 && c.g * 4 < c.r * 3; });
+        EXPECT_GT(pink, 4) << "trail point " << i;
+    }
+
+    // The banana's gold glow lights the board just outside its outline.
+    glm::ivec2 b = shot.toPixel(bananaAt);
+    int glowing = shot.count(b.x - 90, b.y - 70, b.x + 90, b.y + 70,
+                             [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 140; });
+    EXPECT_GT(glowing, 200);
+
+    // The score is white text inside its box.
+    mv::UiDraw score = scoreText(h);
+    int x0 = static_cast<int>(score.center.x - score.size.x / 2);
+    int y0 = static_cast<int>(score.center.y - score.size.y / 2);
+    int text =
+        shot.count(x0, y0, x0 + static_cast<int>(score.size.x), y0 + static_cast<int>(score.size.y),
+                   [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; });
+    EXPECT_GT(text, static_cast<int>(score.size.x * score.size.y) / 30);
+}
+
+TEST_F(GlRenderer, SampleFrameAt1280x720ShowsBoardFruitTrailAndScore) {
+    checkSampleFrame({1280, 720});
+}
+
+TEST_F(GlRenderer, SampleFrameAt800x480ShowsBoardFruitTrailAndScore) {
+    checkSampleFrame({800, 480});
+}
+
+// A small frame on a plain dark background: what each test adds stands out.
+mv::RenderFrame plainFrame(int w = 1280, int h = 720) {
+    mv::RenderFrame f;
+    f.width = w;
+    f.height = h;
+    f.board = false;
+    return f;
+}
+
+mv::SpriteDraw square(glm::vec2 at, float z, glm::vec4 color, float size = 2.0f) {
+    mv::SpriteDraw s;
+    s.shape = mv::SpriteShape::Square;
+    s.model = place(at, size, 0.0f, 0.0f, z);
+    s.color = color;
+    return s;
+}
+
+mv::UiDraw rect(glm::vec2 center, glm::vec2 size, glm::vec4 color) {
+    mv::UiDraw d;
+    d.shape = mv::UiShape::Rect;
+    d.center = center;
+    d.size = size;
+    d.color = color;
+    return d;
+}
+
+bool reddish(Rgb c) {
+    return c.r > 150 && c.g < 80 && c.b < 80;
+}
+bool bluish(Rgb c) {
+    return c.b > 150 && c.r < 80 && c.g < 80;
+}
+
+TEST_F(GlRenderer, SpritesDrawFarthestFirstAndHideBehindNearerMeshes) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    // Listed near-first: the renderer must still put the far red square underneath.
+    f.sprites = {square({0, 0}, 1.0f, {0, 0, 1, 1}), square({0.8f, 0}, 5.0f, {1, 0, 0, 1})};
+    // A sprite farther than a fruit is hidden by it.
+    f.meshes = {fruit(FruitKind::Orange, {-5.0f, 0.0f})};
+    f.sprites.push_back(square({-5.0f, 0.0f}, 3.0f, {1, 0, 0, 1}, 0.5f));
+    Shot shot = drawAndRead(f);
+    EXPECT_TRUE(bluish(shot.atWorld({0.4f, 0.0f}))) << "overlap shows the nearer square";
+    EXPECT_TRUE(reddish(shot.atWorld({1.6f, 0.0f})));
+    Rgb orange = shot.atWorld({-5.0f, 0.0f});
+    EXPECT_GT(orange.g, 60) << "the orange covers the square behind it";
+}
+
+TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    f.cameraPosition = {2.0f, 1.0f, -10.0f};
+    f.sprites = {square({2.0f + 4.0f, 1.0f + 2.0f}, 0.0f, {1, 0, 0, 1}, 0.4f)};
+    Shot shot = drawAndRead(f);
+    // 4 units right and 2 up of the camera: 72 pixels a unit at 720 pixels high.
+    EXPECT_TRUE(reddish(shot.at(640 + 4 * 72, 360 + 2 * 72)));
+    EXPECT_FALSE(reddish(shot.at(640 - 4 * 72, 360 + 2 * 72)));
+    EXPECT_FALSE(reddish(shot.at(640 + 4 * 72, 360 - 2 * 72)));
+}
+
+TEST_F(GlRenderer, UiItemsDrawInOrderAndReadBackTopRowFirst) {
+    if (!openAt({800, 480})) return;
+    mv::RenderFrame f = plainFrame(800, 480);
+    f.ui = {rect({60, 450}, {100, 40}, {1, 0, 0, 1}), rect({100, 450}, {100, 40}, {0, 0, 1, 1})};
+    Shot shot = drawAndRead(f);
+    // Row 10 of the buffer is near the top of the window.
+    auto row = [&](int x) {
+        const uint8_t* p = &shot.rgba[(10 * 800 + static_cast<size_t>(x)) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_TRUE(reddish(row(30)));
+    EXPECT_TRUE(bluish(row(100))) << "the later item covers the earlier one";
+    EXPECT_FALSE(reddish(shot.at(30, 10))) << "nothing at the bottom";
+}
+
+TEST_F(GlRenderer, ScoreTextStaysReadableWhileItChangesEveryFrame) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    Shot shot;
+    // Far more strings than the text cache holds: old textures are evicted as new ones come.
+    for (int i = 0; i < 300; ++i) {
+        f.ui = {scoreText(720, std::to_string(1000 + i * 7))};
+        shot = drawAndRead(f);
+    }
+    mv::UiDraw score = scoreText(720);
+    int x0 = static_cast<int>(score.center.x - score.size.x / 2);
+    int y0 = static_cast<int>(score.center.y - score.size.y / 2);
+    int white =
+        shot.count(x0, y0, x0 + static_cast<int>(score.size.x), y0 + static_cast<int>(score.size.y),
+                   [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; });
+    EXPECT_GT(white, 300);
+}
+
+TEST_F(GlRenderer, AdViewsCoverTheBannerRectAndTheWholeScreen) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = sampleFrame(1280, 720);
+    f.ads.banner = true;
+    f.ads.bannerText = "Try Arcade mode!";
+    Shot banner = drawAndRead(f);
+    saveShot(banner, "gl_banner.png");
+    mv::PixelRect r = mv::bannerRect(1280, 720);
+    // Inside the card: its dark violet or its light text, never the board.
+    int card = banner.count(static_cast<int>(r.x + 12), static_cast<int>(r.y + 8),
+                            static_cast<int>(r.x + r.w - 12), static_cast<int>(r.y + r.h - 8),
+                            [](Rgb c) { return c.b > c.g || c.r + c.g + c.b > 600; });
+    EXPECT_GT(card, static_cast<int>((r.w - 24) * (r.h - 16) * 0.9f));
+
+    f.ads.banner = false;
+    f.ads.interstitial = true;
+    f.ads.interstitialText = "Relax mode:\nno bombs, just fruit";
+    Shot full = drawAndRead(f);
+    saveShot(full, "gl_interstitial.png");
+    int dark = full.count(0, 0, 1280, 720, [](Rgb c) { return c.r + c.g + c.b < 150; });
+    EXPECT_GT(dark, 1280 * 720 / 4) << "the game is dimmed behind the card";
+    mv::PixelRect close = mv::interstitialCloseRect(1280, 720);
+    Rgb button = full.at(static_cast<int>(close.x + close.w * 0.5f),
+                         static_cast<int>(close.y + close.h * 0.85f));
+    EXPECT_GT(button.r + button.g + button.b, 600) << "a light close button";
+    int yellow =
+        full.count(300, 260, 980, 460, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; });
+    EXPECT_GT(yellow, 2000) << "the promo text";
+}
+
+TEST_F(GlRenderer, AMissingFontIsNamedInTheError) {
+    if (!openAt({320, 200})) return;
+    renderer.reset();
+    mv::RendererDesc desc;
+    desc.numberFont = "/nonexistent/Numbers.ttf";
+    std::string error;
+    EXPECT_EQ(mv::makeGlRenderer(desc, error), nullptr);
+    EXPECT_NE(error.find("/nonexistent/Numbers.ttf"), std::string::npos) << error;
+}
+
+// The frame the renderer is sized for: 30 fruit (some cut, two bombs, a bonus banana), 20
+// sprites, one 20-point trail and 15 UI items with a score that changes every frame.
+mv::RenderFrame busyFrame(int frameIndex) {
+    mv::RenderFrame f;
+    for (int i = 0; i < 30; ++i) {
+        mv::MeshDraw m;
+        auto kind = static_cast<FruitKind>(i % 11);
+        m.mesh = {i % 3 == 2 ? MeshShape::FruitHalf : MeshShape::Fruit, kind,
+                  static_cast<uint8_t>(i & 1)};
+        if (i == 7) m.mesh.shape = MeshShape::Bomb;
+        if (i == 19) m.mesh.shape = MeshShape::BombMinus;
+        if (kind == FruitKind::Banana) m.glow = {1.0f, 0.8f, 0.2f, 1.0f};
+        m.model = place(
+            {-7.5f + static_cast<float>(i % 10) * 1.65f, 3.2f - static_cast<float>(i / 10) * 3.0f},
+            1.4f, 0.3f * static_cast<float>(i + frameIndex) * 0.05f, 0.3f);
+        f.meshes.push_back(m);
+    }
+    for (int i = 0; i < 20; ++i) {
+        mv::SpriteDraw s;
+        s.shape = static_cast<mv::SpriteShape>(i % 8);
+        s.seed = static_cast<uint32_t>(i);
+        float size = s.shape == mv::SpriteShape::Stain ? 2.2f : 0.8f;
+        s.model = place({-7.0f + static_cast<float>(i) * 0.7f, -3.6f + static_cast<float>(i % 3)},
+                        size, 0.0f, 0.0f, s.shape == mv::SpriteShape::Stain ? 8.0f : -1.0f);
+        s.color = {1.0f, 0.4f, 0.3f, 0.9f};
+        f.sprites.push_back(s);
+    }
+    f.sprites[19].shape = mv::SpriteShape::Text;
+    f.sprites[19].text = "+3";
+    mv::TrailDraw t;
+    for (int i = 0; i < 20; ++i) {
+        t.points.emplace_back(-4.0f + static_cast<float>(i) * 0.4f,
+                              -1.0f + std::sin(static_cast<float>(i) * 0.3f), -1.0f);
+        t.life.push_back(static_cast<float>(i + 1) / 20.0f);
+    }
+    t.color = trailPink;
+    f.trails.push_back(t);
+    for (int i = 0; i < 15; ++i) {
+        mv::UiDraw u;
+        u.shape = static_cast<mv::UiShape>(i % 10);
+        u.center = {80.0f + static_cast<float>(i) * 80.0f, 650.0f};
+        u.size = {64.0f, 64.0f};
+        u.text = "Best";
+        u.fontPx = 36.0f;
+        u.outline = {0.1f, 0.05f, 0.0f, 1.0f};
+        f.ui.push_back(u);
+    }
+    f.ui.push_back(scoreText(720, std::to_string(1000 + frameIndex)));
+    return f;
+}
+
+// Prints start-up and frame times; run it on purpose, under xvfb-run -a -s "-screen 0
+// 1280x720x24", with --gtest_filter='GlRenderer.DISABLED_*' --gtest_also_run_disabled_tests.
+TEST_F(GlRenderer, DISABLED_MeasureStartUpAndFrameTime) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    auto t0 = Clock::now();
+    if (!openAt({1280, 720})) return;
+    renderer->finish();
+    auto t1 = Clock::now();
+    std::vector<double> frames;
+    for (int i = 0; i < 220; ++i) {
+        mv::RenderFrame f = busyFrame(i);
+        renderer->finish();
+        auto a = Clock::now();
+        renderer->draw(f);
+        renderer->finish();
+        auto b = Clock::now();
+        if (i >= 20) frames.push_back(ms(a, b));
+        window->swap();
+    }
+    std::sort(frames.begin(), frames.end());
+    auto a0 = Clock::now();
+    auto board = mv::buildBoardTexture(1024, 512);
+    auto a1 = Clock::now();
+    auto atlas = mv::buildSpriteAtlas();
+    auto a2 = Clock::now();
+    size_t vertices = 0;
+    for (const mv::MeshKey& key : mv::allMeshKeys())
+        vertices += mv::buildMesh(key).vertices.size();
+    auto a3 = Clock::now();
+    std::printf("board texture %.1f ms, sprite atlas %.1f ms, all meshes %.1f ms (%zu vertices)\n",
+                ms(a0, a1), ms(a1, a2), ms(a2, a3), vertices);
+    std::printf("start-up (window, context, renderer): %.1f ms\n", ms(t0, t1));
+    std::printf("busy frame at 1280x720, %zu frames: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
+                frames.size(), frames[frames.size() / 2], frames[frames.size() * 9 / 10],
+                frames.back());
+    saveShot(drawAndRead(busyFrame(0)), "gl_busy.png");
+}
+
+} // namespace
