@@ -1,7 +1,7 @@
+#include "art/synth.h"
 #include "engine/audio_backend.h"
 
 #include <benchmark/benchmark.h>
-#include "art/synth.h"
 
 // Every clip the game plays, synthesised as at start-up (one core).
 static void BM_SynthesizeClips(benchmark::State& state) {

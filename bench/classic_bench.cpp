@@ -1,10 +1,7 @@
 // One headless frame of the Classic scene with N fruit in the air and the blade's 80-ray fan
 // active, and the fan alone.
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-
+#include "backends/bullet/bullet_physics.h"
 #include "blade/Controller.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
@@ -12,7 +9,9 @@
 #include "spawn/fruitBehave.h"
 #include "state/names.h"
 #include "state/statics.h"
-#include "backends/bullet/bullet_physics.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
 
 namespace {
 
@@ -33,7 +32,8 @@ struct ClassicRig {
         input.pointer = {200, 360};
         input.held = true;
         input.pressed = true;
-        for (int i = 0; i < 6 * 60 + 2; ++i) step();
+        for (int i = 0; i < 6 * 60 + 2; ++i)
+            step();
         // Only the fruit the benchmark places: the launchers are off.
         if (mv::GameObject* l = world->find(names::kFruitSpawner)) l->setActive(false);
         blade = world->findObjectOfType<Controller>();
@@ -48,7 +48,8 @@ struct ClassicRig {
     }
     int fruitInAir() {
         int n = 0;
-        world->forEachObject([&](mv::GameObject& o) { n += o.getComponent<fruitBehave>() ? 1 : 0; });
+        world->forEachObject(
+            [&](mv::GameObject& o) { n += o.getComponent<fruitBehave>() ? 1 : 0; });
         return n;
     }
     void topUp(int target) {
@@ -56,7 +57,8 @@ struct ClassicRig {
         for (int n = fruitInAir(); n < target; ++n) {
             const auto& k = kinds[static_cast<size_t>(n) % kinds.size()];
             float x = world->random().rangeFloat(-6.5f, 6.5f);
-            world->create(content::fruitPath(k), {x, world->random().rangeFloat(-4.0f, 3.0f), 20.0f});
+            world->create(content::fruitPath(k),
+                          {x, world->random().rangeFloat(-4.0f, 3.0f), 20.0f});
         }
     }
 };
@@ -86,4 +88,4 @@ void BM_RayFan(benchmark::State& state) {
 }
 BENCHMARK(BM_RayFan)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

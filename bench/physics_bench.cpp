@@ -1,13 +1,13 @@
 // The physics hot path of a frame: one fixed step with a throw of fruit in the air, and the
 // blade's ray fan (80 parallel rays along +z from the camera plane, layer mask 1 << 10).
 
+#include "backends/bullet/bullet_physics.h"
 #include "engine/physics_backend.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
-#include "backends/bullet/bullet_physics.h"
 
 namespace {
 

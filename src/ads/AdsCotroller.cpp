@@ -43,7 +43,8 @@ void AdsCotroller::onStart() {
 void AdsCotroller::RequestBanner() {
     mv::AdSdk* sdk = world().services().ads;
     if (!sdk) return;
-    bannerView = std::make_unique<mv::BannerView>(*sdk, AndroidBannerID, 320, 50, mv::AdPosition::Top);
+    bannerView =
+        std::make_unique<mv::BannerView>(*sdk, AndroidBannerID, 320, 50, mv::AdPosition::Top);
     bannerView->onAdLoaded = [this] { HandleEventHandler(); };
     bannerView->loadAd(mv::AdRequest{});
 }
@@ -57,7 +58,9 @@ void AdsCotroller::RequestInterstitial() {
     interstitial->loadAd(request);
 }
 
-void AdsCotroller::HandleEventHandler() { HideBanner(); }
+void AdsCotroller::HandleEventHandler() {
+    HideBanner();
+}
 
 void AdsCotroller::HandleEventHandler1() {
     if (!interstitial) return;
@@ -82,4 +85,6 @@ void AdsCotroller::Destroy() {
     if (interstitial) interstitial->destroy();
 }
 
-void resetAdsController() { AdsCotroller::instance.reset(); }
+void resetAdsController() {
+    AdsCotroller::instance.reset();
+}

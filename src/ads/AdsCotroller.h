@@ -3,16 +3,16 @@
 // loads a banner and an interstitial when it first runs and offers static operations through
 // which the game shows and hides them. It decides nothing about when an ad is shown.
 
-#include <memory>
-#include <string>
-
 #include "engine/ad_sdk.h"
 #include "engine/object.h"
 
+#include <memory>
+#include <string>
+
 class AdsCotroller final : public mv::Component {
-public:
-    std::string AndroidBannerID;        // configured banner unit unless the scene overrides it
-    std::string AndroidInterstitialID;  // configured interstitial unit
+  public:
+    std::string AndroidBannerID;       // configured banner unit unless the scene overrides it
+    std::string AndroidInterstitialID; // configured interstitial unit
 
     static void ShowAdsbanner();
     static void ShowAds();
@@ -25,8 +25,8 @@ public:
 
     void RequestBanner();
     void RequestInterstitial();
-    void HandleEventHandler();   // the banner received an ad
-    void HandleEventHandler1();  // the player closed the interstitial
+    void HandleEventHandler();  // the banner received an ad
+    void HandleEventHandler1(); // the player closed the interstitial
     void ShowBanner();
     void ShowFullAds();
     void HideBanner();
@@ -37,7 +37,7 @@ public:
     mv::BannerView* banner() const { return bannerView.get(); }
     mv::InterstitialAd* fullScreen() const { return interstitial.get(); }
 
-private:
+  private:
     friend void resetAdsController();
     static inline mv::Ref<AdsCotroller> instance;
     std::unique_ptr<mv::BannerView> bannerView;

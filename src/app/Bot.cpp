@@ -1,9 +1,5 @@
 #include "app/Bot.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "engine/ad_sdk.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -14,13 +10,17 @@
 #include "state/globalValue.h"
 #include "state/names.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace app {
 
 namespace {
 
 struct Seen {
-    glm::vec2 at;      // pixels
-    glm::vec2 moving;  // pixels per frame
+    glm::vec2 at;     // pixels
+    glm::vec2 moving; // pixels per frame
     bool bomb;
 };
 
@@ -35,7 +35,9 @@ std::vector<Seen> look(mv::World& w) {
         glm::vec3 s = cam->worldToScreen(o.transform().position());
         bool bomb = o.tag == tags::kBomb;
         // Fruit only once it shows; bombs are watched from below the edge, as they come fast.
-        if (s.y < (bomb ? -400.0f : 10.0f) || s.x < 0.0f || s.x > static_cast<float>(w.screenWidth())) return;
+        if (s.y < (bomb ? -400.0f : 10.0f) || s.x < 0.0f ||
+            s.x > static_cast<float>(w.screenWidth()))
+            return;
         glm::vec3 v{0.0f};
         if (auto* rb = o.getComponent<mv::RigidBody>()) v = rb->velocity();
         out.push_back({{s.x, s.y}, glm::vec2(v.x, v.y) * pxPerUnit / 60.0f, bomb});
@@ -51,9 +53,11 @@ float segmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
     return glm::distance(p, a + t * ab);
 }
 
-glm::vec2 centreOf(const mv::PixelRect& r) { return {r.x + r.w * 0.5f, r.y + r.h * 0.5f}; }
+glm::vec2 centreOf(const mv::PixelRect& r) {
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
 
-}  // namespace
+} // namespace
 
 Bot::Bot(uint64_t seed) : rng_(seed * 7919u + 17u) {}
 
@@ -61,7 +65,7 @@ mv::InputState Bot::tap(glm::vec2 at) {
     mv::InputState in;
     in.pointer = pointer_ = at;
     in.pressed = true;
-    in.released = true;  // down and up within the frame
+    in.released = true; // down and up within the frame
     held_ = false;
     return in;
 }
@@ -71,8 +75,10 @@ bool Bot::planStroke(mv::World& w) {
     constexpr float kLowest = 190.0f;
     std::vector<Seen> fruit, bombs;
     for (const Seen& s : look(w)) {
-        if (s.bomb) bombs.push_back(s);
-        else if (s.at.y + s.moving.y * 3.0f >= kLowest + 20.0f) fruit.push_back(s);
+        if (s.bomb)
+            bombs.push_back(s);
+        else if (s.at.y + s.moving.y * 3.0f >= kLowest + 20.0f)
+            fruit.push_back(s);
     }
     if (fruit.empty()) return false;
     // A lapse now and then: the bot looks away and a fruit or two go by.
@@ -82,12 +88,14 @@ bool Bot::planStroke(mv::World& w) {
     }
     // The most urgent fruit: the lowest one on its way down.
     auto urgency = [](const Seen& s) { return s.at.y + (s.moving.y < 0.0f ? 0.0f : 300.0f); };
-    std::sort(fruit.begin(), fruit.end(), [&](const Seen& a, const Seen& b) { return urgency(a) < urgency(b); });
+    std::sort(fruit.begin(), fruit.end(),
+              [&](const Seen& a, const Seen& b) { return urgency(a) < urgency(b); });
     int frames = 6;
     length_ = 0;
     if (fruit.size() >= 3 && rng_.rangeFloat(0.0f, 1.0f) < 0.4f) {
         // A long stroke through the row, for a combo.
-        std::sort(fruit.begin(), fruit.end(), [](const Seen& a, const Seen& b) { return a.at.x < b.at.x; });
+        std::sort(fruit.begin(), fruit.end(),
+                  [](const Seen& a, const Seen& b) { return a.at.x < b.at.x; });
         glm::vec2 a = fruit.front().at + fruit.front().moving * 4.0f;
         glm::vec2 b = fruit.back().at + fruit.back().moving * 4.0f;
         glm::vec2 dir = glm::distance(a, b) > 1.0f ? glm::normalize(b - a) : glm::vec2(1.0f, 0.0f);
@@ -159,37 +167,38 @@ mv::InputState Bot::next(mv::World& w) {
 
     mv::InputState in;
     switch (state_) {
-        case State::Idle:
-            if (planStroke(w)) {
-                state_ = State::Stroke;
-                frame_ = 0;
-                pointer_ = from_;
-                held_ = true;
-                in.pressed = true;
-            } else {
-                state_ = State::Rest;
-                frame_ = 0;
-                if (length_ < 30) length_ = rng_.rangeInt(2, 6);
-            }
-            break;
-        case State::Stroke:
-            ++frame_;
-            pointer_ = from_ + (to_ - from_) * (static_cast<float>(frame_) / static_cast<float>(length_));
-            if (frame_ >= length_) {
-                held_ = false;
-                in.released = true;
-                state_ = State::Rest;
-                frame_ = 0;
-                length_ = rng_.rangeInt(3, 12);
-            }
-            break;
-        case State::Rest:
-            if (++frame_ >= length_) state_ = State::Idle;
-            break;
+    case State::Idle:
+        if (planStroke(w)) {
+            state_ = State::Stroke;
+            frame_ = 0;
+            pointer_ = from_;
+            held_ = true;
+            in.pressed = true;
+        } else {
+            state_ = State::Rest;
+            frame_ = 0;
+            if (length_ < 30) length_ = rng_.rangeInt(2, 6);
+        }
+        break;
+    case State::Stroke:
+        ++frame_;
+        pointer_ =
+            from_ + (to_ - from_) * (static_cast<float>(frame_) / static_cast<float>(length_));
+        if (frame_ >= length_) {
+            held_ = false;
+            in.released = true;
+            state_ = State::Rest;
+            frame_ = 0;
+            length_ = rng_.rangeInt(3, 12);
+        }
+        break;
+    case State::Rest:
+        if (++frame_ >= length_) state_ = State::Idle;
+        break;
     }
     in.pointer = pointer_;
     in.held = held_;
     return in;
 }
 
-}  // namespace app
+} // namespace app

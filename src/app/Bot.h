@@ -3,10 +3,10 @@
 // avoids bombs most of the time, makes a combo now and then, misses some fruit, and presses
 // Retry (and closes a full-screen ad) when a game is over, so one run plays many games.
 
-#include <cstdint>
-
 #include "engine/input.h"
 #include "engine/random.h"
+
+#include <cstdint>
 
 namespace mv {
 class World;
@@ -15,24 +15,24 @@ class World;
 namespace app {
 
 class Bot {
-public:
+  public:
     explicit Bot(uint64_t seed);
     // The input of the next frame.
     mv::InputState next(mv::World& w);
 
-private:
+  private:
     enum class State { Idle, Stroke, Rest };
     mv::Random rng_;
     State state_ = State::Idle;
-    int frame_ = 0;   // frames into the current state
-    int length_ = 0;  // frames the state lasts
+    int frame_ = 0;  // frames into the current state
+    int length_ = 0; // frames the state lasts
     glm::vec2 from_{0.0f}, to_{0.0f};
     glm::vec2 pointer_{640.0f, 360.0f};
     bool held_ = false;
-    int waited_ = 0;  // frames spent looking at the results screen or an ad
+    int waited_ = 0; // frames spent looking at the results screen or an ad
 
     bool planStroke(mv::World& w);
     mv::InputState tap(glm::vec2 at);
 };
 
-}  // namespace app
+} // namespace app

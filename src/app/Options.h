@@ -9,23 +9,24 @@ namespace app {
 
 struct Options {
     bool headless = false;
-    int scene = -1;          // -1: the menu (windowed) or Classic (headless)
-    long frames = -1;        // -1: until the window closes (windowed); required headless
+    int scene = -1;   // -1: the menu (windowed) or Classic (headless)
+    long frames = -1; // -1: until the window closes (windowed); required headless
     uint64_t seed = 1;
-    std::string script;      // pointer script file
+    std::string script; // pointer script file
     std::string dataDir;
     std::string config;
     bool summary = false;
-    bool profile = false;    // adds frame timings to the summary (not deterministic)
+    bool profile = false; // adds frame timings to the summary (not deterministic)
     std::string screenshot;
     long atFrame = -1;
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool autoplay = false;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();  // process start
+    std::chrono::steady_clock::time_point started =
+        std::chrono::steady_clock::now(); // process start
 };
 
 // Exit codes: 0 ok, 2 bad input (flags, script, config, data directory, no display).
 int run(const Options& options);
 
-}  // namespace app
+} // namespace app

@@ -1,21 +1,21 @@
 #include "app/Session.h"
 
+#include "art/sound_bank.h"
+#include "art/synth.h"
+#include "backends/bullet/bullet_physics.h"
+#include "backends/local/memory_settings.h"
+#include "backends/local/recording_audio.h"
+#include "backends/sqlite/local_game_services.h"
+#include "backends/sqlite/sqlite_settings.h"
+#include "content/content.h"
+#include "engine/render_frame.h"
+#include "state/statics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
-
-#include "content/content.h"
-#include "art/sound_bank.h"
-#include "engine/render_frame.h"
-#include "state/statics.h"
-#include "backends/sqlite/sqlite_settings.h"
-#include "backends/sqlite/local_game_services.h"
-#include "backends/local/recording_audio.h"
-#include "backends/local/memory_settings.h"
-#include "backends/bullet/bullet_physics.h"
-#include "art/synth.h"
 
 namespace app {
 
@@ -30,10 +30,11 @@ void startLoopQuietly(mv::ClipData& clip) {
     size_t best = 0;
     for (size_t i = 1; i < span; ++i)
         if (std::abs(clip.samples[i]) < std::abs(clip.samples[best])) best = i;
-    std::rotate(clip.samples.begin(), clip.samples.begin() + static_cast<long>(best), clip.samples.end());
+    std::rotate(clip.samples.begin(), clip.samples.begin() + static_cast<long>(best),
+                clip.samples.end());
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<mv::ClipData>& Session::clipBank() {
     static const std::vector<mv::ClipData> clips = [] {
@@ -59,10 +60,12 @@ Session::Session(SessionDesc desc) {
     } else {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec) throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
+        if (ec)
+            throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
         settings_ = mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
     }
-    services_ = mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
+    services_ =
+        mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
     ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
 
     mv::WorldDesc wd;
@@ -82,7 +85,8 @@ Session::Session(SessionDesc desc) {
     wd.services.bannerUnitId = desc.config.bannerUnitId;
     wd.services.interstitialUnitId = desc.config.interstitialUnitId;
     world_ = std::make_unique<mv::World>(std::move(wd));
-    for (const mv::ClipData& c : clipBank()) world_->addClip(c);
+    for (const mv::ClipData& c : clipBank())
+        world_->addClip(c);
     world_->loadSceneNow(desc.scene);
 }
 
@@ -101,7 +105,8 @@ void Session::step(const mv::InputState& input, double dt) {
     // A full-screen ad takes the pointer: a tap on its close button closes it, nothing
     // reaches the game beneath.
     if (mv::InterstitialAd* ad = ads_->interstitial(); ad && ad->showing()) {
-        mv::PixelRect close = mv::interstitialCloseRect(world_->screenWidth(), world_->screenHeight());
+        mv::PixelRect close =
+            mv::interstitialCloseRect(world_->screenWidth(), world_->screenHeight());
         if (in.released && close.contains(in.pointer.x, in.pointer.y)) ad->close();
         in.pressed = in.released = in.held = false;
     }
@@ -110,7 +115,8 @@ void Session::step(const mv::InputState& input, double dt) {
 }
 
 void Session::run(long frames) {
-    for (long i = 0; i < frames; ++i) frame();
+    for (long i = 0; i < frames; ++i)
+        frame();
 }
 
 void Session::press(float x, float y) {
@@ -119,7 +125,9 @@ void Session::press(float x, float y) {
     pending_.held = true;
 }
 
-void Session::move(float x, float y) { pending_.pointer = {x, y}; }
+void Session::move(float x, float y) {
+    pending_.pointer = {x, y};
+}
 
 void Session::release(float x, float y) {
     pending_.pointer = {x, y};
@@ -127,7 +135,9 @@ void Session::release(float x, float y) {
     pending_.held = false;
 }
 
-void Session::back() { pending_.backReleased = true; }
+void Session::back() {
+    pending_.backReleased = true;
+}
 
 void Session::frame() {
     step(pending_);
@@ -135,4 +145,4 @@ void Session::frame() {
     pending_.pressed = pending_.released = pending_.backReleased = false;
 }
 
-}  // namespace app
+} // namespace app

@@ -3,16 +3,16 @@
 // settings, the local game services and the ad SDK. Headless runs, tests and the window all
 // drive a Session frame by frame.
 
-#include <memory>
-#include <string>
-
+#include "backends/local/config.h"
 #include "engine/ad_sdk.h"
 #include "engine/audio_backend.h"
-#include "backends/local/config.h"
 #include "engine/game_services.h"
 #include "engine/input.h"
 #include "engine/settings_store.h"
 #include "engine/world.h"
+
+#include <memory>
+#include <string>
 
 namespace app {
 
@@ -31,7 +31,7 @@ struct SessionDesc {
 };
 
 class Session {
-public:
+  public:
     // Throws mv::StoreError when the data directory cannot be used.
     explicit Session(SessionDesc desc);
     ~Session();
@@ -58,7 +58,7 @@ public:
     // The clips every session uses, synthesised once per process.
     static const std::vector<mv::ClipData>& clipBank();
 
-private:
+  private:
     std::unique_ptr<mv::AudioBackend> audio_;
     std::unique_ptr<mv::SettingsStore> settings_;
     std::unique_ptr<mv::GameServices> services_;
@@ -71,4 +71,4 @@ private:
 // One JSON line describing the run so far (deterministic for a seed, script and frame count).
 std::string summaryJson(Session& s);
 
-}  // namespace app
+} // namespace app

@@ -1,23 +1,23 @@
+#include "app/Bot.h"
+#include "app/Options.h"
+#include "app/Session.h"
+#include "art/assets.h"
+#include "backends/gl/gl_renderer.h"
+#include "backends/sdl/mixer_audio.h"
+#include "backends/sdl/sdl_window.h"
+#include "engine/frame_builder.h"
+#include "engine/renderer.h"
+#include "engine/window.h"
+#include "screens/UIManager.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <sstream>
-
-#include "app/Bot.h"
-#include "app/Options.h"
-#include "app/Session.h"
-#include "engine/frame_builder.h"
-#include "engine/renderer.h"
-#include "engine/window.h"
-#include "screens/UIManager.h"
-#include "backends/sdl/sdl_window.h"
-#include "backends/sdl/mixer_audio.h"
-#include "art/assets.h"
-#include "backends/gl/gl_renderer.h"
 
 namespace app {
 
@@ -146,16 +146,19 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
         }
         win->swap();
         // A frame's cost: gathering, drawing and presenting it.
-        drawTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
+        drawTimes.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
         if (firstFrameMs < 0.0)
-            firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+            firstFrameMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
     }
     if (o.summary) {
         std::string line = summaryJson(*session);
         if (o.profile && !drawTimes.empty()) {
             std::sort(drawTimes.begin(), drawTimes.end());
             char extra[160];
-            std::snprintf(extra, sizeof extra, ",\"render_ms_median\":%.3f,\"first_frame_ms\":%.1f}",
+            std::snprintf(extra, sizeof extra,
+                          ",\"render_ms_median\":%.3f,\"first_frame_ms\":%.1f}",
                           drawTimes[drawTimes.size() / 2], firstFrameMs);
             line.pop_back();
             line += extra;
@@ -165,7 +168,7 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int run(const Options& o) {
     if (o.scene != -1 && (o.scene < 0 || o.scene > 3))
@@ -202,4 +205,4 @@ int run(const Options& o) {
     return runWindowed(o, std::move(desc), std::move(script));
 }
 
-}  // namespace app
+} // namespace app

@@ -1,8 +1,8 @@
-#include <cstdio>
-#include <sstream>
-
 #include "app/Session.h"
 #include "screens/cutmanager.h"
+
+#include <cstdio>
+#include <sstream>
 
 namespace app {
 
@@ -23,7 +23,7 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-}  // namespace
+} // namespace
 
 std::string summaryJson(Session& s) {
     mv::World& w = s.world();
@@ -40,11 +40,13 @@ std::string summaryJson(Session& s) {
     }
     o << "},\"alive\":" << w.objectCount() << ",\"rays_cast\":" << w.counter("rays_cast")
       << ",\"ray_hits\":" << w.counter("ray_hits") << ",\"Score\":" << cutmanager::Score
-      << ",\"timerScore\":" << cutmanager::timerScore << ",\"relaxScore\":" << cutmanager::relaxScore;
+      << ",\"timerScore\":" << cutmanager::timerScore
+      << ",\"relaxScore\":" << cutmanager::relaxScore;
     int64_t bombs = w.counter("endings.bomb"), misses = w.counter("endings.misses");
-    o << ",\"games\":" << bombs + misses << ",\"endings\":{\"bomb\":" << bombs << ",\"misses\":" << misses
-      << "},\"best\":" << s.settings().getInt("classicScore") << ",\"cuts\":" << w.counter("cuts")
-      << ",\"misses\":" << w.counter("misses") << ",\"combos\":{\"goodJob\":" << w.counter("combos.goodJob")
+    o << ",\"games\":" << bombs + misses << ",\"endings\":{\"bomb\":" << bombs
+      << ",\"misses\":" << misses << "},\"best\":" << s.settings().getInt("classicScore")
+      << ",\"cuts\":" << w.counter("cuts") << ",\"misses\":" << w.counter("misses")
+      << ",\"combos\":{\"goodJob\":" << w.counter("combos.goodJob")
       << ",\"perfect\":" << w.counter("combos.perfect") << "},\"stored\":{";
     first = true;
     for (const auto& [key, value] : s.settings().all()) {
@@ -55,4 +57,4 @@ std::string summaryJson(Session& s) {
     return o.str();
 }
 
-}  // namespace app
+} // namespace app

@@ -4,9 +4,11 @@
 // peak chosen per clip (at most 0.9, leaving the mixer headroom); the two loops ("fuse",
 // "music") are built periodic instead: every tail that runs past the end rings on from sample 0.
 
-#include "engine/audio_backend.h"
+#include "art/synth.h"
+
 #include "art/sound_bank.h"
 #include "art/synth_dsp.h"
+#include "engine/audio_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#include "art/synth.h"
 
 namespace mv {
 namespace {

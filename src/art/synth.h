@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/audio_backend.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "engine/audio_backend.h"
 
 namespace mv {
 

@@ -1,10 +1,10 @@
 #include "audio/clipManager.h"
 
-#include <algorithm>
-
 #include "engine/world.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+
+#include <algorithm>
 
 void clipManager::onStart() {
     aSource = gameObject().getComponent<mv::AudioSource>();

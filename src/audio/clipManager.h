@@ -6,13 +6,13 @@
 #include "engine/object.h"
 
 class clipManager final : public mv::Component {
-public:
-    float Decreaser = 0.0f;  // start sound: seconds of its clip left
-    float Increaser = 0.0f;  // music: volume reached so far, at most 0.5
+  public:
+    float Decreaser = 0.0f; // start sound: seconds of its clip left
+    float Increaser = 0.0f; // music: volume reached so far, at most 0.5
 
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     mv::Ref<mv::AudioSource> aSource;
 };

@@ -5,10 +5,10 @@
 #include "engine/object.h"
 
 class musicManager final : public mv::Component {
-public:
+  public:
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     mv::Ref<mv::AudioSource> aSource;
 };

@@ -6,7 +6,7 @@
 #include "engine/object.h"
 
 class soundManager final : public mv::Component {
-public:
+  public:
     // The player that ran most recently; empty until one has run.
     static inline mv::Ref<soundManager> instance;
 
@@ -16,7 +16,7 @@ public:
 
     void onStart() override;
 
-private:
+  private:
     mv::Ref<mv::AudioSource> src;
     void playSound(const mv::AudioClip* clip, mv::AudioSource* source);
 };

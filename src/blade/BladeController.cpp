@@ -1,17 +1,17 @@
 #include "blade/BladeController.h"
 
-#include <algorithm>
-
 #include "engine/camera.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+
+#include <algorithm>
 
 namespace {
 constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of the camera
 constexpr float kMoveThreshold = 0.1f; // world units a move must exceed to add a point
 constexpr float kRayLength = 100.0f;
 constexpr int kComboFrames = 40;
-}  // namespace
+} // namespace
 
 glm::vec3 BladeController::toWorld(const glm::vec3& screen) const {
     mv::Camera* cam = world().mainCamera();
@@ -38,9 +38,12 @@ void BladeController::bladeFrame(bool& hitDetect) {
 
     // Pointer sampling, clamped to the screen (integer halves, as the screen size is whole pixels).
     int W = w.screenWidth(), H = w.screenHeight();
-    float nx = std::clamp(2.0f * (in.pointer.x - static_cast<float>(W / 2)) / static_cast<float>(W), -1.0f, 1.0f);
-    float ny = std::clamp(-2.0f * (in.pointer.y - static_cast<float>(H / 2)) / static_cast<float>(H), -1.0f, 1.0f);
-    screenInp = {(nx + 1.0f) * 0.5f * static_cast<float>(W), (1.0f - ny) * 0.5f * static_cast<float>(H)};
+    float nx = std::clamp(2.0f * (in.pointer.x - static_cast<float>(W / 2)) / static_cast<float>(W),
+                          -1.0f, 1.0f);
+    float ny = std::clamp(
+        -2.0f * (in.pointer.y - static_cast<float>(H / 2)) / static_cast<float>(H), -1.0f, 1.0f);
+    screenInp = {(nx + 1.0f) * 0.5f * static_cast<float>(W),
+                 (1.0f - ny) * 0.5f * static_cast<float>(H)};
 
     // Edges.
     fire_down = false;
@@ -110,7 +113,8 @@ void BladeController::Control() {
 void BladeController::AddTrailPosition() {
     glm::vec3 p = toWorld(start);
     if (linePart < 10) {
-        for (int i = std::max(linePart, 0); i < 10; ++i) trailPositions[static_cast<size_t>(i)] = p;
+        for (int i = std::max(linePart, 0); i < 10; ++i)
+            trailPositions[static_cast<size_t>(i)] = p;
         return;
     }
     for (size_t k = 0; k < 9; ++k) {

@@ -4,43 +4,42 @@
 // scene, and casts a fan of rays through the trail's segments. Every ray that hits something on
 // the cuttable layer is handed to the controller's BlowObject, which decides what the hit means.
 
-#include <array>
-
-#include <glm/glm.hpp>
-
 #include "engine/object.h"
 #include "engine/world.h"
 
+#include <array>
+#include <glm/glm.hpp>
+
 class BladeController : public mv::Component {
-public:
-    int raycastCount = 10;   // rays per trail segment
-    float trial_alpha = 0.0f;  // blade activity; rays are cast only above 0.5
-    std::array<glm::vec3, 10> trailPositions{};  // world points, index 0 the oldest
+  public:
+    int raycastCount = 10;                      // rays per trail segment
+    float trial_alpha = 0.0f;                   // blade activity; rays are cast only above 0.5
+    std::array<glm::vec3, 10> trailPositions{}; // world points, index 0 the oldest
 
     // The pause screen; while it is active the blade does nothing.
     mv::Ref<mv::GameObject> pauseCanvas;
 
     bool started = false;
-    glm::vec3 start{0.0f};   // this frame's pointer during a stroke (pixels, z = 0)
-    glm::vec3 end{0.0f};     // the previous frame's
+    glm::vec3 start{0.0f}; // this frame's pointer during a stroke (pixels, z = 0)
+    glm::vec3 end{0.0f};   // the previous frame's
     bool fire = false, fire_prev = false, fire_down = false, fire_up = false;
     int linePart = 0;
     float lineTimer = 0.0f;
-    int timeCount = 0;  // frames since the combo window opened
-    int comboInt = 0;   // fruits cut in the current combo window
+    int timeCount = 0; // frames since the combo window opened
+    int comboInt = 0;  // fruits cut in the current combo window
 
     void Control();
     void AddTrailPosition();
     virtual void BlowObject(const mv::RaycastHit& hit) = 0;
     glm::vec2 sampledPointer() const { return screenInp; }
 
-protected:
-    glm::vec2 screenInp{0.0f};  // this frame's pointer, clamped to the screen
+  protected:
+    glm::vec2 screenInp{0.0f}; // this frame's pointer, clamped to the screen
 
     // Steps 2 to 7 of the frame: combo window, sampling, edges, Control(), decay.
     // `hitDetect` is the combo-window static of the concrete class.
     void bladeFrame(bool& hitDetect);
 
-private:
+  private:
     glm::vec3 toWorld(const glm::vec3& screen) const;
 };

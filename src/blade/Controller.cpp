@@ -24,9 +24,11 @@ const char* starFor(const std::string& trailMaterial) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-Controller::Controller() { method("doubleSpawner", &Controller::doubleSpawner); }
+Controller::Controller() {
+    method("doubleSpawner", &Controller::doubleSpawner);
+}
 
 void Controller::onCreate() {
     AdsCotroller::HideAds();
@@ -72,9 +74,11 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
         hitDetect = true;
         rayDetect = true;
         if (!dbClassicIsEnable && scrDisplay)
-            if (auto* anim = scrDisplay->getComponent<mv::Animator>()) anim->setTrigger(triggers::kOnce);
+            if (auto* anim = scrDisplay->getComponent<mv::Animator>())
+                anim->setTrigger(triggers::kOnce);
         // The rest of this frame's rays pass through it.
-        if (auto* capsule = h.getComponent<mv::CapsuleCollider>()) capsule->setColliderEnabled(false);
+        if (auto* capsule = h.getComponent<mv::CapsuleCollider>())
+            capsule->setColliderEnabled(false);
         mv::Ref<mv::GameObject> pieces = w.create("Slices/" + h.name + "Slice");
         if (pieces) {
             pieces->transform().setRotation(h.transform().rotation());
@@ -93,7 +97,8 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
         if (auto* fruits = w.findObjectOfType<fruitSpawner>()) fruits->cancelScheduled();
         if (auto* bombs = w.findObjectOfType<bombSpawner>()) bombs->cancelScheduled();
         if (DownCol)
-            if (auto* volume = DownCol->getComponent<mv::BoxCollider>()) volume->setColliderEnabled(false);
+            if (auto* volume = DownCol->getComponent<mv::BoxCollider>())
+                volume->setColliderEnabled(false);
         startRoutine(lableWait());
         w.destroy(w.create(paths::kExplode, at), 4.5);
         if (!lpOne) {
@@ -162,12 +167,14 @@ void Controller::doubleSpawner() {
     posInt = {12, -12};
     int k = w.random().rangeInt(0, 2);
     if (!fruit) return;
-    fruit->transform().setPosition({static_cast<float>(posInt[static_cast<size_t>(k)]), -1.5f, 20.0f});
+    fruit->transform().setPosition(
+        {static_cast<float>(posInt[static_cast<size_t>(k)]), -1.5f, 20.0f});
     w.count("thrown.2x");
     float x = fruit->transform().position().x;
     if (x == 0.0f) return;
     glm::vec2 dir = x > 0.0f ? glm::vec2(-1.0f, 1.0f) : glm::vec2(1.0f, 1.0f);
-    if (auto* rb = fruit->getComponent<mv::RigidBody>()) rb->addForce({dir.x * 300.0f, dir.y * 300.0f, 0.0f});
+    if (auto* rb = fruit->getComponent<mv::RigidBody>())
+        rb->addForce({dir.x * 300.0f, dir.y * 300.0f, 0.0f});
 }
 
 // The double-score bonus, timed from the cut of its fruit.
@@ -182,7 +189,8 @@ mv::Routine Controller::dbOverWait() {
     co_await mv::seconds(6.0);
     if (doubleCanvas)
         if (mv::GameObject* second = doubleCanvas->transform().child(1))
-            if (auto* anim = second->getComponent<mv::Animator>()) anim->setTrigger(triggers::kLastAnim);
+            if (auto* anim = second->getComponent<mv::Animator>())
+                anim->setTrigger(triggers::kLastAnim);
     dbClassicIsEnable = false;
 }
 

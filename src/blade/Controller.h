@@ -3,34 +3,34 @@
 // awards combos, runs the double-score bonus, throws the double-score fruit every ten seconds
 // and, after a bomb, the end-of-game chain.
 
-#include <array>
-
 #include "blade/BladeController.h"
 #include "engine/audio.h"
 
+#include <array>
+
 class Controller final : public BladeController {
-public:
-    static inline bool hitDetect = false;          // the Classic combo window is open
-    static inline bool rayDetect = false;          // a fruit was just cut; its pieces take the point
-    static inline bool dbClassicIsEnable = false;  // a double-score bonus is running
+  public:
+    static inline bool hitDetect = false;         // the Classic combo window is open
+    static inline bool rayDetect = false;         // a fruit was just cut; its pieces take the point
+    static inline bool dbClassicIsEnable = false; // a double-score bonus is running
 
     // Set in the scene.
-    mv::Ref<mv::GameObject> scrDisplay;    // the score display ("once" bounce)
-    mv::Ref<mv::GameObject> DownCol;       // the miss volume
-    mv::Ref<mv::GameObject> fadeIn;        // the opening overlay (animation controller)
-    mv::Ref<mv::GameObject> Cutter;        // the visible blade trail: its colour picks the star
+    mv::Ref<mv::GameObject> scrDisplay; // the score display ("once" bounce)
+    mv::Ref<mv::GameObject> DownCol;    // the miss volume
+    mv::Ref<mv::GameObject> fadeIn;     // the opening overlay (animation controller)
+    mv::Ref<mv::GameObject> Cutter;     // the visible blade trail: its colour picks the star
     const mv::AudioClip* comboClip = nullptr;
     const mv::AudioClip* OverClip = nullptr;
     const mv::AudioClip* doubleScoreClip = nullptr;
-    mv::Ref<mv::GameObject> doubleCanvas;  // the double-score display
-    mv::Ref<mv::GameObject> blankImage;    // overlay shown together with it
-    mv::Ref<mv::GameObject> starrs;        // star effect when a bonus total is paid out
-    mv::Ref<mv::GameObject> overLable;     // "Game Over" label
-    mv::Ref<mv::GameObject> overCanvas;    // results screen
-    mv::Ref<mv::GameObject> ImageOfBest;   // best-score marker on the results screen
+    mv::Ref<mv::GameObject> doubleCanvas; // the double-score display
+    mv::Ref<mv::GameObject> blankImage;   // overlay shown together with it
+    mv::Ref<mv::GameObject> starrs;       // star effect when a bonus total is paid out
+    mv::Ref<mv::GameObject> overLable;    // "Game Over" label
+    mv::Ref<mv::GameObject> overCanvas;   // results screen
+    mv::Ref<mv::GameObject> ImageOfBest;  // best-score marker on the results screen
 
-    bool afterTwoLife = false;  // set at the second miss: no more double-score fruit
-    int doubleInt = 0;          // running total of the current double-score bonus
+    bool afterTwoLife = false; // set at the second miss: no more double-score fruit
+    int doubleInt = 0;         // running total of the current double-score bonus
 
     Controller();
     void onCreate() override;
@@ -40,11 +40,11 @@ public:
     void fadeInOut();
     void doubleSpawner();
 
-private:
+  private:
     std::array<int, 2> posInt{};
-    bool lpOne = false;  // the game-over sound has been played
-    int ii = 0;          // runs of overWait
-    bool onc = false;    // the cheers have been created
+    bool lpOne = false; // the game-over sound has been played
+    int ii = 0;         // runs of overWait
+    bool onc = false;   // the cheers have been created
 
     void comboCheck(mv::GameObject& at);
     mv::Routine fadeOutWait();

@@ -4,7 +4,9 @@
 
 // One routine a frame, each moving the stain once 1.2 s later: from then on it slides at half
 // a unit per second of game time (and stands while paused).
-void shadeMover::onUpdate() { startRoutine(moveWait()); }
+void shadeMover::onUpdate() {
+    startRoutine(moveWait());
+}
 
 mv::Routine shadeMover::moveWait() {
     co_await mv::realtimeSeconds(1.2);

@@ -4,9 +4,9 @@
 #include "engine/object.h"
 
 class shadeMover final : public mv::Component {
-public:
+  public:
     void onUpdate() override;
 
-private:
+  private:
     mv::Routine moveWait();
 };

@@ -13,10 +13,14 @@ namespace {
 // The mode's "a fruit was just cut" and "double score running" flags.
 bool* justCutFlag(int scene) {
     switch (scene) {
-        case 1: return &Controller::rayDetect;
-        case 2: return &timeController::TimerRayDetect;
-        case 3: return &timeController::relaxRayDetect;
-        default: return nullptr;
+    case 1:
+        return &Controller::rayDetect;
+    case 2:
+        return &timeController::TimerRayDetect;
+    case 3:
+        return &timeController::relaxRayDetect;
+    default:
+        return nullptr;
     }
 }
 
@@ -33,7 +37,7 @@ int* doubleTotal(mv::World& w, int scene) {
     return c ? &c->doubleInt : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void sliceManager::onCreate() {
     mv::World& w = world();
@@ -85,9 +89,12 @@ mv::Routine sliceManager::sliceWait() {
     if (!rb) co_return;
     rb->setKinematic(false);
     glm::vec2 dir;
-    if (gameObject().tag == tags::kPieceOne) dir = {1.0f, 1.0f};
-    else if (gameObject().tag == tags::kPieceTwo) dir = {-1.0f, 1.0f};
-    else co_return;
+    if (gameObject().tag == tags::kPieceOne)
+        dir = {1.0f, 1.0f};
+    else if (gameObject().tag == tags::kPieceTwo)
+        dir = {-1.0f, 1.0f};
+    else
+        co_return;
     rb->addTorque(glm::vec3(torqueValue));
     rb->addForce({dir.x * forceValue, dir.y * forceValue, 0.0f});
 }

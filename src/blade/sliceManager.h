@@ -9,11 +9,11 @@
 #include "engine/physics.h"
 
 class sliceManager final : public mv::Component {
-public:
+  public:
     void onCreate() override;
     void onStart() override;
 
-private:
+  private:
     mv::Ref<mv::RigidBody> rb;
     float forceValue = 0.0f;
     float torqueValue = 0.0f;

@@ -1,8 +1,8 @@
-#include "engine/world.h"
 #include "blade/timeController.h"
 
 #include "ads/AdsCotroller.h"
 #include "engine/physics.h"
+#include "engine/world.h"
 #include "state/globalValue.h"
 
 void timeController::onCreate() {
@@ -12,7 +12,7 @@ void timeController::onCreate() {
 }
 
 void timeController::onUpdate() {
-    hits.clear();  // this frame's hits only
+    hits.clear(); // this frame's hits only
     bladeFrame(hitDetect);
 }
 

@@ -26,6 +26,8 @@ mv::GameObject* child(mv::GameObject& parent, std::string name, glm::vec3 localP
     return o;
 }
 
-void setScale(mv::GameObject& o, float s) { o.transform().setLocalScale(glm::vec3(s)); }
+void setScale(mv::GameObject& o, float s) {
+    o.transform().setLocalScale(glm::vec3(s));
+}
 
-}  // namespace content
+} // namespace content

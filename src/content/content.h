@@ -17,7 +17,8 @@ void addPlaceholderScenes(mv::Registry& r);
 
 // Small helpers that keep scene code reading as a list of statements.
 mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position = glm::vec3(0.0f));
-mv::GameObject* child(mv::GameObject& parent, std::string name, glm::vec3 localPosition = glm::vec3(0.0f));
+mv::GameObject* child(mv::GameObject& parent, std::string name,
+                      glm::vec3 localPosition = glm::vec3(0.0f));
 void setScale(mv::GameObject& o, float s);
 
-}  // namespace content
+} // namespace content

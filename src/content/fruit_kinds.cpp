@@ -16,10 +16,14 @@ constexpr FruitKindInfo kFruits[] = {
     {"Plum", FruitKind::Plum, 1.00f, {0.95f, 0.60f, 0.20f, 1.0f}},
     {"Pineapple", FruitKind::Pineapple, 1.60f, {1.00f, 0.86f, 0.25f, 1.0f}},
 };
-}  // namespace
+} // namespace
 
-std::span<const FruitKindInfo> fruitKinds() { return kFruits; }
+std::span<const FruitKindInfo> fruitKinds() {
+    return kFruits;
+}
 
-std::string fruitPath(const FruitKindInfo& f) { return std::string("Fruits/") + f.name; }
+std::string fruitPath(const FruitKindInfo& f) {
+    return std::string("Fruits/") + f.name;
+}
 
-}  // namespace content
+} // namespace content

@@ -1,23 +1,22 @@
 #pragma once
 // The fruit of the game and their looks: size, skin, flesh and juice colours.
 
-#include <span>
-#include <string>
+#include "engine/render_frame.h"
 
 #include <glm/glm.hpp>
-
-#include "engine/render_frame.h"
+#include <span>
+#include <string>
 
 namespace content {
 
 struct FruitKindInfo {
-    const char* name;       // template name: "Fruits/<name>", "Slices/<name>Slice", ...
+    const char* name; // template name: "Fruits/<name>", "Slices/<name>Slice", ...
     mv::FruitKind kind;
-    float size;             // world units across
-    glm::vec4 juice;        // splash and stain colour
+    float size;      // world units across
+    glm::vec4 juice; // splash and stain colour
 };
 
 std::span<const FruitKindInfo> fruitKinds();
-std::string fruitPath(const FruitKindInfo& f);  // "Fruits/<name>"
+std::string fruitPath(const FruitKindInfo& f); // "Fruits/<name>"
 
-}  // namespace content
+} // namespace content

@@ -1,12 +1,12 @@
 #include "content/play_ui.h"
 
+#include "art/sound_bank.h"
 #include "audio/musicManager.h"
 #include "audio/soundManager.h"
 #include "content/content.h"
 #include "content/ui_kit.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
-#include "art/sound_bank.h"
 #include "screens/UIManager.h"
 #include "screens/cutmanager.h"
 
@@ -18,10 +18,11 @@ namespace {
 void setAlpha(mv::GameObject& o, float a) {
     if (auto* e = o.getComponent<mv::UiElement>()) e->color.a = a;
     if (auto* s = o.getComponent<mv::SpriteRenderer>()) s->color.a = a;
-    for (mv::GameObject* c : o.transform().children()) setAlpha(*c, a);
+    for (mv::GameObject* c : o.transform().children())
+        setAlpha(*c, a);
 }
 
-}  // namespace
+} // namespace
 
 mv::Tween bounceTween(float peak, float duration) {
     return {duration, false, [peak](mv::GameObject& o, float t) {
@@ -67,14 +68,15 @@ mv::GameObject* buildCutter(mv::World& w) {
     follower->bs = swish;
     // The five blade colours; the combo stars are chosen by these names.
     follower->trailMaterials = {
-        {"trailMaterial", {1.00f, 0.36f, 0.72f, 1.0f}},    // pink
-        {"trailMaterial 1", {0.68f, 0.42f, 1.00f, 1.0f}},  // purple
-        {"trailMaterial 2", {0.40f, 1.00f, 0.48f, 1.0f}},  // green
-        {"trailMaterial 3", {0.36f, 0.72f, 1.00f, 1.0f}},  // blue
-        {"trailMaterial 4", {1.00f, 0.30f, 0.24f, 1.0f}},  // red
+        {"trailMaterial", {1.00f, 0.36f, 0.72f, 1.0f}},   // pink
+        {"trailMaterial 1", {0.68f, 0.42f, 1.00f, 1.0f}}, // purple
+        {"trailMaterial 2", {0.40f, 1.00f, 0.48f, 1.0f}}, // green
+        {"trailMaterial 3", {0.36f, 0.72f, 1.00f, 1.0f}}, // blue
+        {"trailMaterial 4", {1.00f, 0.30f, 0.24f, 1.0f}}, // red
     };
     trail->setMaterial(follower->trailMaterials.front());
-    for (const char* name : mv::clips::kSwish) follower->swordClips.push_back(w.clip(name));
+    for (const char* name : mv::clips::kSwish)
+        follower->swordClips.push_back(w.clip(name));
     return cutter;
 }
 
@@ -97,8 +99,8 @@ PlayUi buildPlayUi(mv::World& w) {
     p.doubleCanvas = child(*p.hud, "doubleCanvas");
     text(*p.doubleCanvas, "doubleBanner", {0.0f, -80.0f}, anchor::kTop, "Double Score!", 58.0f,
          mv::FontFace::Title, mv::Align::Center, colors::kGold);
-    mv::UiText* total = text(*p.doubleCanvas, "doubleTotal", {0.0f, -160.0f}, anchor::kTop, "0", 80.0f,
-                             mv::FontFace::Number, mv::Align::Center, colors::kGold);
+    mv::UiText* total = text(*p.doubleCanvas, "doubleTotal", {0.0f, -160.0f}, anchor::kTop, "0",
+                             80.0f, mv::FontFace::Number, mv::Align::Center, colors::kGold);
     auto* last = total->gameObject().addComponent<mv::Animator>();
     last->triggers.emplace("lastAnim", bounceTween(1.6f, 0.8f));
     p.doubleCanvas->setActive(false);
@@ -128,13 +130,14 @@ PlayUi buildPlayUi(mv::World& w) {
     image(*p.overCanvas, "overPanel", {0.0f, 10.0f}, anchor::kCentre, {640.0f, 600.0f},
           mv::UiShape::RoundRect, colors::kPanel);
     text(*p.overCanvas, "scoreLabel", {0.0f, 220.0f}, anchor::kCentre, "Score", 60.0f);
-    mv::UiText* final = text(*p.overCanvas, "finalScore", {0.0f, 120.0f}, anchor::kCentre, "0", 120.0f,
-                             mv::FontFace::Number, mv::Align::Center, colors::kWhite);
+    mv::UiText* final = text(*p.overCanvas, "finalScore", {0.0f, 120.0f}, anchor::kCentre, "0",
+                             120.0f, mv::FontFace::Number, mv::Align::Center, colors::kWhite);
     text(*p.overCanvas, "bestLabel", {0.0f, 10.0f}, anchor::kCentre, "Best", 48.0f);
     mv::UiText* best = text(*p.overCanvas, "bestScore", {0.0f, -60.0f}, anchor::kCentre, "0", 72.0f,
                             mv::FontFace::Number, mv::Align::Center, colors::kGold);
     p.imageOfBest = &image(*p.overCanvas, "ImageOfBest", {215.0f, 150.0f}, anchor::kCentre,
-                           {150.0f, 150.0f}, mv::UiShape::BestBadge, colors::kGold)->gameObject();
+                           {150.0f, 150.0f}, mv::UiShape::BestBadge, colors::kGold)
+                         ->gameObject();
     p.imageOfBest->addComponent<mv::Animator>()->whileEnabled = popInTween(0.4f);
     p.imageOfBest->setActive(false);
     p.overCanvas->addComponent<mv::Animator>()->whileEnabled = popInTween(0.3f);
@@ -157,17 +160,29 @@ PlayUi buildPlayUi(mv::World& w) {
 
     mv::Ref<UIManager> ui(p.ui);
     button(*p.hud, "pauseButton", {-72.0f, -72.0f}, anchor::kTopRight, {96.0f, 96.0f},
-           mv::UiShape::PauseIcon, "", colors::kPanel, [ui] { if (ui) ui->pause(); });
+           mv::UiShape::PauseIcon, "", colors::kPanel, [ui] {
+               if (ui) ui->pause();
+           });
     button(*p.pauseCanvas, "Resume", {0.0f, 40.0f}, anchor::kCentre, {380.0f, 96.0f},
-           mv::UiShape::PlayIcon, "Resume", colors::kButtonAlt, [ui] { if (ui) ui->Resume(); });
+           mv::UiShape::PlayIcon, "Resume", colors::kButtonAlt, [ui] {
+               if (ui) ui->Resume();
+           });
     button(*p.pauseCanvas, "Retry", {0.0f, -75.0f}, anchor::kCentre, {380.0f, 96.0f},
-           mv::UiShape::RetryIcon, "Retry", colors::kButton, [ui] { if (ui) ui->Retry(); });
+           mv::UiShape::RetryIcon, "Retry", colors::kButton, [ui] {
+               if (ui) ui->Retry();
+           });
     button(*p.pauseCanvas, "Home", {0.0f, -190.0f}, anchor::kCentre, {380.0f, 96.0f},
-           mv::UiShape::HomeIcon, "Home", colors::kButton, [ui] { if (ui) ui->Home(); });
+           mv::UiShape::HomeIcon, "Home", colors::kButton, [ui] {
+               if (ui) ui->Home();
+           });
     button(*p.overCanvas, "Retry", {-150.0f, -200.0f}, anchor::kCentre, {260.0f, 96.0f},
-           mv::UiShape::RetryIcon, "Retry", colors::kButtonAlt, [ui] { if (ui) ui->Retry(); });
+           mv::UiShape::RetryIcon, "Retry", colors::kButtonAlt, [ui] {
+               if (ui) ui->Retry();
+           });
     button(*p.overCanvas, "Home", {150.0f, -200.0f}, anchor::kCentre, {260.0f, 96.0f},
-           mv::UiShape::HomeIcon, "Home", colors::kButton, [ui] { if (ui) ui->Home(); });
+           mv::UiShape::HomeIcon, "Home", colors::kButton, [ui] {
+               if (ui) ui->Home();
+           });
     p.pauseCanvas->addComponent<mv::Animator>()->whileEnabled = popInTween(0.2f);
     p.pauseCanvas->getComponent<mv::Animator>()->unscaled = true;
     p.pauseCanvas->setActive(false);
@@ -175,4 +190,4 @@ PlayUi buildPlayUi(mv::World& w) {
     return p;
 }
 
-}  // namespace content
+} // namespace content

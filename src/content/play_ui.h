@@ -2,9 +2,9 @@
 // The screens every play scene shares: HUD, pause screen, results screen, fade, the double-score
 // display, the blade trail and the sound objects.
 
-#include "engine/world.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "engine/world.h"
 
 class UIManager;
 class cutmanager;
@@ -13,17 +13,17 @@ namespace content {
 
 struct PlayUi {
     UIManager* ui = nullptr;
-    mv::GameObject* scoreDisplay = nullptr;  // carries the "once" bounce
+    mv::GameObject* scoreDisplay = nullptr; // carries the "once" bounce
     mv::GameObject* pauseCanvas = nullptr;
-    mv::GameObject* overCanvas = nullptr;    // results screen
+    mv::GameObject* overCanvas = nullptr; // results screen
     mv::GameObject* imageOfBest = nullptr;
-    mv::GameObject* overLable = nullptr;     // "Game Over" label
+    mv::GameObject* overLable = nullptr; // "Game Over" label
     mv::GameObject* fadeIn = nullptr;
     mv::GameObject* doubleCanvas = nullptr;
     mv::GameObject* blankImage = nullptr;
-    mv::GameObject* hud = nullptr;           // the HUD canvas (life markers go here)
-    mv::GameObject* overlays = nullptr;      // canvas above the HUD
-    mv::GameObject* cutter = nullptr;        // the visible blade trail
+    mv::GameObject* hud = nullptr;      // the HUD canvas (life markers go here)
+    mv::GameObject* overlays = nullptr; // canvas above the HUD
+    mv::GameObject* cutter = nullptr;   // the visible blade trail
 };
 
 PlayUi buildPlayUi(mv::World& w);
@@ -37,4 +37,4 @@ mv::Tween bounceTween(float peak, float duration);
 mv::Tween fadeOutTween(float duration);
 mv::Tween popInTween(float duration);
 
-}  // namespace content
+} // namespace content

@@ -1,23 +1,23 @@
 // Scenes 1 to 3: the play scenes. Classic mode has its own controller and miss volume; the timed
 // modes share the timed controller.
 
+#include "art/sound_bank.h"
 #include "blade/Controller.h"
-#include "effects/camManager.h"
-#include "rules/downCol.h"
 #include "blade/timeController.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
-#include <array>
-#include <cmath>
-
+#include "effects/camManager.h"
 #include "engine/physics.h"
-#include "art/sound_bank.h"
+#include "rules/downCol.h"
 #include "screens/SceneStarter.h"
 #include "spawn/bombSpawner.h"
 #include "spawn/fruitSpawner.h"
 #include "state/names.h"
+
+#include <array>
+#include <cmath>
 
 namespace content {
 
@@ -27,7 +27,8 @@ namespace {
 mv::GameObject* buildLaunchers(mv::World& w, bool withBombs) {
     mv::GameObject* launcher = object(w, names::kFruitSpawner);
     auto* fruits = launcher->addComponent<fruitSpawner>();
-    for (const FruitKindInfo& f : fruitKinds()) fruits->fruits.push_back(fruitPath(f));
+    for (const FruitKindInfo& f : fruitKinds())
+        fruits->fruits.push_back(fruitPath(f));
     fruits->spawnClip = w.clip(mv::clips::kThrow);
     if (withBombs) {
         mv::GameObject* bombLauncher = child(*launcher, "bombSpawner");
@@ -47,11 +48,12 @@ mv::GameObject* buildStartFlash(PlayUi& ui) {
          mv::Align::Center, colors::kGold);
     auto* anim = flash->addComponent<mv::Animator>();
     anim->whileEnabled = mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {
-        float s = 0.8f + 0.5f * t;
-        o.transform().setLocalScale(glm::vec3(s));
-        for (mv::GameObject* c : o.transform().children())
-            if (auto* e = c->getComponent<mv::UiElement>()) e->color.a = t < 0.5f ? 1.0f : 2.0f - 2.0f * t;
-    }};
+                                       float s = 0.8f + 0.5f * t;
+                                       o.transform().setLocalScale(glm::vec3(s));
+                                       for (mv::GameObject* c : o.transform().children())
+                                           if (auto* e = c->getComponent<mv::UiElement>())
+                                               e->color.a = t < 0.5f ? 1.0f : 2.0f - 2.0f * t;
+                                   }};
     anim->setEnabled(false);
     // Invisible until its animation runs.
     for (mv::GameObject* c : flash->transform().children())
@@ -69,11 +71,12 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
         mv::UiImage* life = image(*ui.hud, "health" + std::to_string(i + 1), at, anchor::kTopRight,
                                   {62.0f, 62.0f}, mv::UiShape::LifeIcon, colors::kCream);
         auto* loss = life->gameObject().addComponent<mv::Animator>();
-        loss->whileEnabled = mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {
-            o.transform().setLocalScale(glm::vec3(1.0f + 0.8f * t));
-            if (auto* e = o.getComponent<mv::UiElement>())
-                e->color = glm::vec4(1.0f, 0.25f + 0.7f * (1.0f - t), 0.2f, 1.0f - t);
-        }};
+        loss->whileEnabled =
+            mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {
+                          o.transform().setLocalScale(glm::vec3(1.0f + 0.8f * t));
+                          if (auto* e = o.getComponent<mv::UiElement>())
+                              e->color = glm::vec4(1.0f, 0.25f + 0.7f * (1.0f - t), 0.2f, 1.0f - t);
+                      }};
         loss->setEnabled(false);
         markers[static_cast<size_t>(i)] = &life->gameObject();
     }
@@ -83,10 +86,10 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
 mv::GameObject* buildGameOverIcon(PlayUi& ui) {
     // On the HUD, so that the results screen comes up over it.
     mv::GameObject* icon = child(*ui.hud, "gameOverIcon");
-    image(*icon, "bigCross", {0.0f, 80.0f}, anchor::kCentre, {220.0f, 220.0f}, mv::UiShape::LifeIcon,
-          {0.95f, 0.2f, 0.12f, 1.0f});
-    text(*icon, "overText", {0.0f, -90.0f}, anchor::kCentre, "Game Over", 130.0f, mv::FontFace::Title,
-         mv::Align::Center, {1.0f, 0.35f, 0.25f, 1.0f});
+    image(*icon, "bigCross", {0.0f, 80.0f}, anchor::kCentre, {220.0f, 220.0f},
+          mv::UiShape::LifeIcon, {0.95f, 0.2f, 0.12f, 1.0f});
+    text(*icon, "overText", {0.0f, -90.0f}, anchor::kCentre, "Game Over", 130.0f,
+         mv::FontFace::Title, mv::Align::Center, {1.0f, 0.35f, 0.25f, 1.0f});
     icon->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
     icon->setActive(false);
     return icon;
@@ -100,14 +103,15 @@ mv::GameObject* buildStarrs(mv::World& w) {
         s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;
         s->getComponent<mv::SpriteRenderer>()->color = colors::kGold;
         float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
-        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{1.0f, false, [angle](mv::GameObject& o, float t) {
-            float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
-            o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
-            o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
-            if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
-            // Ready for the next payout once the burst is over.
-            if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
-        }};
+        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{
+            1.0f, false, [angle](mv::GameObject& o, float t) {
+                float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
+                o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
+                o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
+                if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
+                // Ready for the next payout once the burst is over.
+                if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
+            }};
     }
     stars->setActive(false);
     return stars;
@@ -176,7 +180,7 @@ void buildTimed(mv::World& w) {
     starter->fadeIn = ui.fadeIn;
 }
 
-}  // namespace
+} // namespace
 
 void addClassicScene(mv::Registry& r) {
     r.addScene(1, buildClassic);
@@ -184,4 +188,4 @@ void addClassicScene(mv::Registry& r) {
     r.addScene(3, buildTimed);
 }
 
-}  // namespace content
+} // namespace content

@@ -4,8 +4,8 @@
 #include "ads/AdsCotroller.h"
 #include "content/content.h"
 #include "content/play_ui.h"
-#include "content/ui_kit.h"
 #include "content/services_screens.h"
+#include "content/ui_kit.h"
 #include "engine/world.h"
 
 namespace content {
@@ -22,14 +22,18 @@ void buildTitle(mv::World& w) {
     text(*ui, "tagline", {0.0f, 20.0f}, anchor::kCentre, "Cut the fruit. Dodge the bombs.", 52.0f);
     button(*ui, "Play", {0.0f, -140.0f}, anchor::kCentre, {360.0f, 110.0f}, mv::UiShape::PlayIcon,
            "Play", colors::kButton, [] { mv::world().loadScene(1); });
-    button(*ui, "Leaderboards", {-230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f}, mv::UiShape::BestBadge,
-           "Leaderboards", colors::kButtonAlt, [] { mv::showLeaderboardScreen(mv::world()); });
-    button(*ui, "Achievements", {230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f}, mv::UiShape::BestBadge,
-           "Achievements", colors::kButtonAlt, [] { mv::showAchievementScreen(mv::world()); });
+    button(*ui, "Leaderboards", {-230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f},
+           mv::UiShape::BestBadge, "Leaderboards", colors::kButtonAlt,
+           [] { mv::showLeaderboardScreen(mv::world()); });
+    button(*ui, "Achievements", {230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f},
+           mv::UiShape::BestBadge, "Achievements", colors::kButtonAlt,
+           [] { mv::showAchievementScreen(mv::world()); });
 }
 
-}  // namespace
+} // namespace
 
-void addPlaceholderScenes(mv::Registry& r) { r.addScene(0, buildTitle); }
+void addPlaceholderScenes(mv::Registry& r) {
+    r.addScene(0, buildTitle);
+}
 
-}  // namespace content
+} // namespace content

@@ -1,10 +1,10 @@
 #include "content/services_screens.h"
 
-#include <cctype>
-
 #include "engine/game_services.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+
+#include <cctype>
 
 namespace mv {
 
@@ -50,7 +50,9 @@ std::string boardTitle(const std::string& name) {
     return t;
 }
 
-std::string dateOnly(const std::string& when) { return when.substr(0, 10); }
+std::string dateOnly(const std::string& when) {
+    return when.substr(0, 10);
+}
 
 GameObject* open(World& w, const std::string& title) {
     if (GameObject* old = w.find(kScreenName)) w.destroy(old);
@@ -62,7 +64,8 @@ GameObject* open(World& w, const std::string& title) {
         box(*root, {0, 0}, {4000, 900}, UiShape::Rect, {0.03f, 0.02f, 0.01f, 0.78f});
         box(*root, {0, 0}, {1180, 720}, UiShape::RoundRect, {0.22f, 0.13f, 0.07f, 0.96f});
         label(*root, {0, 300}, title, 76, kGold, FontFace::Title, Align::Center, 800);
-        UiImage* close = box(*root, {0, -300}, {260, 80}, UiShape::RoundRect, {0.92f, 0.45f, 0.12f, 1.0f});
+        UiImage* close =
+            box(*root, {0, -300}, {260, 80}, UiShape::RoundRect, {0.92f, 0.45f, 0.12f, 1.0f});
         close->gameObject().name = "Close";
         Ref<GameObject> self(root);
         close->gameObject().addComponent<UiButton>()->onClick = [self] {
@@ -73,9 +76,11 @@ GameObject* open(World& w, const std::string& title) {
     return root;
 }
 
-}  // namespace
+} // namespace
 
-bool servicesScreenOpen(World& w) { return w.find(kScreenName) != nullptr; }
+bool servicesScreenOpen(World& w) {
+    return w.find(kScreenName) != nullptr;
+}
 
 void showLeaderboardScreen(World& w) {
     GameServices* services = w.services().gameServices;
@@ -91,9 +96,11 @@ void showLeaderboardScreen(World& w) {
             if (best.empty()) label(*root, {x, 140}, "no scores yet", 28, kDim);
             for (size_t i = 0; i < best.size(); ++i) {
                 float y = 150.0f - 38.0f * static_cast<float>(i);
-                label(*root, {x - 60, y}, std::to_string(i + 1) + ".  " + std::to_string(best[i].score), 30,
+                label(*root, {x - 60, y},
+                      std::to_string(i + 1) + ".  " + std::to_string(best[i].score), 30,
                       i == 0 ? kGold : kCream, FontFace::Number, Align::Left, 200);
-                label(*root, {x + 90, y}, dateOnly(best[i].date), 22, kDim, FontFace::Number, Align::Right, 150);
+                label(*root, {x + 90, y}, dateOnly(best[i].date), 22, kDim, FontFace::Number,
+                      Align::Right, 150);
             }
         }
     });
@@ -111,12 +118,14 @@ void showAchievementScreen(World& w) {
             box(*root, {-420, y}, {48, 48}, a.unlocked ? UiShape::BestBadge : UiShape::Circle,
                 a.unlocked ? kGold : glm::vec4(0.4f, 0.35f, 0.3f, 1.0f));
             std::string name = a.name;
-            if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-            label(*root, {-160, y}, name, 44, a.unlocked ? kCream : kDim, FontFace::Title, Align::Left, 420);
-            label(*root, {300, y}, a.unlocked ? "unlocked " + a.date : "locked", 28, a.unlocked ? kGold : kDim,
-                  FontFace::Number, Align::Right, 420);
+            if (!name.empty())
+                name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            label(*root, {-160, y}, name, 44, a.unlocked ? kCream : kDim, FontFace::Title,
+                  Align::Left, 420);
+            label(*root, {300, y}, a.unlocked ? "unlocked " + a.date : "locked", 28,
+                  a.unlocked ? kGold : kDim, FontFace::Number, Align::Right, 420);
         }
     });
 }
 
-}  // namespace mv
+} // namespace mv

@@ -10,4 +10,4 @@ void showLeaderboardScreen(World& w);
 void showAchievementScreen(World& w);
 bool servicesScreenOpen(World& w);
 
-}  // namespace mv
+} // namespace mv

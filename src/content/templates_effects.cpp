@@ -1,8 +1,7 @@
 // What a cut leaves behind (pieces, splash, stain) and the effects of combos, bonuses, bombs,
 // misses and best scores.
 
-#include <cmath>
-
+#include "art/sound_bank.h"
 #include "audio/musicManager.h"
 #include "blade/shadeMover.h"
 #include "blade/sliceManager.h"
@@ -12,19 +11,23 @@
 #include "engine/audio.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "art/sound_bank.h"
 #include "spawn/fruitBehave.h"
 #include "spawn/singleDBObj.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 
+#include <cmath>
+
 namespace content {
 
 namespace {
 
-float ease(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
+float ease(float t) {
+    return 1.0f - (1.0f - t) * (1.0f - t);
+}
 
-mv::SpriteRenderer* sprite(mv::GameObject& o, mv::SpriteShape shape, glm::vec4 color, uint32_t seed = 0) {
+mv::SpriteRenderer* sprite(mv::GameObject& o, mv::SpriteShape shape, glm::vec4 color,
+                           uint32_t seed = 0) {
     auto* s = o.addComponent<mv::SpriteRenderer>();
     s->shape = shape;
     s->color = color;
@@ -40,13 +43,16 @@ void sound(mv::GameObject& o, const char* clip) {
     src->setVolume(globalValue::isMusic ? 1.0f : 0.0f);
 }
 
-void animate(mv::GameObject& o, mv::Tween t) { o.addComponent<mv::Animator>()->whileEnabled = std::move(t); }
+void animate(mv::GameObject& o, mv::Tween t) {
+    o.addComponent<mv::Animator>()->whileEnabled = std::move(t);
+}
 
 // Grows from `from` to `to` while fading out over `duration`, spinning by `spin` turns.
 mv::Tween burst(float from, float to, float duration, float spin = 0.0f, float holdAlpha = 0.0f) {
     return {duration, false, [=](mv::GameObject& o, float t) {
                 o.transform().setLocalScale(glm::vec3(from + (to - from) * ease(t)));
-                o.transform().setLocalRotation(glm::angleAxis(spin * 6.2831853f * t, glm::vec3(0, 0, 1)));
+                o.transform().setLocalRotation(
+                    glm::angleAxis(spin * 6.2831853f * t, glm::vec3(0, 0, 1)));
                 if (auto* s = o.getComponent<mv::SpriteRenderer>())
                     s->color.w = t < holdAlpha ? 1.0f : 1.0f - (t - holdAlpha) / (1.0f - holdAlpha);
             }};
@@ -59,11 +65,13 @@ void label(mv::Registry& r, const char* path, const char* text, glm::vec4 color)
         auto* s = sprite(*t, mv::SpriteShape::Text, color);
         s->text = text;
         animate(*t, {1.4f, false, [](mv::GameObject& g, float u) {
-                         float pop = u < 0.15f ? 0.4f + 0.8f * (u / 0.15f) : 1.2f - 0.2f * std::min(1.0f, (u - 0.15f) / 0.2f);
+                         float pop = u < 0.15f ? 0.4f + 0.8f * (u / 0.15f)
+                                               : 1.2f - 0.2f * std::min(1.0f, (u - 0.15f) / 0.2f);
                          g.transform().setLocalScale(glm::vec3(1.3f * pop));
                          glm::vec3 root = g.transform().parent()->transform().position();
                          g.transform().setPosition({root.x, root.y + 0.6f + 1.2f * u, 4.0f});
-                         if (auto* sp = g.getComponent<mv::SpriteRenderer>()) sp->color.w = u < 0.6f ? 1.0f : (1.0f - u) / 0.4f;
+                         if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                             sp->color.w = u < 0.6f ? 1.0f : (1.0f - u) / 0.4f;
                      }});
     });
 }
@@ -72,8 +80,9 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
     const std::string name = f.name;
     r.addTemplate("Slices/" + name + "Slice", [f, name](mv::GameObject& o) {
         for (int side = 0; side < 2; ++side) {
-            mv::GameObject* half = child(o, name + (side == 0 ? "Right" : "Left"),
-                                         {side == 0 ? 0.06f * f.size : -0.06f * f.size, 0.0f, 0.0f});
+            mv::GameObject* half =
+                child(o, name + (side == 0 ? "Right" : "Left"),
+                      {side == 0 ? 0.06f * f.size : -0.06f * f.size, 0.0f, 0.0f});
             half->tag = side == 0 ? tags::kPieceOne : tags::kPieceTwo;
             setScale(*half, f.size);
             half->addComponent<mv::RigidBody>();
@@ -81,7 +90,7 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
             half->addComponent<mv::MeshRenderer>()->mesh = {mv::MeshShape::FruitHalf, f.kind,
                                                             static_cast<uint8_t>(side)};
             auto* src = half->addComponent<mv::AudioSource>();
-            if (side == 0) {  // one splat per cut, not two
+            if (side == 0) { // one splat per cut, not two
                 src->setClip(o.world().clip(mv::clips::kSplat[static_cast<size_t>(f.kind) % 3]));
                 src->playOnAwake = true;
             }
@@ -101,10 +110,12 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
             float size = rnd.rangeFloat(0.12f, 0.32f) * f.size;
             animate(*drop, {0.6f, false, [=](mv::GameObject& g, float t) {
                                 float e = ease(t);
-                                g.transform().setLocalPosition({std::cos(angle) * reach * e,
-                                                                std::sin(angle) * reach * e - 0.8f * t * t, -0.6f});
+                                g.transform().setLocalPosition(
+                                    {std::cos(angle) * reach * e,
+                                     std::sin(angle) * reach * e - 0.8f * t * t, -0.6f});
                                 g.transform().setLocalScale(glm::vec3(size * (1.0f - 0.6f * t)));
-                                if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = 1.0f - t * t;
+                                if (auto* s = g.getComponent<mv::SpriteRenderer>())
+                                    s->color.w = 1.0f - t * t;
                             }});
         }
     });
@@ -114,15 +125,17 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
         setScale(o, 2.3f * f.size);
         o.addComponent<shadeMover>();
         animate(o, {2.5f, false, [](mv::GameObject& g, float t) {
-                        if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = t < 0.7f ? 0.78f : 0.78f * (1.0f - t) / 0.3f;
+                        if (auto* s = g.getComponent<mv::SpriteRenderer>())
+                            s->color.w = t < 0.7f ? 0.78f : 0.78f * (1.0f - t) / 0.3f;
                     }});
     });
 }
 
-}  // namespace
+} // namespace
 
 void addEffectTemplates(mv::Registry& r) {
-    for (const FruitKindInfo& f : fruitKinds()) addCutTemplates(r, f);
+    for (const FruitKindInfo& f : fruitKinds())
+        addCutTemplates(r, f);
 
     r.addTemplate(paths::kExplode, [](mv::GameObject& o) {
         mv::GameObject* flash = child(o, "flash", {0.0f, 0.0f, -1.0f});
@@ -161,8 +174,10 @@ void addEffectTemplates(mv::Registry& r) {
         animate(*ring, burst(0.5f, 6.0f, 0.6f));
     });
 
-    const glm::vec4 starColors[] = {{1.0f, 0.40f, 0.75f, 1.0f}, {0.70f, 0.45f, 1.0f, 1.0f},
-                                    {0.45f, 1.0f, 0.50f, 1.0f}, {0.40f, 0.75f, 1.0f, 1.0f},
+    const glm::vec4 starColors[] = {{1.0f, 0.40f, 0.75f, 1.0f},
+                                    {0.70f, 0.45f, 1.0f, 1.0f},
+                                    {0.45f, 1.0f, 0.50f, 1.0f},
+                                    {0.40f, 0.75f, 1.0f, 1.0f},
                                     {1.0f, 0.35f, 0.28f, 1.0f}};
     for (size_t i = 0; i < std::size(paths::kStars); ++i) {
         glm::vec4 color = starColors[i];
@@ -180,13 +195,17 @@ void addEffectTemplates(mv::Registry& r) {
             o.transform().setLocalPosition({7.5f * static_cast<float>(side), -4.2f, 3.0f});
             for (int i = 0; i < 3; ++i) {
                 mv::GameObject* c = child(o, "confetti");
-                sprite(*c, mv::SpriteShape::Confetti, {1.0f, 0.8f, 0.3f, 1.0f}, static_cast<uint32_t>(11 * i + side + 5));
-                float lean = -0.9f * static_cast<float>(side) * (0.6f + 0.4f * static_cast<float>(i));
+                sprite(*c, mv::SpriteShape::Confetti, {1.0f, 0.8f, 0.3f, 1.0f},
+                       static_cast<uint32_t>(11 * i + side + 5));
+                float lean =
+                    -0.9f * static_cast<float>(side) * (0.6f + 0.4f * static_cast<float>(i));
                 animate(*c, {2.2f, false, [=](mv::GameObject& g, float t) {
                                  float e = ease(t);
-                                 g.transform().setLocalPosition({lean * 3.0f * e, 6.5f * e - 3.0f * t * t, 0.0f});
+                                 g.transform().setLocalPosition(
+                                     {lean * 3.0f * e, 6.5f * e - 3.0f * t * t, 0.0f});
                                  g.transform().setLocalScale(glm::vec3(1.5f + 2.5f * e));
-                                 if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = t < 0.6f ? 1.0f : (1.0f - t) / 0.4f;
+                                 if (auto* s = g.getComponent<mv::SpriteRenderer>())
+                                     s->color.w = t < 0.6f ? 1.0f : (1.0f - t) / 0.4f;
                              }});
             }
             if (side < 0) sound(o, mv::clips::kCheer);
@@ -197,11 +216,13 @@ void addEffectTemplates(mv::Registry& r) {
         mv::GameObject* x = child(o, "mark", {0.0f, 0.0f, -2.0f});
         sprite(*x, mv::SpriteShape::Cross, {0.95f, 0.18f, 0.12f, 1.0f});
         animate(*x, {3.5f, false, [](mv::GameObject& g, float t) {
-                         float pop = t < 0.05f ? t / 0.05f * 1.3f : 1.3f - 0.3f * std::min(1.0f, (t - 0.05f) / 0.05f);
+                         float pop = t < 0.05f ? t / 0.05f * 1.3f
+                                               : 1.3f - 0.3f * std::min(1.0f, (t - 0.05f) / 0.05f);
                          g.transform().setLocalScale(glm::vec3(0.9f * pop));
-                         if (auto* s = g.getComponent<mv::SpriteRenderer>()) s->color.w = t < 0.75f ? 1.0f : (1.0f - t) / 0.25f;
+                         if (auto* s = g.getComponent<mv::SpriteRenderer>())
+                             s->color.w = t < 0.75f ? 1.0f : (1.0f - t) / 0.25f;
                      }});
     });
 }
 
-}  // namespace content
+} // namespace content

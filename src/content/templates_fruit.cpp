@@ -19,7 +19,7 @@ void makeLaunched(mv::GameObject& o, std::string tag, float size) {
     o.addComponent<mv::RigidBody>();
 }
 
-}  // namespace
+} // namespace
 
 void addFruitTemplates(mv::Registry& r) {
     for (const FruitKindInfo& f : fruitKinds()) {
@@ -47,4 +47,4 @@ void addFruitTemplates(mv::Registry& r) {
     });
 }
 
-}  // namespace content
+} // namespace content

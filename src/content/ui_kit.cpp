@@ -13,7 +13,8 @@ mv::GameObject* canvas(mv::World& w, std::string name, int order) {
 }
 
 mv::UiText* text(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                 std::string value, float size, mv::FontFace font, mv::Align align, glm::vec4 color) {
+                 std::string value, float size, mv::FontFace font, mv::Align align,
+                 glm::vec4 color) {
     mv::GameObject* o = child(parent, std::move(name), glm::vec3(pos, 0.0f));
     auto* t = o->addComponent<mv::UiText>();
     t->text = std::move(value);
@@ -62,4 +63,4 @@ mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color) {
                  mv::UiShape::Rect, color);
 }
 
-}  // namespace content
+} // namespace content

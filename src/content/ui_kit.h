@@ -1,11 +1,11 @@
 #pragma once
 // Building blocks for screens: canvases, texts, images and buttons in canvas units.
 
-#include <functional>
-#include <string>
-
 #include "engine/render.h"
 #include "engine/ui.h"
+
+#include <functional>
+#include <string>
 
 namespace content {
 
@@ -19,7 +19,7 @@ inline const glm::vec4 kPanel{0.22f, 0.13f, 0.07f, 1.0f};
 inline const glm::vec4 kButton{0.92f, 0.45f, 0.12f, 1.0f};
 inline const glm::vec4 kButtonAlt{0.30f, 0.62f, 0.22f, 1.0f};
 inline const glm::vec4 kOutline{0.12f, 0.05f, 0.02f, 1.0f};
-}  // namespace colors
+} // namespace colors
 
 // Anchors: where local (0, 0) of an element sits on the screen.
 namespace anchor {
@@ -28,7 +28,7 @@ inline const glm::vec2 kTopLeft{-1.0f, 1.0f};
 inline const glm::vec2 kTopRight{1.0f, 1.0f};
 inline const glm::vec2 kTop{0.0f, 1.0f};
 inline const glm::vec2 kBottom{0.0f, -1.0f};
-}  // namespace anchor
+} // namespace anchor
 
 mv::GameObject* canvas(mv::World& w, std::string name, int order);
 mv::UiText* text(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
@@ -43,4 +43,4 @@ mv::UiButton* button(mv::GameObject& parent, std::string name, glm::vec2 pos, gl
 // A full-screen shade (wide enough for any aspect ratio).
 mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color);
 
-}  // namespace content
+} // namespace content

@@ -1,8 +1,8 @@
 #include "engine/audio.h"
 
-#include <algorithm>
-
 #include "engine/world.h"
+
+#include <algorithm>
 
 namespace mv {
 
@@ -14,7 +14,8 @@ void AudioSource::setVolume(float v) {
     if (!out) return;
     if (main_ >= 0) out->setVolume(main_, volume_);
     prune();
-    for (const Voice& s : oneShots_) out->setVolume(s.handle, volume_ * s.scale);
+    for (const Voice& s : oneShots_)
+        out->setVolume(s.handle, volume_ * s.scale);
 }
 
 void AudioSource::setClip(const AudioClip* c) {
@@ -76,8 +77,9 @@ void AudioSource::onEnable() {
 void AudioSource::onDisable() {
     stop();
     if (AudioBackend* out = world().audio())
-        for (const Voice& v : oneShots_) out->stop(v.handle);
+        for (const Voice& v : oneShots_)
+            out->stop(v.handle);
     oneShots_.clear();
 }
 
-}  // namespace mv
+} // namespace mv

@@ -2,30 +2,30 @@
 // Audio clips and sources. A source plays its own clip (looping or not) and any number of
 // one-shots over it; one-shots sound at source volume x their volume scale.
 
-#include <string>
-#include <vector>
-
 #include "engine/audio_backend.h"
 #include "engine/object.h"
+
+#include <string>
+#include <vector>
 
 namespace mv {
 
 struct AudioClip {
     std::string name;
-    float length = 0.0f;  // seconds
+    float length = 0.0f; // seconds
     ClipHandle handle = -1;
 };
 
 class AudioSource final : public Component {
-public:
+  public:
     bool loop = false;
-    bool playOnAwake = false;  // plays its clip whenever it is enabled
+    bool playOnAwake = false; // plays its clip whenever it is enabled
 
     const AudioClip* clip() const { return clip_; }
     // Changing the clip stops what the source was playing of its own clip.
     void setClip(const AudioClip* c);
     float volume() const { return volume_; }
-    void setVolume(float v);  // clamped to 0..1
+    void setVolume(float v); // clamped to 0..1
     void play();
     void pause();
     void stop();
@@ -35,11 +35,11 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     struct Voice {
         VoiceHandle handle = -1;
         float scale = 1.0f;
-        double endsAt = 0.0;  // realtime
+        double endsAt = 0.0; // realtime
     };
     const AudioClip* clip_ = nullptr;
     float volume_ = 1.0f;
@@ -50,4 +50,4 @@ private:
     void prune();
 };
 
-}  // namespace mv
+} // namespace mv

@@ -13,12 +13,12 @@ constexpr int kSampleRate = 44100;
 
 struct ClipData {
     std::string name;
-    std::vector<float> samples;  // mono, -1..1, kSampleRate
+    std::vector<float> samples; // mono, -1..1, kSampleRate
     float length() const { return static_cast<float>(samples.size()) / kSampleRate; }
 };
 
-using ClipHandle = int;   // index into the backend's clips; -1 for none
-using VoiceHandle = int;  // -1 for none
+using ClipHandle = int;  // index into the backend's clips; -1 for none
+using VoiceHandle = int; // -1 for none
 
 // One event of the recording backend: what was started, when (realtime seconds), how loud.
 struct PlayRecord {
@@ -29,13 +29,13 @@ struct PlayRecord {
 };
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // False when no device could be opened: the game runs silent.
     virtual bool available() const = 0;
     virtual ClipHandle addClip(const ClipData& clip) = 0;
     virtual VoiceHandle play(ClipHandle clip, float volume, bool loop) = 0;
-    virtual void setVolume(VoiceHandle voice, float volume) = 0;  // 0..1
+    virtual void setVolume(VoiceHandle voice, float volume) = 0; // 0..1
     virtual void pause(VoiceHandle voice) = 0;
     virtual void resume(VoiceHandle voice) = 0;
     virtual void stop(VoiceHandle voice) = 0;
@@ -56,4 +56,4 @@ public:
     }
 };
 
-}  // namespace mv
+} // namespace mv

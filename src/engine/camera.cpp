@@ -6,7 +6,8 @@ namespace mv {
 
 float Camera::halfWidth() const {
     const World& w = world();
-    return orthographicSize * static_cast<float>(w.screenWidth()) / static_cast<float>(w.screenHeight());
+    return orthographicSize * static_cast<float>(w.screenWidth()) /
+           static_cast<float>(w.screenHeight());
 }
 
 glm::vec3 Camera::screenToWorld(const glm::vec3& screen) const {
@@ -30,4 +31,4 @@ Camera::Ray Camera::screenPointToRay(float x, float y) const {
     return {screenToWorld({x, y, nearPlane}), {0.0f, 0.0f, 1.0f}};
 }
 
-}  // namespace mv
+} // namespace mv

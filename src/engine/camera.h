@@ -7,7 +7,7 @@
 namespace mv {
 
 class Camera final : public Component {
-public:
+  public:
     float orthographicSize = 5.0f;
     float nearPlane = 0.01f;
     float farPlane = 200.0f;
@@ -25,4 +25,4 @@ public:
     float halfWidth() const;
 };
 
-}  // namespace mv
+} // namespace mv

@@ -1,12 +1,12 @@
 #include "engine/frame_builder.h"
 
-#include <algorithm>
-
 #include "engine/ad_sdk.h"
 #include "engine/camera.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+
+#include <algorithm>
 
 namespace mv {
 
@@ -23,7 +23,7 @@ UiDraw uiDraw(const UiElement& e) {
     return d;
 }
 
-}  // namespace
+} // namespace
 
 void gatherFrame(World& world, RenderFrame& frame) {
     frame.width = world.screenWidth();
@@ -84,7 +84,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
                     d.shape = img->shape;
                     d.outline = img->outline;
                 }
-                d.outline.w *= d.color.w;  // an outline fades with its element
+                d.outline.w *= d.color.w; // an outline fades with its element
                 ui.push_back({canvas->order, ui.size(), std::move(d)});
             }
         }
@@ -92,7 +92,8 @@ void gatherFrame(World& world, RenderFrame& frame) {
     std::stable_sort(ui.begin(), ui.end(), [](const OrderedUi& a, const OrderedUi& b) {
         return a.canvasOrder < b.canvasOrder;
     });
-    for (auto& u : ui) frame.ui.push_back(std::move(u.draw));
+    for (auto& u : ui)
+        frame.ui.push_back(std::move(u.draw));
 
     frame.ads = {};
     if (AdSdk* ads = world.services().ads) {
@@ -107,4 +108,4 @@ void gatherFrame(World& world, RenderFrame& frame) {
     }
 }
 
-}  // namespace mv
+} // namespace mv

@@ -8,4 +8,4 @@ namespace mv {
 class World;
 void gatherFrame(World& world, RenderFrame& frame);
 
-}  // namespace mv
+} // namespace mv

@@ -15,7 +15,7 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream ls(line);
         std::string frameTok, kindTok;
-        if (!(ls >> frameTok)) continue;  // blank or comment
+        if (!(ls >> frameTok)) continue; // blank or comment
         auto fail = [&](const std::string& why) {
             throw ScriptError(name + ":" + std::to_string(lineNo) + ": " + why);
         };
@@ -26,13 +26,19 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
         } catch (const std::exception&) {
             used = 0;
         }
-        if (used != frameTok.size() || ev.frame < 0) fail("expected a frame number, got '" + frameTok + "'");
+        if (used != frameTok.size() || ev.frame < 0)
+            fail("expected a frame number, got '" + frameTok + "'");
         if (!(ls >> kindTok)) fail("expected down, move, up or back after the frame number");
-        if (kindTok == "down") ev.kind = ScriptEvent::Kind::Down;
-        else if (kindTok == "move") ev.kind = ScriptEvent::Kind::Move;
-        else if (kindTok == "up") ev.kind = ScriptEvent::Kind::Up;
-        else if (kindTok == "back") ev.kind = ScriptEvent::Kind::Back;
-        else fail("unknown event '" + kindTok + "' (down, move, up or back)");
+        if (kindTok == "down")
+            ev.kind = ScriptEvent::Kind::Down;
+        else if (kindTok == "move")
+            ev.kind = ScriptEvent::Kind::Move;
+        else if (kindTok == "up")
+            ev.kind = ScriptEvent::Kind::Up;
+        else if (kindTok == "back")
+            ev.kind = ScriptEvent::Kind::Back;
+        else
+            fail("unknown event '" + kindTok + "' (down, move, up or back)");
         if (ev.kind != ScriptEvent::Kind::Back) {
             if (!(ls >> ev.x >> ev.y)) fail("expected x and y in pixels after '" + kindTok + "'");
         }
@@ -51,18 +57,22 @@ InputState ScriptedPointer::frameInput(long frame) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const ScriptEvent& ev = events_[next_++];
         switch (ev.kind) {
-            case ScriptEvent::Kind::Down:
-                if (!held_) in.pressed = true;
-                held_ = true;
-                pos_ = {ev.x, ev.y};
-                break;
-            case ScriptEvent::Kind::Move: pos_ = {ev.x, ev.y}; break;
-            case ScriptEvent::Kind::Up:
-                if (held_ || in.pressed) in.released = true;
-                held_ = false;
-                pos_ = {ev.x, ev.y};
-                break;
-            case ScriptEvent::Kind::Back: in.backReleased = true; break;
+        case ScriptEvent::Kind::Down:
+            if (!held_) in.pressed = true;
+            held_ = true;
+            pos_ = {ev.x, ev.y};
+            break;
+        case ScriptEvent::Kind::Move:
+            pos_ = {ev.x, ev.y};
+            break;
+        case ScriptEvent::Kind::Up:
+            if (held_ || in.pressed) in.released = true;
+            held_ = false;
+            pos_ = {ev.x, ev.y};
+            break;
+        case ScriptEvent::Kind::Back:
+            in.backReleased = true;
+            break;
         }
     }
     in.pointer = pos_;
@@ -70,4 +80,4 @@ InputState ScriptedPointer::frameInput(long frame) {
     return in;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -1,12 +1,11 @@
 #pragma once
 // The pointer and the back key as the game sees them in one frame, and pointer scripts.
 
+#include <glm/glm.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace mv {
 
@@ -35,16 +34,16 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
 
 // Replays a script frame by frame. The pointer stays where the last event put it.
 class ScriptedPointer {
-public:
+  public:
     explicit ScriptedPointer(std::vector<ScriptEvent> events);
     // The input of frame `frame` (1-based, the first frame the world steps is 1).
     InputState frameInput(long frame);
 
-private:
+  private:
     std::vector<ScriptEvent> events_;
     size_t next_ = 0;
     glm::vec2 pos_{0.0f};
     bool held_ = false;
 };
 
-}  // namespace mv
+} // namespace mv

@@ -1,16 +1,17 @@
 #include "engine/object.h"
 
-#include <algorithm>
-
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/world.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace mv {
 
 // ---- Transform --------------------------------------------------------------------------
 
-void Transform::touched() { owner_.world().markPhysicsDirty(); }
+void Transform::touched() {
+    owner_.world().markPhysicsDirty();
+}
 
 void Transform::setLocalPosition(const glm::vec3& p) {
     position_ = p;
@@ -63,7 +64,9 @@ void Transform::setRotation(const glm::quat& world) {
     setLocalRotation(glm::inverse(parent_->transform().rotation()) * world);
 }
 
-void Transform::translate(const glm::vec3& local) { setPosition(position() + rotation() * local); }
+void Transform::translate(const glm::vec3& local) {
+    setPosition(position() + rotation() * local);
+}
 
 void Transform::setParent(GameObject* parent) {
     if (parent_ == parent) return;
@@ -88,9 +91,13 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
-void GameObject::setActive(bool active) { world_.setObjectActive(this, active); }
+void GameObject::setActive(bool active) {
+    world_.setObjectActive(this, active);
+}
 
-bool GameObject::destroyRequested() const { return pendingDestroy_ || removed_; }
+bool GameObject::destroyRequested() const {
+    return pendingDestroy_ || removed_;
+}
 
 Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
@@ -105,15 +112,21 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
 Component::Component() = default;
 Component::~Component() = default;
 
-void Component::setEnabled(bool enabled) { world().setComponentEnabled(this, enabled); }
+void Component::setEnabled(bool enabled) {
+    world().setComponentEnabled(this, enabled);
+}
 
 uint64_t Component::startRoutine(Routine routine) {
     return world().startRoutine(this, std::move(routine));
 }
 
-void Component::stopRoutine(uint64_t id) { world().stopRoutine(id); }
+void Component::stopRoutine(uint64_t id) {
+    world().stopRoutine(id);
+}
 
-void Component::stopAllRoutines() { world().stopRoutinesOf(this); }
+void Component::stopAllRoutines() {
+    world().stopRoutinesOf(this);
+}
 
 void Component::schedule(std::string_view name, double delay) {
     world().scheduleCall(this, name, delay, 0.0, false);
@@ -123,11 +136,17 @@ void Component::scheduleRepeating(std::string_view name, double first, double ev
     world().scheduleCall(this, name, first, every, true);
 }
 
-void Component::cancelScheduled() { world().cancelCalls(this, std::nullopt); }
+void Component::cancelScheduled() {
+    world().cancelCalls(this, std::nullopt);
+}
 
-void Component::cancelScheduled(std::string_view name) { world().cancelCalls(this, name); }
+void Component::cancelScheduled(std::string_view name) {
+    world().cancelCalls(this, name);
+}
 
-bool Component::isScheduled(std::string_view name) const { return world().hasCall(this, name); }
+bool Component::isScheduled(std::string_view name) const {
+    return world().hasCall(this, name);
+}
 
 const Component::Method* Component::findMethod(std::string_view name) const {
     for (const auto& m : methods_)
@@ -139,8 +158,8 @@ const Component::Method* Component::findMethod(std::string_view name) const {
 
 void Wait::await_suspend(Routine::Handle h) const {
     RoutineState* state = h.promise().state;
-    if (state->killed) return;  // its owner went away while it ran; it is finished by the caller
+    if (state->killed) return; // its owner went away while it ran; it is finished by the caller
     state->world->scheduleWait(state, clock, seconds);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -2,17 +2,16 @@
 // Objects, transforms and components. A GameObject is owned by its World; components are owned
 // by their object. Everything else holds Refs.
 
+#include "engine/ref.h"
+#include "engine/routine.h"
+
 #include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-
-#include "engine/ref.h"
-#include "engine/routine.h"
 
 namespace mv {
 
@@ -22,7 +21,7 @@ class GameObject;
 class World;
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     glm::vec3 localPosition() const { return position_; }
@@ -32,8 +31,8 @@ public:
     void setLocalRotation(const glm::quat& q);
     void setLocalScale(const glm::vec3& s);
 
-    glm::vec3 position() const;   // world
-    glm::quat rotation() const;   // world
+    glm::vec3 position() const; // world
+    glm::quat rotation() const; // world
     glm::vec3 lossyScale() const;
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
@@ -51,7 +50,7 @@ public:
     }
     size_t childCount() const { return children_.size(); }
 
-private:
+  private:
     friend class World;
     GameObject& owner_;
     GameObject* parent_ = nullptr;
@@ -63,7 +62,7 @@ private:
 };
 
 class GameObject final : public Handle {
-public:
+  public:
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;
@@ -77,36 +76,32 @@ public:
     void setActive(bool active);
     bool destroyRequested() const;
 
-    template <class T, class... Args>
-    T* addComponent(Args&&... args);
-    template <class T>
-    T* getComponent() const;
-    template <class T>
-    T* getComponentInChildren() const;  // self first, then children depth first
-    template <class T>
-    std::vector<T*> getComponentsInChildren() const;
+    template <class T, class... Args> T* addComponent(Args&&... args);
+    template <class T> T* getComponent() const;
+    template <class T> T* getComponentInChildren() const; // self first, then children depth first
+    template <class T> std::vector<T*> getComponentsInChildren() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     GameObject(World& world, std::string name);
     ~GameObject() override;
 
-private:
+  private:
     friend class World;
     friend class Transform;
     World& world_;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
-    bool persistent_ = false;  // survives scene loads
+    bool persistent_ = false; // survives scene loads
     bool removed_ = false;
     bool pendingDestroy_ = false;
-    double destroyAt_ = 0.0;   // scaled game time, valid when pendingDestroy_
-    uint64_t serial_ = 0;      // creation order
+    double destroyAt_ = 0.0; // scaled game time, valid when pendingDestroy_
+    uint64_t serial_ = 0;    // creation order
     Component* attach(std::unique_ptr<Component> c);
 };
 
 class Component : public Handle {
-public:
+  public:
     Component();
     ~Component() override;
 
@@ -141,20 +136,19 @@ public:
     void cancelScheduled(std::string_view name);
     bool isScheduled(std::string_view name) const;
 
-protected:
-    template <class C>
-    void method(std::string name, void (C::*fn)()) {
+  protected:
+    template <class C> void method(std::string name, void (C::*fn)()) {
         C* self = static_cast<C*>(this);
         methods_.push_back({std::move(name), [self, fn] { (self->*fn)(); }});
     }
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     GameObject* object_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;   // onCreate has run
-    bool started_ = false;   // onStart has run
+    bool created_ = false; // onCreate has run
+    bool started_ = false; // onStart has run
     uint64_t wokenFrame_ = 0;
     std::vector<uint64_t> routines_;
     struct Method {
@@ -165,29 +159,25 @@ private:
     const Method* findMethod(std::string_view name) const;
 };
 
-template <class T, class... Args>
-T* GameObject::addComponent(Args&&... args) {
+template <class T, class... Args> T* GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     return static_cast<T*>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
 }
 
-template <class T>
-T* GameObject::getComponent() const {
+template <class T> T* GameObject::getComponent() const {
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
-template <class T>
-T* GameObject::getComponentInChildren() const {
+template <class T> T* GameObject::getComponentInChildren() const {
     if (T* t = getComponent<T>()) return t;
     for (GameObject* child : transform_.children())
         if (T* t = child->getComponentInChildren<T>()) return t;
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> GameObject::getComponentsInChildren() const {
+template <class T> std::vector<T*> GameObject::getComponentsInChildren() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -198,4 +188,4 @@ std::vector<T*> GameObject::getComponentsInChildren() const {
     return out;
 }
 
-}  // namespace mv
+} // namespace mv

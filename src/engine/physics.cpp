@@ -1,14 +1,16 @@
 #include "engine/physics.h"
 
-#include <algorithm>
-
 #include "engine/world.h"
+
+#include <algorithm>
 
 namespace mv {
 
 // ---- Collider ---------------------------------------------------------------------------
 
-RigidBody* Collider::rigidBody() const { return gameObject().getComponent<RigidBody>(); }
+RigidBody* Collider::rigidBody() const {
+    return gameObject().getComponent<RigidBody>();
+}
 
 void Collider::onCreate() {
     RigidBody* rb = rigidBody();
@@ -30,7 +32,9 @@ void Collider::onCreate() {
     world().registerCollider(this);
 }
 
-void Collider::onEnable() { applyEnabled(); }
+void Collider::onEnable() {
+    applyEnabled();
+}
 
 void Collider::onDisable() {
     if (body_) world().physics().setEnabled(body_, false);
@@ -87,11 +91,14 @@ ShapeDesc BoxCollider::shape() const {
 
 // ---- RigidBody --------------------------------------------------------------------------
 
-Collider* RigidBody::collider() const { return gameObject().getComponent<Collider>(); }
+Collider* RigidBody::collider() const {
+    return gameObject().getComponent<Collider>();
+}
 
 void RigidBody::setKinematic(bool kinematic) {
     kinematic_ = kinematic;
-    if (Collider* c = collider(); c && c->body()) world().physics().setKinematic(c->body(), kinematic);
+    if (Collider* c = collider(); c && c->body())
+        world().physics().setKinematic(c->body(), kinematic);
 }
 
 void RigidBody::addForce(const glm::vec3& force) {
@@ -116,4 +123,4 @@ glm::vec3 RigidBody::angularVelocity() const {
     return c && c->body() ? world().physics().angularVelocity(c->body()) : glm::vec3(0.0f);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -2,17 +2,17 @@
 // Rigid bodies and colliders as components. One collider is one simulated shape; an object
 // with a RigidBody is simulated (dynamic), one without is moved only by its transform.
 
-#include <glm/glm.hpp>
-
 #include "engine/object.h"
 #include "engine/physics_backend.h"
+
+#include <glm/glm.hpp>
 
 namespace mv {
 
 class RigidBody;
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
 
     // A switched-off collider is seen by no ray and no trigger.
@@ -27,7 +27,7 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-private:
+  private:
     friend class World;
     friend class RigidBody;
     BodyId body_;
@@ -39,35 +39,35 @@ private:
 };
 
 class SphereCollider final : public Collider {
-public:
+  public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
     ShapeDesc shape() const override;
 };
 
 class CapsuleCollider final : public Collider {
-public:
+  public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
     float height = 2.0f;
-    int direction = 1;  // 0 = x, 1 = y, 2 = z
+    int direction = 1; // 0 = x, 1 = y, 2 = z
     ShapeDesc shape() const override;
 };
 
 class BoxCollider final : public Collider {
-public:
+  public:
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
     ShapeDesc shape() const override;
 };
 
 class RigidBody final : public Component {
-public:
+  public:
     float mass = 1.0f;
 
     bool isKinematic() const { return kinematic_; }
     void setKinematic(bool kinematic);
-    void setKinematicAtStart(bool kinematic) { kinematic_ = kinematic; }  // content, before create
+    void setKinematicAtStart(bool kinematic) { kinematic_ = kinematic; } // content, before create
     // Continuous-force mode: acts over the next fixed step only.
     void addForce(const glm::vec3& force);
     void addTorque(const glm::vec3& torque);
@@ -75,9 +75,9 @@ public:
     void setVelocity(const glm::vec3& v);
     glm::vec3 angularVelocity() const;
 
-private:
+  private:
     bool kinematic_ = false;
     Collider* collider() const;
 };
 
-}  // namespace mv
+} // namespace mv

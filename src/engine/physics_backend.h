@@ -4,18 +4,17 @@
 // Units: metres, kilograms, seconds. Gravity (0, -9.81, 0).
 
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 namespace mv {
 
 struct BodyId {
     uint32_t index = 0;
-    uint32_t generation = 0;  // 0 never names a live body
+    uint32_t generation = 0; // 0 never names a live body
     explicit operator bool() const { return generation != 0; }
     bool operator==(const BodyId&) const = default;
 };
@@ -24,24 +23,24 @@ enum class ShapeKind { Sphere, Capsule, Box };
 
 struct ShapeDesc {
     ShapeKind kind = ShapeKind::Sphere;
-    glm::vec3 center{0.0f};         // offset from the body origin, in body space
-    float radius = 0.5f;            // sphere, capsule
-    float height = 2.0f;            // capsule: total height including both caps
-    int axis = 1;                   // capsule: 0 = x, 1 = y, 2 = z
-    glm::vec3 halfExtents{0.5f};    // box
+    glm::vec3 center{0.0f};      // offset from the body origin, in body space
+    float radius = 0.5f;         // sphere, capsule
+    float height = 2.0f;         // capsule: total height including both caps
+    int axis = 1;                // capsule: 0 = x, 1 = y, 2 = z
+    glm::vec3 halfExtents{0.5f}; // box
 };
 
 struct BodyDesc {
     ShapeDesc shape;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 scale{1.0f};          // applied to the shape once, at creation
+    glm::vec3 scale{1.0f}; // applied to the shape once, at creation
     float mass = 1.0f;
-    bool dynamic = true;            // false: a collider without a rigid body (static, moved by hand)
-    bool kinematic = false;         // dynamic bodies only: holds its place, ignores forces
-    bool trigger = false;           // reports entering bodies, pushes nothing
-    int layer = 0;                  // 0..31, for ray layer masks
-    void* user = nullptr;           // handed back in hits and trigger events
+    bool dynamic = true;    // false: a collider without a rigid body (static, moved by hand)
+    bool kinematic = false; // dynamic bodies only: holds its place, ignores forces
+    bool trigger = false;   // reports entering bodies, pushes nothing
+    int layer = 0;          // 0..31, for ray layer masks
+    void* user = nullptr;   // handed back in hits and trigger events
 };
 
 struct RayHit {
@@ -60,7 +59,7 @@ struct TriggerEnter {
 };
 
 class PhysicsBackend {
-public:
+  public:
     virtual ~PhysicsBackend() = default;
 
     virtual BodyId create(const BodyDesc& desc) = 0;
@@ -95,4 +94,4 @@ public:
     virtual size_t bodyCount() const = 0;
 };
 
-}  // namespace mv
+} // namespace mv

@@ -30,4 +30,4 @@ int Random::rangeInt(int a, int b) {
     return static_cast<int>(a + static_cast<int64_t>((static_cast<uint64_t>(next()) * span) >> 32));
 }
 
-}  // namespace mv
+} // namespace mv

@@ -7,15 +7,15 @@
 namespace mv {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) { reseed(seed); }
     void reseed(uint64_t seed);
-    uint32_t next();                   // 32 random bits (PCG32)
-    float rangeFloat(float a, float b);  // [a, b], both ends reachable
-    int rangeInt(int a, int b);          // [a, b - 1]; a when b <= a
+    uint32_t next();                    // 32 random bits (PCG32)
+    float rangeFloat(float a, float b); // [a, b], both ends reachable
+    int rangeInt(int a, int b);         // [a, b - 1]; a when b <= a
 
-private:
+  private:
     uint64_t state_ = 0, inc_ = 0;
 };
 
-}  // namespace mv
+} // namespace mv

@@ -12,13 +12,13 @@ class World;
 
 // Base of everything a Ref can name (GameObject, Component). The World hands out the slot.
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     virtual ~Handle() = default;
 
-private:
+  private:
     friend class World;
     template <class T> friend class Ref;
     uint32_t slot_ = 0;
@@ -29,12 +29,11 @@ private:
 // Looks a slot up in the live World; null when the world, slot or generation do not match.
 Handle* resolveHandle(uint32_t world, uint32_t slot, uint32_t generation);
 
-template <class T>
-class Ref {
-public:
+template <class T> class Ref {
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) {  // NOLINT: implicit on purpose, as with a pointer
+    Ref(T* target) { // NOLINT: implicit on purpose, as with a pointer
         if (target) {
             const Handle* h = target;
             world_ = h->world_;
@@ -43,7 +42,8 @@ public:
         }
     }
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-    Ref(const Ref<U>& other) : world_(other.world_), slot_(other.slot_), generation_(other.generation_) {}
+    Ref(const Ref<U>& other)
+        : world_(other.world_), slot_(other.slot_), generation_(other.generation_) {}
 
     T* get() const {
         if (generation_ == 0) return nullptr;
@@ -61,9 +61,9 @@ public:
     }
     void reset() { world_ = slot_ = generation_ = 0; }
 
-private:
+  private:
     template <class U> friend class Ref;
     uint32_t world_ = 0, slot_ = 0, generation_ = 0;
 };
 
-}  // namespace mv
+} // namespace mv

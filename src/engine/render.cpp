@@ -1,8 +1,8 @@
 #include "engine/render.h"
 
-#include <algorithm>
-
 #include "engine/world.h"
+
+#include <algorithm>
 
 namespace mv {
 
@@ -13,21 +13,26 @@ void TrailRenderer::setMaterial(const Material& m) {
     material_.name = m.name + " (Instance)";
 }
 
-void TrailRenderer::onCreate() { world().registerTrail(this); }
+void TrailRenderer::onCreate() {
+    world().registerTrail(this);
+}
 
 void TrailRenderer::onEnable() {
     points_.clear();
     born_.clear();
 }
 
-void TrailRenderer::onDestroy() { world().unregisterTrail(this); }
+void TrailRenderer::onDestroy() {
+    world().unregisterTrail(this);
+}
 
 void TrailRenderer::record() {
     if (!isActiveAndEnabled()) return;
     double now = world().time();
     // Drop aged points, oldest first.
     size_t drop = 0;
-    while (drop < born_.size() && now - born_[drop] > static_cast<double>(time)) ++drop;
+    while (drop < born_.size() && now - born_[drop] > static_cast<double>(time))
+        ++drop;
     if (drop > 0) {
         points_.erase(points_.begin(), points_.begin() + static_cast<long>(drop));
         born_.erase(born_.begin(), born_.begin() + static_cast<long>(drop));
@@ -92,4 +97,4 @@ void setAnimatorEnabled(GameObject* o, bool enabled) {
     if (auto* anim = o->getComponent<Animator>()) anim->setEnabled(enabled);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -2,15 +2,15 @@
 // What the renderer draws, as components: meshes, sprites, trails, and the animation
 // controllers that play small tweens on them. All of it runs headless too.
 
-#include <functional>
-#include <map>
-#include <optional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/object.h"
 #include "engine/render_frame.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace mv {
 
@@ -20,14 +20,14 @@ struct Material {
 };
 
 class MeshRenderer final : public Component {
-public:
+  public:
     MeshKey mesh;
     glm::vec4 tint{1.0f};
     glm::vec4 glow{0.0f};
 };
 
 class SpriteRenderer final : public Component {
-public:
+  public:
     SpriteShape shape = SpriteShape::Disc;
     glm::vec4 color{1.0f};
     std::string text;
@@ -39,10 +39,10 @@ public:
 // every component has moved its object, so that the frame draws the trail to where the pointer
 // was sampled in that same frame.
 class TrailRenderer final : public Component {
-public:
-    float time = 0.25f;               // seconds a point lives (scaled game time)
-    float width = 0.35f;              // world units at the head
-    float minVertexDistance = 0.05f;  // world units between points
+  public:
+    float time = 0.25f;              // seconds a point lives (scaled game time)
+    float width = 0.35f;             // world units at the head
+    float minVertexDistance = 0.05f; // world units between points
 
     // The renderer's own copy of `m`, named m.name + " (Instance)".
     void setMaterial(const Material& m);
@@ -53,14 +53,14 @@ public:
         born_.clear();
     }
     const std::vector<glm::vec3>& points() const { return points_; }
-    std::vector<float> life() const;  // 1 = newest, towards 0 as points age
+    std::vector<float> life() const; // 1 = newest, towards 0 as points age
 
     void onCreate() override;
     void onEnable() override;
     void onDestroy() override;
-    void record();  // called by the World at the end of each frame
+    void record(); // called by the World at the end of each frame
 
-private:
+  private:
     Material material_;
     std::vector<glm::vec3> points_;
     std::vector<double> born_;
@@ -76,7 +76,7 @@ struct Tween {
 // Plays `whileEnabled` from its start each time it is enabled, and a trigger's tween when
 // the trigger is fired (only while enabled). `unscaled` runs it on real time (pause screens).
 class Animator final : public Component {
-public:
+  public:
     std::optional<Tween> whileEnabled;
     std::map<std::string, Tween, std::less<>> triggers;
     bool unscaled = false;
@@ -88,7 +88,7 @@ public:
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     const Tween* playing_ = nullptr;
     float elapsed_ = 0.0f;
     std::string lastTrigger_;
@@ -98,4 +98,4 @@ private:
 // Enables or disables the animation controller on `o`, if it has one.
 void setAnimatorEnabled(GameObject* o, bool enabled);
 
-}  // namespace mv
+} // namespace mv

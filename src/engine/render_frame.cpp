@@ -5,7 +5,9 @@
 namespace mv {
 
 // The canvas is 800 units high whatever the window; ad views are sized in those units.
-static float unitPx(int height) { return static_cast<float>(height) / 800.0f; }
+static float unitPx(int height) {
+    return static_cast<float>(height) / 800.0f;
+}
 
 PixelRect bannerRect(int width, int height) {
     float u = unitPx(height);
@@ -20,4 +22,4 @@ PixelRect interstitialCloseRect(int width, int height) {
             s, s};
 }
 
-}  // namespace mv
+} // namespace mv

@@ -1,17 +1,17 @@
 #pragma once
 // Draws a RenderFrame; the backend behind it owns the GPU side.
 
+#include "engine/render_frame.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/render_frame.h"
-
 namespace mv {
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void draw(const RenderFrame& frame) = 0;
     // Waits until everything drawn so far has reached the back buffer (for timing).
@@ -20,4 +20,4 @@ public:
     virtual bool readPixels(int width, int height, std::vector<uint8_t>& rgba) = 0;
 };
 
-}  // namespace mv
+} // namespace mv

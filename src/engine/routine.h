@@ -13,7 +13,7 @@ namespace mv {
 struct RoutineState;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
         Routine get_return_object() {
@@ -29,11 +29,11 @@ public:
     Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
     Routine& operator=(Routine&&) = delete;
     ~Routine() {
-        if (handle_) handle_.destroy();  // never started
+        if (handle_) handle_.destroy(); // never started
     }
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     explicit Routine(Handle h) : handle_(h) {}
     Handle handle_;
 };
@@ -49,8 +49,14 @@ struct Wait {
 };
 
 // Scaled game time: does not advance while the time scale is 0. 0 s resumes next frame.
-inline Wait seconds(double s) { return {WaitClock::Scaled, s}; }
-inline Wait realtimeSeconds(double s) { return {WaitClock::Real, s}; }
-inline Wait nextFrame() { return {WaitClock::Frame, 0.0}; }
+inline Wait seconds(double s) {
+    return {WaitClock::Scaled, s};
+}
+inline Wait realtimeSeconds(double s) {
+    return {WaitClock::Real, s};
+}
+inline Wait nextFrame() {
+    return {WaitClock::Frame, 0.0};
+}
 
-}  // namespace mv
+} // namespace mv

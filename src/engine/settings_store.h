@@ -16,7 +16,7 @@ struct StoreError : std::runtime_error {
 };
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual int getInt(std::string_view key) = 0;
     virtual void setInt(std::string_view key, int value) = 0;
@@ -24,4 +24,4 @@ public:
     virtual std::map<std::string, int> all() = 0;
 };
 
-}  // namespace mv
+} // namespace mv

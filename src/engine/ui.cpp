@@ -55,4 +55,4 @@ UiButton* findButton(World& world, std::string_view name) {
     return found;
 }
 
-}  // namespace mv
+} // namespace mv

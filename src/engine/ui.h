@@ -3,26 +3,26 @@
 // to the window height. The canvas object stands in the world with scale 0.0125 (800 units
 // span the view's 10 world units), so a UI element's world move of 1 unit is 80 canvas units.
 
-#include <functional>
-#include <string>
-
 #include "engine/object.h"
 #include "engine/render_frame.h"
+
+#include <functional>
+#include <string>
 
 namespace mv {
 
 constexpr float kCanvasHeight = 800.0f;
-constexpr float kCanvasUnit = 10.0f / kCanvasHeight;  // world units per canvas unit
+constexpr float kCanvasUnit = 10.0f / kCanvasHeight; // world units per canvas unit
 
 // Marks the root of a canvas. Its object's scale should be kCanvasUnit.
 class Canvas final : public Component {
-public:
-    int order = 0;  // canvases with a higher order draw on top
+  public:
+    int order = 0; // canvases with a higher order draw on top
 };
 
 class UiElement : public Component {
-public:
-    glm::vec2 size{100.0f, 40.0f};  // canvas units
+  public:
+    glm::vec2 size{100.0f, 40.0f}; // canvas units
     // Where local (0, 0) sits: -1..1 of the canvas half-extents ((-1, 1) = top-left corner).
     glm::vec2 anchor{0.0f};
     glm::vec4 color{1.0f};
@@ -33,29 +33,29 @@ public:
 };
 
 class UiText final : public UiElement {
-public:
+  public:
     std::string text;
     FontFace font = FontFace::Title;
-    float fontSize = 40.0f;  // canvas units
+    float fontSize = 40.0f; // canvas units
     Align align = Align::Center;
     glm::vec4 outline{0.0f};
 };
 
 class UiImage final : public UiElement {
-public:
+  public:
     UiShape shape = UiShape::RoundRect;
     glm::vec4 outline{0.0f};
 };
 
 // A click (press and release inside the same element on this object) calls onClick.
 class UiButton final : public Component {
-public:
+  public:
     std::function<void()> onClick;
     bool interactable = true;
     int clicks() const { return clicks_; }
     void click();
 
-private:
+  private:
     int clicks_ = 0;
 };
 
@@ -65,4 +65,4 @@ void dispatchUiClicks(World& world, glm::vec2 pressPos, glm::vec2 releasePos);
 // The first active button whose object bears `name` (tests and the bot press buttons by name).
 UiButton* findButton(World& world, std::string_view name);
 
-}  // namespace mv
+} // namespace mv

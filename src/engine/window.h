@@ -11,7 +11,7 @@ struct WindowDesc {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    bool hidden = false;   // for off-screen runs under Xvfb
+    bool hidden = false; // for off-screen runs under Xvfb
     std::string title = "Mervola";
     // Called once the display is known to work, before the slow part of opening (loading the
     // GL driver): work that needs no context can start there.
@@ -20,25 +20,25 @@ struct WindowDesc {
 
 // Input gathered by one poll: the state at the end of the poll plus the edges seen during it.
 struct WindowInput {
-    float pointerX = 0, pointerY = 0;  // pixels, origin bottom-left
-    bool held = false;                 // primary button or first finger down now
-    bool pressed = false;              // went down during this poll
-    bool released = false;             // went up during this poll
-    bool backReleased = false;         // Escape (or a platform back key) released
-    bool quit = false;                 // window closed
-    bool focusLost = false;            // the window lost input focus during this poll
+    float pointerX = 0, pointerY = 0; // pixels, origin bottom-left
+    bool held = false;                // primary button or first finger down now
+    bool pressed = false;             // went down during this poll
+    bool released = false;            // went up during this poll
+    bool backReleased = false;        // Escape (or a platform back key) released
+    bool quit = false;                // window closed
+    bool focusLost = false;           // the window lost input focus during this poll
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual void poll(WindowInput& input) = 0;
     virtual void swap() = 0;
-    virtual int width() const = 0;    // drawable size in pixels
+    virtual int width() const = 0; // drawable size in pixels
     virtual int height() const = 0;
     virtual void toggleFullscreen() = 0;
-    virtual void vibrate() = 0;       // one standard pulse; nothing without a haptic device
-    virtual void keepAwake() = 0;     // screen saver off
+    virtual void vibrate() = 0;   // one standard pulse; nothing without a haptic device
+    virtual void keepAwake() = 0; // screen saver off
 };
 
-}  // namespace mv
+} // namespace mv

@@ -1,16 +1,16 @@
 #include "engine/world.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <stdexcept>
-
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/settings_store.h"
 #include "engine/ui.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
 
 namespace mv {
 
@@ -26,25 +26,25 @@ std::string_view lastSegment(std::string_view path) {
 
 // Adds the elapsed microseconds of a phase to its total when profiling.
 class PhaseTimer {
-public:
+  public:
     PhaseTimer(bool on, double& total) : on_(on), total_(total) {
         if (on_) start_ = std::chrono::steady_clock::now();
     }
     ~PhaseTimer() {
         if (on_)
-            total_ += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
-                                                                 start_)
-                          .count();
+            total_ +=
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start_)
+                    .count();
     }
     PhaseTimer(const PhaseTimer&) = delete;
     PhaseTimer& operator=(const PhaseTimer&) = delete;
 
-private:
+  private:
     bool on_;
     double& total_;
     std::chrono::steady_clock::time_point start_;
 };
-}  // namespace
+} // namespace
 
 Handle* resolveHandle(uint32_t world, uint32_t slot, uint32_t generation) {
     if (!gCurrent || gCurrent->serial() != world) return nullptr;
@@ -62,7 +62,9 @@ const Builder* Registry::findTemplate(std::string_view path) const {
     return it == templates_.end() ? nullptr : &it->second;
 }
 
-void Registry::addScene(int index, SceneBuilder build) { scenes_[index] = std::move(build); }
+void Registry::addScene(int index, SceneBuilder build) {
+    scenes_[index] = std::move(build);
+}
 
 const SceneBuilder* Registry::findScene(int index) const {
     auto it = scenes_.find(index);
@@ -72,18 +74,13 @@ const SceneBuilder* Registry::findScene(int index) const {
 // ---- World: construction ----------------------------------------------------------------
 
 World::World(WorldDesc desc)
-    : serial_(++gWorldSerial),
-      registry_(desc.registry),
-      physics_(std::move(desc.physics)),
-      audio_(desc.audio),
-      services_(std::move(desc.services)),
-      random_(desc.seed),
-      screenW_(desc.screenWidth),
-      screenH_(desc.screenHeight) {
+    : serial_(++gWorldSerial), registry_(desc.registry), physics_(std::move(desc.physics)),
+      audio_(desc.audio), services_(std::move(desc.services)), random_(desc.seed),
+      screenW_(desc.screenWidth), screenH_(desc.screenHeight) {
     // The engine knows no physics library of its own: the caller lends it one.
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;
-    slots_.push_back({});  // slot 0 is never handed out
+    slots_.push_back({}); // slot 0 is never handed out
 }
 
 World::~World() {
@@ -101,7 +98,9 @@ World& World::current() {
     return *gCurrent;
 }
 
-World* World::currentOrNull() { return gCurrent; }
+World* World::currentOrNull() {
+    return gCurrent;
+}
 
 void World::setScreenSize(int w, int h) {
     screenW_ = std::max(1, w);
@@ -151,7 +150,9 @@ GameObject* World::newObject(std::string name) {
     return raw;
 }
 
-GameObject* World::createObject(std::string name) { return newObject(std::move(name)); }
+GameObject* World::createObject(std::string name) {
+    return newObject(std::move(name));
+}
 
 void World::componentAdded(Component* c) {
     registerHandle(c);
@@ -164,12 +165,13 @@ void World::runBuild(const std::function<void()>& build) {
     ++buildDepth_;
     build();
     --buildDepth_;
-    if (buildDepth_ > 0) return;  // the outer build wakes everything at its end
+    if (buildDepth_ > 0) return; // the outer build wakes everything at its end
     size_t last = objects_.size();
     for (size_t i = first; i < last; ++i) {
         GameObject* o = objects_[i].get();
         if (o->removed_) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) wakeComponent(o->components_[k].get());
+        for (size_t k = 0; k < o->components_.size(); ++k)
+            wakeComponent(o->components_[k].get());
     }
 }
 
@@ -226,7 +228,8 @@ GameObject* World::findWithTag(std::string_view tag) const {
 
 size_t World::objectCount() const {
     size_t n = 0;
-    for (const auto& o : objects_) n += o->removed_ ? 0 : 1;
+    for (const auto& o : objects_)
+        n += o->removed_ ? 0 : 1;
     return n;
 }
 
@@ -246,7 +249,7 @@ void World::enableHierarchy(GameObject* obj) {
         if (!c->created_) {
             wakeComponent(c);
         } else if (c->enabled_) {
-            if (!c->started_) c->wokenFrame_ = frame_;  // starts in the next frame
+            if (!c->started_) c->wokenFrame_ = frame_; // starts in the next frame
             c->onEnable();
         }
     }
@@ -277,7 +280,7 @@ void World::setObjectActive(GameObject* obj, bool active) {
     }
     obj->active_ = true;
     if (obj->activeInHierarchy()) {
-        if (building()) return;  // woken when the build completes
+        if (building()) return; // woken when the build completes
         enableHierarchy(obj);
     }
 }
@@ -290,8 +293,10 @@ void World::setComponentEnabled(Component* c, bool enabled) {
         if (enabled) wakeComponent(c);
         return;
     }
-    if (enabled) c->onEnable();
-    else c->onDisable();
+    if (enabled)
+        c->onEnable();
+    else
+        c->onDisable();
 }
 
 void World::removeObject(GameObject* obj) {
@@ -300,7 +305,7 @@ void World::removeObject(GameObject* obj) {
     if (obj->activeInHierarchy() && obj->active_) disableHierarchy(obj);
     auto children = obj->transform().children();
     for (GameObject* child : children) {
-        child->active_ = false;  // already disabled with the parent
+        child->active_ = false; // already disabled with the parent
         removeObject(child);
     }
     for (auto& cp : obj->components_) {
@@ -391,7 +396,8 @@ void World::phaseClock(double dtReal) {
     recentNext_ = (recentNext_ + 1) % 10;
     recentCount_ = std::min(recentCount_ + 1, 10);
     float sum = 0.0f;
-    for (int i = 0; i < recentCount_; ++i) sum += recentDeltas_[i];
+    for (int i = 0; i < recentCount_; ++i)
+        sum += recentDeltas_[i];
     smoothDeltaTime_ = sum / static_cast<float>(recentCount_);
 }
 
@@ -489,8 +495,9 @@ void World::phaseTimers() {
     for (size_t i = 0; i < timers_.size(); ++i) {
         const Timer& t = timers_[i];
         if (t.dead || t.frameRequested >= frame_) continue;
-        bool ready = t.clock == WaitClock::Frame ||
-                     (t.clock == WaitClock::Real ? t.due <= realtime_ + kEps : t.due <= time_ + kEps);
+        bool ready =
+            t.clock == WaitClock::Frame ||
+            (t.clock == WaitClock::Real ? t.due <= realtime_ + kEps : t.due <= time_ + kEps);
         if (ready) due.push_back(i);
     }
     std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
@@ -499,7 +506,7 @@ void World::phaseTimers() {
         return x.due != y.due ? x.due < y.due : x.seq < y.seq;
     });
     for (size_t idx : due) {
-        if (timers_[idx].dead) continue;  // cancelled by an earlier one this frame
+        if (timers_[idx].dead) continue; // cancelled by an earlier one this frame
         if (timers_[idx].routine != 0) {
             timers_[idx].dead = true;
             resumeRoutine(timers_[idx].routine);
@@ -513,13 +520,13 @@ void World::phaseTimers() {
         const Component::Method* m = c->findMethod(timers_[idx].name);
         if (!timers_[idx].repeat) timers_[idx].dead = true;
         if (m) {
-            auto call = m->call;  // the method list may grow while it runs
+            auto call = m->call; // the method list may grow while it runs
             call();
         }
         Timer& t = timers_[idx];
         if (t.repeat && !t.dead) {
             t.due += t.every;
-            t.frameRequested = frame_;  // at most once per frame
+            t.frameRequested = frame_; // at most once per frame
         }
     }
     std::erase_if(timers_, [](const Timer& t) { return t.dead; });
@@ -533,9 +540,11 @@ void World::phaseEndOfFrame() {
             if (!o->removed_ && o->pendingDestroy_ && o->destroyAt_ <= time_ + kEps)
                 due.push_back(o.get());
         if (due.empty()) break;
-        for (GameObject* o : due) removeObject(o);
+        for (GameObject* o : due)
+            removeObject(o);
     }
-    for (TrailRenderer* t : trails_) t->record();
+    for (TrailRenderer* t : trails_)
+        t->record();
     if (pendingScene_) {
         int index = *pendingScene_;
         pendingScene_.reset();
@@ -550,7 +559,7 @@ uint64_t World::startRoutine(Component* owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return 0;
     if (!owner->object_->activeInHierarchy() || owner->object_->removed_) {
-        h.destroy();  // routines run only on active objects
+        h.destroy(); // routines run only on active objects
         return 0;
     }
     auto state = std::make_unique<RoutineState>();
@@ -587,7 +596,7 @@ void World::stopRoutine(uint64_t id) {
     if (it == routines_.end()) return;
     RoutineState* s = it->second.get();
     if (s->running > 0) {
-        s->killed = true;  // finished once its body returns to the resumer
+        s->killed = true; // finished once its body returns to the resumer
         return;
     }
     s->handle.destroy();
@@ -598,18 +607,27 @@ void World::stopRoutine(uint64_t id) {
 
 void World::stopRoutinesOf(Component* owner) {
     auto ids = owner->routines_;
-    for (uint64_t id : ids) stopRoutine(id);
+    for (uint64_t id : ids)
+        stopRoutine(id);
 }
 
 // ---- Physics and camera -----------------------------------------------------------------
 
-void World::registerCollider(Collider* c) { colliders_.push_back(c); }
+void World::registerCollider(Collider* c) {
+    colliders_.push_back(c);
+}
 
-void World::unregisterCollider(Collider* c) { std::erase(colliders_, c); }
+void World::unregisterCollider(Collider* c) {
+    std::erase(colliders_, c);
+}
 
-void World::registerTrail(TrailRenderer* t) { trails_.push_back(t); }
+void World::registerTrail(TrailRenderer* t) {
+    trails_.push_back(t);
+}
 
-void World::unregisterTrail(TrailRenderer* t) { std::erase(trails_, t); }
+void World::unregisterTrail(TrailRenderer* t) {
+    std::erase(trails_, t);
+}
 
 void World::syncBodiesToPhysics() {
     for (Collider* c : colliders_) {
@@ -694,8 +712,10 @@ void World::log(const std::string& line) {
 
 void World::count(std::string_view name, int64_t by) {
     auto it = counters_.find(name);
-    if (it == counters_.end()) counters_.emplace(std::string(name), by);
-    else it->second += by;
+    if (it == counters_.end())
+        counters_.emplace(std::string(name), by);
+    else
+        it->second += by;
 }
 
 int64_t World::counter(std::string_view name) const {
@@ -703,4 +723,4 @@ int64_t World::counter(std::string_view name) const {
     return it == counters_.end() ? 0 : it->second;
 }
 
-}  // namespace mv
+} // namespace mv

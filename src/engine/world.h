@@ -3,6 +3,12 @@
 // loads), runs the frame in the fixed order of the engine contract, and gives components the
 // clock, input, physics, camera, audio, stored settings and the other platform services.
 
+#include "engine/audio_backend.h"
+#include "engine/input.h"
+#include "engine/object.h"
+#include "engine/physics_backend.h"
+#include "engine/random.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,12 +18,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/audio_backend.h"
-#include "engine/input.h"
-#include "engine/object.h"
-#include "engine/physics_backend.h"
-#include "engine/random.h"
 
 namespace mv {
 
@@ -35,14 +35,14 @@ using SceneBuilder = std::function<void(World&)>;
 
 // Object templates by resource path and scenes by build index. Filled once by the content.
 class Registry {
-public:
+  public:
     void addTemplate(const std::string& path, Builder build);
     const Builder* findTemplate(std::string_view path) const;
     void addScene(int index, SceneBuilder build);
     const SceneBuilder* findScene(int index) const;
     int sceneCount() const { return static_cast<int>(scenes_.size()); }
 
-private:
+  private:
     std::unordered_map<std::string, Builder> templates_;
     std::map<int, SceneBuilder> scenes_;
 };
@@ -59,10 +59,10 @@ struct Services {
     SettingsStore* settings = nullptr;
     GameServices* gameServices = nullptr;
     AdSdk* ads = nullptr;
-    std::function<void()> vibrate;     // one standard pulse
-    std::function<void()> keepAwake;   // screen never sleeps
-    std::function<void()> quit;        // leave the program
-    std::string bannerUnitId;          // configured ad units
+    std::function<void()> vibrate;   // one standard pulse
+    std::function<void()> keepAwake; // screen never sleeps
+    std::function<void()> quit;      // leave the program
+    std::string bannerUnitId;        // configured ad units
     std::string interstitialUnitId;
 };
 
@@ -70,13 +70,13 @@ struct WorldDesc {
     uint64_t seed = 1;
     int screenWidth = 1280, screenHeight = 720;
     const Registry* registry = nullptr;
-    std::unique_ptr<PhysicsBackend> physics;  // required
-    AudioBackend* audio = nullptr;            // silent when null
+    std::unique_ptr<PhysicsBackend> physics; // required
+    AudioBackend* audio = nullptr;           // silent when null
     Services services;
 };
 
 class World {
-public:
+  public:
     explicit World(WorldDesc desc);
     ~World();
     World(const World&) = delete;
@@ -92,9 +92,9 @@ public:
     uint64_t frameCount() const { return frame_; }
 
     // --- clock -----------------------------------------------------------------------------
-    double time() const { return time_; }              // scaled game time
-    double realtime() const { return realtime_; }      // unscaled
-    float deltaTime() const { return deltaTime_; }     // scaled frame time
+    double time() const { return time_; }          // scaled game time
+    double realtime() const { return realtime_; }  // unscaled
+    float deltaTime() const { return deltaTime_; } // scaled frame time
     float unscaledDeltaTime() const { return dtReal_; }
     float smoothDeltaTime() const { return smoothDeltaTime_; }
     float timeScale() const { return timeScale_; }
@@ -121,7 +121,8 @@ public:
     // log line naming it, and an empty handle.
     Ref<GameObject> create(std::string_view path);
     Ref<GameObject> create(std::string_view path, const glm::vec3& position);
-    Ref<GameObject> create(std::string_view path, const glm::vec3& position, const glm::quat& rotation);
+    Ref<GameObject> create(std::string_view path, const glm::vec3& position,
+                           const glm::quat& rotation);
     // Removed at the end of this frame, or `delay` seconds of scaled game time later. With
     // several requests the earliest wins.
     void destroy(GameObject* obj, double delay = 0.0);
@@ -131,17 +132,15 @@ public:
     // Lookups see only objects active in the hierarchy; the earliest created wins.
     GameObject* find(std::string_view name) const;
     GameObject* findWithTag(std::string_view tag) const;
-    template <class T>
-    T* findObjectOfType() const {
+    template <class T> T* findObjectOfType() const {
         for (const auto& o : objects_) {
             if (o->removed_ || !o->activeInHierarchy()) continue;
             if (T* t = o->getComponent<T>()) return t;
         }
         return nullptr;
     }
-    size_t objectCount() const;  // objects present, active or not
-    template <class F>
-    void forEachObject(F&& f) const {
+    size_t objectCount() const; // objects present, active or not
+    template <class F> void forEachObject(F&& f) const {
         for (const auto& o : objects_)
             if (!o->removed_) f(*o);
     }
@@ -163,13 +162,13 @@ public:
     AudioBackend* audio() const { return audio_; }
     // Registers a clip with the backend; the returned clip lives as long as the world.
     const AudioClip* addClip(const ClipData& data);
-    const AudioClip* clip(std::string_view name) const;  // null when unknown
+    const AudioClip* clip(std::string_view name) const; // null when unknown
 
     // --- services ----------------------------------------------------------------------------
     Services& services() { return services_; }
-    int getInt(std::string_view key) const;        // stored settings; 0 when absent or no store
+    int getInt(std::string_view key) const; // stored settings; 0 when absent or no store
     void setInt(std::string_view key, int value);
-    void log(const std::string& line);             // one diagnostic line (stderr, and kept)
+    void log(const std::string& line); // one diagnostic line (stderr, and kept)
     const std::vector<std::string>& logLines() const { return logLines_; }
 
     // Counters for the run summary (thrown objects, rays, hits, ...).
@@ -209,14 +208,14 @@ public:
     bool building() const { return buildDepth_ > 0; }
     void componentAdded(Component* c);
 
-private:
+  private:
     struct Timer {
         double due = 0.0;
         WaitClock clock = WaitClock::Scaled;
         uint64_t seq = 0;
         uint64_t frameRequested = 0;
-        uint64_t routine = 0;         // resume this routine, or
-        Ref<Component> target;        // call `name` of this component
+        uint64_t routine = 0;  // resume this routine, or
+        Ref<Component> target; // call `name` of this component
         std::string name;
         double every = 0.0;
         bool repeat = false;
@@ -243,10 +242,10 @@ private:
 
     // Objects in creation order; removed entries are compacted at the end of each frame.
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order, null once removed
+    std::vector<Component*> components_; // creation order, null once removed
     uint64_t objectSerial_ = 0;
     int buildDepth_ = 0;
-    bool walking_ = false;  // guards the lists while they are walked
+    bool walking_ = false; // guards the lists while they are walked
 
     struct Slot {
         Handle* target = nullptr;
@@ -286,8 +285,8 @@ private:
     void syncBodiesToPhysics();
     void syncBodiesFromPhysics();
     void wakeHierarchy(GameObject* obj);
-    void enableHierarchy(GameObject* obj);   // after activation
-    void disableHierarchy(GameObject* obj);  // before deactivation
+    void enableHierarchy(GameObject* obj);  // after activation
+    void disableHierarchy(GameObject* obj); // before deactivation
     void removeObject(GameObject* obj);
     void resumeRoutine(uint64_t id);
     void runBuild(const std::function<void()>& build);
@@ -296,7 +295,9 @@ private:
 };
 
 // Shorthand for World::current().
-inline World& world() { return World::current(); }
+inline World& world() {
+    return World::current();
+}
 
 struct RoutineState {
     Routine::Handle handle;
@@ -307,4 +308,4 @@ struct RoutineState {
     bool killed = false;
 };
 
-}  // namespace mv
+} // namespace mv

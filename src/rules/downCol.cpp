@@ -51,7 +51,8 @@ void downCol::onUpdate() {
     if (colOccure >= 3 && health3) {
         // Repeats every frame while the last marker lives; each step is harmless the second time.
         loseLife(*health3);
-        if (auto* volume = gameObject().getComponent<mv::BoxCollider>()) volume->setColliderEnabled(false);
+        if (auto* volume = gameObject().getComponent<mv::BoxCollider>())
+            volume->setColliderEnabled(false);
         if (gameOverIcon) gameOverIcon->setActive(true);
         invokeCancel = true;
         globalValue::gameIsOver = true;
@@ -63,7 +64,8 @@ void downCol::onUpdate() {
             w.count("endings.misses");
         }
         if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
-            if (auto* controller = w.findObjectOfType<Controller>()) cutmanager::Score += controller->doubleInt;
+            if (auto* controller = w.findObjectOfType<Controller>())
+                cutmanager::Score += controller->doubleInt;
             doubleCanvas->setActive(false);
         }
     }

@@ -6,10 +6,10 @@
 #include "engine/object.h"
 
 class downCol final : public mv::Component {
-public:
-    static inline bool invokeCancel = false;  // the launchers must stop: the game is ending
+  public:
+    static inline bool invokeCancel = false; // the launchers must stop: the game is ending
 
-    mv::Ref<mv::GameObject> health1, health2, health3;  // life markers, lost in this order
+    mv::Ref<mv::GameObject> health1, health2, health3; // life markers, lost in this order
     mv::Ref<mv::GameObject> gameOverIcon;
     const mv::AudioClip* looseClip = nullptr;
     const mv::AudioClip* OverClip = nullptr;
@@ -17,13 +17,13 @@ public:
     mv::Ref<mv::GameObject> overCanvas;
     mv::Ref<mv::GameObject> ImageOfBest;
 
-    int colOccure = 0;  // misses so far
+    int colOccure = 0; // misses so far
 
     void onStart() override;
     void onUpdate() override;
     void onTriggerEnter(mv::Collider& other) override;
 
-private:
+  private:
     bool lpOne = false;
     int ii = 0;
     bool onc = false;

@@ -5,16 +5,16 @@
 #include "engine/object.h"
 
 class SceneStarter final : public mv::Component {
-public:
-    mv::Ref<mv::GameObject> fruitSpawn;   // the fruit launcher's object
-    mv::Ref<mv::GameObject> controllr;    // the blade controller's object
-    mv::Ref<mv::GameObject> timeControl;  // the countdown's object (timed modes only)
-    mv::Ref<mv::GameObject> fadeIn;       // the fade overlay with its animation controller
+  public:
+    mv::Ref<mv::GameObject> fruitSpawn;  // the fruit launcher's object
+    mv::Ref<mv::GameObject> controllr;   // the blade controller's object
+    mv::Ref<mv::GameObject> timeControl; // the countdown's object (timed modes only)
+    mv::Ref<mv::GameObject> fadeIn;      // the fade overlay with its animation controller
 
     void onStart() override;
     void fadeInOut();
 
-private:
+  private:
     mv::Routine fadeOutWait();
     mv::Routine starter();
 };

@@ -1,7 +1,5 @@
 #include "screens/UIManager.h"
 
-#include <string>
-
 #include "ads/AdsCotroller.h"
 #include "blade/Controller.h"
 #include "blade/timeController.h"
@@ -11,6 +9,8 @@
 #include "state/globalValue.h"
 #include "state/modes.h"
 
+#include <string>
+
 void UIManager::onCreate() {
     cutmanager::Score = 0;
     cutmanager::timerScore = 0;
@@ -18,7 +18,9 @@ void UIManager::onCreate() {
     world().setTimeScale(1.0f);
 }
 
-void UIManager::onStart() { AdsCotroller::HideAds(); }
+void UIManager::onStart() {
+    AdsCotroller::HideAds();
+}
 
 void UIManager::onUpdate() {
     mv::World& w = world();

@@ -7,13 +7,13 @@
 #include "engine/ui.h"
 
 class UIManager final : public mv::Component {
-public:
+  public:
     mv::Ref<mv::UiText> ScoreText;
     mv::Ref<mv::UiText> finalScore;
     mv::Ref<mv::UiText> bestScore;
     mv::Ref<mv::UiText> doubleScoreText;
-    mv::Ref<mv::GameObject> dbObject;     // the double-score display
-    mv::Ref<mv::GameObject> pauseCanvas;  // the pause screen
+    mv::Ref<mv::GameObject> dbObject;    // the double-score display
+    mv::Ref<mv::GameObject> pauseCanvas; // the pause screen
 
     void onCreate() override;
     void onStart() override;

@@ -1,6 +1,5 @@
 #include "screens/cutmanager.h"
 
-
 #include "engine/camera.h"
 #include "engine/world.h"
 #include "screens/UIManager.h"
@@ -8,13 +7,15 @@
 
 namespace {
 constexpr float kTrailZ = -7.0f;
-constexpr int kSwishPoints = 7;  // the trail must be this long for a swish
+constexpr int kSwishPoints = 7; // the trail must be this long for a swish
 // Every layer but "ignore raycast" (2).
 constexpr uint32_t kDefaultLayers = ~(1u << 2);
-constexpr float kUnlimited = 10000.0f;  // world units: beyond the far plane
-}  // namespace
+constexpr float kUnlimited = 10000.0f; // world units: beyond the far plane
+} // namespace
 
-void cutmanager::onCreate() { world().setTimeScale(1.0f); }
+void cutmanager::onCreate() {
+    world().setTimeScale(1.0f);
+}
 
 void cutmanager::onStart() {
     globalValue::trailStopper = false;
@@ -59,6 +60,6 @@ void cutmanager::onUpdate() {
         glm::vec3 origin = cam->screenToWorld({in.pointer.x, in.pointer.y, 0.0f});
         ++raysCast_;
         auto hit = w.raycast(origin, {0.0f, 0.0f, 1.0f}, kUnlimited, kDefaultLayers);
-        (void)hit;  // the menu reacts to what it hits; play scenes ignore it
+        (void)hit; // the menu reacts to what it hits; play scenes ignore it
     }
 }

@@ -4,24 +4,24 @@
 // swish while the trail is long and casts one ray from the finger into the scene. It also holds
 // the live score counters of the three modes.
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/audio.h"
 #include "engine/object.h"
 #include "engine/render.h"
 
+#include <cstdint>
+#include <vector>
+
 class UIManager;
 
 class cutmanager final : public mv::Component {
-public:
-    static inline int32_t Score = 0;       // Classic
-    static inline int32_t timerScore = 0;  // Arcade
-    static inline int32_t relaxScore = 0;  // Relax
+  public:
+    static inline int32_t Score = 0;      // Classic
+    static inline int32_t timerScore = 0; // Arcade
+    static inline int32_t relaxScore = 0; // Relax
 
-    std::vector<mv::Material> trailMaterials;      // at least one
-    mv::Ref<mv::AudioSource> bs;                   // the swish source
-    std::vector<const mv::AudioClip*> swordClips;  // at least one
+    std::vector<mv::Material> trailMaterials;     // at least one
+    mv::Ref<mv::AudioSource> bs;                  // the swish source
+    std::vector<const mv::AudioClip*> swordClips; // at least one
 
     void onCreate() override;
     void onStart() override;
@@ -29,7 +29,7 @@ public:
 
     int raysCast() const { return raysCast_; }
 
-private:
+  private:
     mv::Ref<mv::TrailRenderer> tr;
     glm::vec3 initialPos{0.0f};
     mv::Ref<UIManager> ui_;

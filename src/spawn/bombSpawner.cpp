@@ -1,11 +1,13 @@
-#include "engine/world.h"
 #include "spawn/bombSpawner.h"
 
 #include "audio/soundManager.h"
+#include "engine/world.h"
 #include "rules/downCol.h"
 #include "state/names.h"
 
-bombSpawner::bombSpawner() { method("spawnBomb", &bombSpawner::spawnBomb); }
+bombSpawner::bombSpawner() {
+    method("spawnBomb", &bombSpawner::spawnBomb);
+}
 
 void bombSpawner::onStart() {
     int scene = world().activeScene();

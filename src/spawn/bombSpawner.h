@@ -5,9 +5,9 @@
 #include "engine/object.h"
 
 class bombSpawner final : public mv::Component {
-public:
-    int scn = -1;                          // the active scene when last enabled
-    mv::Ref<mv::GameObject> fruitSpawnr;   // set in scene 1; looked up by name in 2 and 3
+  public:
+    int scn = -1;                        // the active scene when last enabled
+    mv::Ref<mv::GameObject> fruitSpawnr; // set in scene 1; looked up by name in 2 and 3
     const mv::AudioClip* spawnClip = nullptr;
 
     bombSpawner();

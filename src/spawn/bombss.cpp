@@ -6,4 +6,6 @@ void bombss::onCreate() {
     if (bss) world().destroy(&gameObject());
 }
 
-void bombss::onStart() { bss = this; }
+void bombss::onStart() {
+    bss = this;
+}

@@ -5,7 +5,7 @@
 #include "engine/object.h"
 
 class bombss final : public mv::Component {
-public:
+  public:
     static inline mv::Ref<bombss> bss;
 
     void onCreate() override;

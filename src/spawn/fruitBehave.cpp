@@ -1,6 +1,6 @@
-#include "engine/world.h"
 #include "spawn/fruitBehave.h"
 
+#include "engine/world.h"
 #include "state/names.h"
 
 bool isBonusTag(const std::string& tag) {

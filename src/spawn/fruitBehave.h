@@ -6,15 +6,15 @@
 #include "engine/physics.h"
 
 class fruitBehave final : public mv::Component {
-public:
+  public:
     float force = 0.0f;
-    bool loopOnce = true;  // not cut yet; the cut resolution acts only while set
+    bool loopOnce = true; // not cut yet; the cut resolution acts only while set
 
     void onCreate() override;
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     float torque = 0.0f;
     mv::Ref<mv::RigidBody> rb;
 };

@@ -1,7 +1,7 @@
-#include "engine/world.h"
 #include "spawn/fruitSpawner.h"
 
 #include "audio/soundManager.h"
+#include "engine/world.h"
 #include "rules/downCol.h"
 #include "state/names.h"
 
@@ -10,7 +10,9 @@ void fruitSpawner::onEnable() {
     startRoutine(spawnObjs());
 }
 
-void fruitSpawner::onStart() { downCol::invokeCancel = false; }
+void fruitSpawner::onStart() {
+    downCol::invokeCancel = false;
+}
 
 void fruitSpawner::onUpdate() {
     if (downCol::invokeCancel) {

@@ -1,25 +1,25 @@
 #pragma once
 // Throws a random fruit at a random place at random intervals while the game runs.
 
-#include <string>
-#include <vector>
-
 #include "engine/audio.h"
 #include "engine/object.h"
 
-class fruitSpawner final : public mv::Component {
-public:
-    std::vector<std::string> fruits;        // fruit templates by resource path
-    const mv::AudioClip* spawnClip = nullptr;
-    mv::Ref<mv::GameObject> frenzyy;        // outside scene 1, fruit comes only while it exists
+#include <string>
+#include <vector>
 
-    float delay = 0.0f;  // the current wait of spawnObjs
+class fruitSpawner final : public mv::Component {
+  public:
+    std::vector<std::string> fruits; // fruit templates by resource path
+    const mv::AudioClip* spawnClip = nullptr;
+    mv::Ref<mv::GameObject> frenzyy; // outside scene 1, fruit comes only while it exists
+
+    float delay = 0.0f; // the current wait of spawnObjs
 
     void onEnable() override;
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     bool warnedEmpty_ = false;
     mv::Routine spawnObjs();
 };

@@ -6,4 +6,6 @@ void singleBomb::onCreate() {
     if (instance) world().destroy(&gameObject());
 }
 
-void singleBomb::onStart() { instance = this; }
+void singleBomb::onStart() {
+    instance = this;
+}

@@ -5,7 +5,7 @@
 #include "engine/object.h"
 
 class singleBomb final : public mv::Component {
-public:
+  public:
     static inline mv::Ref<singleBomb> instance;
 
     void onCreate() override;

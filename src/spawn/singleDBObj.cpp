@@ -9,4 +9,6 @@ void singleDBObj::onCreate() {
         world().destroy(&gameObject());
 }
 
-void singleDBObj::onStart() { instance = this; }
+void singleDBObj::onStart() {
+    instance = this;
+}

@@ -5,7 +5,7 @@
 #include "engine/object.h"
 
 class singleDBObj final : public mv::Component {
-public:
+  public:
     static inline mv::Ref<singleDBObj> instance;
 
     void onCreate() override;

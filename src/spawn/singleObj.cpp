@@ -6,4 +6,6 @@ void singleObj::onCreate() {
     if (instance) world().destroy(&gameObject());
 }
 
-void singleObj::onStart() { instance = this; }
+void singleObj::onStart() {
+    instance = this;
+}

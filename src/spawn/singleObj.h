@@ -5,7 +5,7 @@
 #include "engine/object.h"
 
 class singleObj final : public mv::Component {
-public:
+  public:
     static inline mv::Ref<singleObj> instance;
 
     void onCreate() override;

@@ -4,9 +4,9 @@
 #include "engine/object.h"
 
 class globalValue final : public mv::Component {
-public:
-    static inline bool gameIsOver = false;    // the current game has ended
-    static inline bool trailStopper = false;  // the visible trail must not follow the pointer
-    static inline bool isMusic = true;        // music and sound effects on (not stored)
-    static inline bool isVibrate = true;      // vibration on (not stored)
+  public:
+    static inline bool gameIsOver = false;   // the current game has ended
+    static inline bool trailStopper = false; // the visible trail must not follow the pointer
+    static inline bool isMusic = true;       // music and sound effects on (not stored)
+    static inline bool isVibrate = true;     // vibration on (not stored)
 };

@@ -12,7 +12,7 @@ const ModeInfo kModes[] = {
     {Mode::Relax, 3, tags::kRelax, keys::kRelaxScore, "leaderboard_mervola_relax", "advance", 7000,
      "excellent", 12000, paths::kTimedBomb, keys::kTimeCounterAds},
 };
-}  // namespace
+} // namespace
 
 const ModeInfo* modeForScene(int scene) {
     for (const ModeInfo& m : kModes)
@@ -22,9 +22,13 @@ const ModeInfo* modeForScene(int scene) {
 
 int32_t* liveScore(int scene) {
     switch (scene) {
-        case 1: return &cutmanager::Score;
-        case 2: return &cutmanager::timerScore;
-        case 3: return &cutmanager::relaxScore;
-        default: return nullptr;
+    case 1:
+        return &cutmanager::Score;
+    case 2:
+        return &cutmanager::timerScore;
+    case 3:
+        return &cutmanager::relaxScore;
+    default:
+        return nullptr;
     }
 }

@@ -17,7 +17,7 @@ inline constexpr const char* kZoneTwo = "two";
 inline constexpr const char* kZoneThree = "three";
 inline constexpr const char* kRespawn = "Respawn";
 inline constexpr const char* kBorder = "border";
-}  // namespace tags
+} // namespace tags
 
 namespace names {
 inline constexpr const char* kBomb = "Bomb";
@@ -29,15 +29,15 @@ inline constexpr const char* kBombSpawnerClone = "bombSpawner(Clone)";
 inline constexpr const char* kStartSound = "startSound";
 inline constexpr const char* kBGPlay = "BGPlay";
 inline constexpr const char* kTrailMaterials[] = {
-    "trailMaterial (Instance)",   "trailMaterial 1 (Instance)", "trailMaterial 2 (Instance)",
+    "trailMaterial (Instance)", "trailMaterial 1 (Instance)", "trailMaterial 2 (Instance)",
     "trailMaterial 3 (Instance)", "trailMaterial 4 (Instance)"};
-}  // namespace names
+} // namespace names
 
 namespace triggers {
 inline constexpr const char* kOnce = "once";
 inline constexpr const char* kLastAnim = "lastAnim";
 inline constexpr const char* kTimeAnim = "timeAnim";
-}  // namespace triggers
+} // namespace triggers
 
 namespace keys {
 inline constexpr const char* kClassicScore = "classicScore";
@@ -45,7 +45,7 @@ inline constexpr const char* kTimerScore = "timerScore";
 inline constexpr const char* kRelaxScore = "relaxScore";
 inline constexpr const char* kDownAds = "down_ads";
 inline constexpr const char* kTimeCounterAds = "timecounter_ads";
-}  // namespace keys
+} // namespace keys
 
 namespace paths {
 inline constexpr const char* kClassicBomb = "Bomb/Bomb";
@@ -66,8 +66,8 @@ inline constexpr const char* kFadeIn = "fdIn";
 inline constexpr const char* kBombSpawner = "bombSpawner";
 inline constexpr const char* kWhiteSquare = "WhiteSquare";
 inline constexpr const char* kMinusTen = "minusTen";
-}  // namespace paths
+} // namespace paths
 
 // The blade's rays see the cuttable layer only.
 inline constexpr int kCuttableLayer = 10;
-inline constexpr unsigned kCuttableMask = 1u << kCuttableLayer;  // 1024
+inline constexpr unsigned kCuttableMask = 1u << kCuttableLayer; // 1024

@@ -1,7 +1,8 @@
 // The mervola binary as a player or a script runs it: bad input, determinism, the blade over a
 // scripted drag, and a best score that survives a killed process.
 
-#include <gtest/gtest.h>
+#include "backends/sqlite/sqlite_settings.h"
+#include "engine/settings_store.h"
 
 #include <array>
 #include <chrono>
@@ -9,12 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "engine/settings_store.h"
-#include "backends/sqlite/sqlite_settings.h"
 
 namespace {
 
@@ -32,7 +31,8 @@ Result run(const std::string& args, const std::string& env = "") {
     if (!p) return r;
     std::array<char, 4096> buf{};
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
     int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -65,13 +65,15 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
     };
     const Case cases[] = {
         {"--headless --frames 1 --bogus", "bogus"},
-        {"--headless --frames 1 --script " + badScript + " --data-dir " + s.dir.string(), "bad.txt:3"},
+        {"--headless --frames 1 --script " + badScript + " --data-dir " + s.dir.string(),
+         "bad.txt:3"},
         {"--headless --frames 1 --scene 4", "--scene must be 0 to 3"},
         {"--headless --frames 1 --scene -2", "--scene must be 0 to 3"},
         {"--headless --frames 1 --data-dir " + blocker + "/sub", "not-a-dir"},
         {"--headless --frames 1 --config " + badConfig, "bad.toml:2"},
         {"--headless --frames 1 --config " + unknownKey, "odd.toml:4"},
-        {"--frames 1 --data-dir " + s.dir.string(), "no display", "env -u DISPLAY -u WAYLAND_DISPLAY"},
+        {"--frames 1 --data-dir " + s.dir.string(), "no display",
+         "env -u DISPLAY -u WAYLAND_DISPLAY"},
     };
     for (const Case& c : cases) {
         Result r = run(c.args, c.env);
@@ -82,10 +84,11 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
 
 TEST(CommandLine, TheSameSeedScriptAndFramesGiveTheSameSummary) {
     Scratch s;
-    std::string drag = s.file("drag.txt", "400 down 100 360\n410 move 600 400\n420 move 1100 300\n430 up 1100 300\n");
+    std::string drag = s.file(
+        "drag.txt", "400 down 100 360\n410 move 600 400\n420 move 1100 300\n430 up 1100 300\n");
     auto once = [&](const char* dir) {
-        return run("--headless --scene 1 --frames 900 --seed 9 --summary --script " + drag + " --data-dir " +
-                   (s.dir / dir).string());
+        return run("--headless --scene 1 --frames 900 --seed 9 --summary --script " + drag +
+                   " --data-dir " + (s.dir / dir).string());
     };
     Result a = once("a"), b = once("b");
     ASSERT_EQ(a.code, 0) << a.out;
@@ -103,8 +106,8 @@ TEST(CommandLine, ADragAcrossTheScreenWhileFruitFliesReportsRayHits) {
         script += std::to_string(f + 10) + " up 1240 300\n";
     }
     std::string drag = s.file("sweep.txt", script);
-    Result r = run("--headless --scene 1 --frames 1500 --seed 3 --summary --script " + drag + " --data-dir " +
-                   s.dir.string());
+    Result r = run("--headless --scene 1 --frames 1500 --seed 3 --summary --script " + drag +
+                   " --data-dir " + s.dir.string());
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.find("\"ray_hits\":0,"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"rays_cast\":0,"), std::string::npos) << r.out;
@@ -117,8 +120,8 @@ TEST(CommandLine, ABestScoreSurvivesAKilledProcess) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         std::string dir = s.dir.string();
-        execl(MERVOLA_BINARY, MERVOLA_BINARY, "--headless", "--autoplay", "--frames", "100000000", "--seed", "4",
-              "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+        execl(MERVOLA_BINARY, MERVOLA_BINARY, "--headless", "--autoplay", "--frames", "100000000",
+              "--seed", "4", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // Watch the store from outside until a best has been written, then kill mid-game.
@@ -139,4 +142,4 @@ TEST(CommandLine, ABestScoreSurvivesAKilledProcess) {
     EXPECT_GE(mv::openSqliteSettings(db)->getInt("classicScore"), seen);
 }
 
-}  // namespace
+} // namespace

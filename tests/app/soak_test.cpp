@@ -82,7 +82,8 @@ TEST(DISABLED_Soak, TwoHundredBotGames) {
     }
     const long end = residentBytes();
     // The last ending's chain counts it for advertising 1.5 s later: let it run.
-    for (int i = 0; i < 100; ++i) s.step(bot.next(s.world()));
+    for (int i = 0; i < 100; ++i)
+        s.step(bot.next(s.world()));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 

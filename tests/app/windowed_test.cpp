@@ -1,13 +1,12 @@
 // The real window under a virtual display (run by CTest through xvfb-run): a scripted drag over
 // Classic mode, and the screenshot a player would see at frame 600.
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -22,7 +21,8 @@ struct Image {
     std::vector<uint8_t> rgb;
     // (r, g, b) at pixel (x, y), origin bottom-left as the pointer reports it.
     std::array<int, 3> at(int x, int y) const {
-        size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+        size_t i =
+            (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
 };
@@ -46,9 +46,9 @@ TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
     }
     script.close();
     fs::path shot = dir / "shot.png";
-    std::string cmd = std::string(MERVOLA_BINARY) + " --scene 1 --seed 3 --data-dir " + dir.string() +
-                      " --script " + (dir / "drag.txt").string() + " --screenshot " + shot.string() +
-                      " --at-frame 600";
+    std::string cmd = std::string(MERVOLA_BINARY) + " --scene 1 --seed 3 --data-dir " +
+                      dir.string() + " --script " + (dir / "drag.txt").string() + " --screenshot " +
+                      shot.string() + " --at-frame 600";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
 
@@ -108,4 +108,4 @@ TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
     fs::remove_all(dir);
 }
 
-}  // namespace
+} // namespace

@@ -2,11 +2,11 @@
 // a scene's background loop, and the volume curves of the start sound and the background music.
 
 #include "app/Session.h"
+#include "art/sound_bank.h"
 #include "audio/clipManager.h"
 #include "audio/musicManager.h"
 #include "audio/soundManager.h"
 #include "engine/audio.h"
-#include "art/sound_bank.h"
 #include "state/globalValue.h"
 #include "support/AudibleWorld.h"
 #include "support/SessionDriver.h"

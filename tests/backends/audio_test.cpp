@@ -1,5 +1,8 @@
-#include "engine/audio_backend.h"
 #include "art/sound_bank.h"
+#include "art/synth.h"
+#include "backends/local/recording_audio.h"
+#include "backends/sdl/mixer_audio.h"
+#include "engine/audio_backend.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "backends/sdl/mixer_audio.h"
-#include "backends/local/recording_audio.h"
-#include "art/synth.h"
 
 namespace {
 

@@ -1,23 +1,25 @@
 // The blade: pointer sampling, the invisible trail and the ray fan, through the Classic
 // controller over a still target on the cuttable layer.
 
-#include <gtest/gtest.h>
-
 #include "blade/BladeController.h"
 #include "engine/physics.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 #include "support/TestWorld.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 
 // The blade machinery alone: hits are only recorded.
 class RecordingBlade final : public BladeController {
-public:
+  public:
     static inline bool hitDetect = false;
     std::vector<mv::Ref<mv::GameObject>> hits;
     void onUpdate() override { bladeFrame(hitDetect); }
-    void BlowObject(const mv::RaycastHit& hit) override { hits.emplace_back(&hit.collider->gameObject()); }
+    void BlowObject(const mv::RaycastHit& hit) override {
+        hits.emplace_back(&hit.collider->gameObject());
+    }
 };
 
 struct BladeTest : ::testing::Test {
@@ -53,7 +55,8 @@ TEST_F(BladeTest, ATapCastsTheWholeFanThroughThePressPoint) {
     EXPECT_EQ(rays(), 80);
     EXPECT_EQ(hits(), 80) << "every ray of the fan passes through the one point";
     EXPECT_EQ(&*blade->hits.front(), target);
-    for (const glm::vec3& p : blade->trailPositions) EXPECT_NEAR(p.z, 0.0f, 1e-4f) << "depth 10 from the camera";
+    for (const glm::vec3& p : blade->trailPositions)
+        EXPECT_NEAR(p.z, 0.0f, 1e-4f) << "depth 10 from the camera";
 }
 
 TEST_F(BladeTest, AfterAQuickReleaseTheTailCastsForAQuarterSecond) {
@@ -68,7 +71,7 @@ TEST_F(BladeTest, AfterAQuickReleaseTheTailCastsForAQuarterSecond) {
         last = rays();
     }
     // 0.75 at the press, less 1/60 a frame, cast while above 0.5.
-    EXPECT_NEAR(rayFrames, 15, 1);  // the last one sits on 0.5 within float rounding
+    EXPECT_NEAR(rayFrames, 15, 1); // the last one sits on 0.5 within float rounding
     EXPECT_FALSE(blade->started);
 }
 
@@ -94,8 +97,10 @@ TEST_F(BladeTest, PointerOffScreenIsClampedToTheBorder) {
     struct Case {
         glm::vec2 in, out;
     };
-    const Case cases[] = {
-        {{-50, 300}, {0, 300}}, {{2000, 300}, {1280, 300}}, {{640, -10}, {640, 0}}, {{640, 900}, {640, 720}}};
+    const Case cases[] = {{{-50, 300}, {0, 300}},
+                          {{2000, 300}, {1280, 300}},
+                          {{640, -10}, {640, 0}},
+                          {{640, 900}, {640, 720}}};
     for (const Case& c : cases) {
         t.press(c.in);
         t.frame();
@@ -124,14 +129,15 @@ TEST_F(BladeTest, AStrokeFillsTheTrailAndRestsCollapseIt) {
     glm::vec3 newest = blade->trailPositions[9];
     EXPECT_EQ(blade->trailPositions[8], newest);
     EXPECT_LT(blade->trailPositions[0].x, blade->trailPositions[7].x);
-    t.frames(30);  // resting: points every frame after 0.25 s collapse the trail
-    for (const glm::vec3& p : blade->trailPositions) EXPECT_NEAR(p.x, newest.x, 1e-4f);
+    t.frames(30); // resting: points every frame after 0.25 s collapse the trail
+    for (const glm::vec3& p : blade->trailPositions)
+        EXPECT_NEAR(p.x, newest.x, 1e-4f);
 }
 
 TEST_F(BladeTest, TheComboWindowClosesOnReleaseOrAfterFortyFrames) {
     t.press({100, 100});
     t.frame();
-    RecordingBlade::hitDetect = true;  // as a cut opens it
+    RecordingBlade::hitDetect = true; // as a cut opens it
     blade->comboInt = 2;
     t.frames(40);
     EXPECT_EQ(blade->timeCount, 40);
@@ -149,4 +155,4 @@ TEST_F(BladeTest, TheComboWindowClosesOnReleaseOrAfterFortyFrames) {
     EXPECT_EQ(blade->timeCount, 0);
 }
 
-}  // namespace
+} // namespace

@@ -2,10 +2,10 @@
 // the combo bonuses and labels, the double-score bonus from its cut to its end, and the
 // achievements that the pieces unlock at the stored best's thresholds.
 
+#include "art/sound_bank.h"
 #include "engine/audio.h"
 #include "engine/game_services.h"
 #include "engine/render.h"
-#include "art/sound_bank.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"

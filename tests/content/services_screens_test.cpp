@@ -1,17 +1,18 @@
 // The local game services' screens list what was reported and unlocked, and close again.
 
-#include <gtest/gtest.h>
-
 #include "app/Session.h"
 #include "content/services_screens.h"
 #include "engine/ui.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 std::vector<std::string> texts(mv::World& w) {
     std::vector<std::string> out;
     w.forEachObject([&](mv::GameObject& o) {
-        if (auto* t = o.getComponent<mv::UiText>(); t && o.activeInHierarchy()) out.push_back(t->text);
+        if (auto* t = o.getComponent<mv::UiText>(); t && o.activeInHierarchy())
+            out.push_back(t->text);
     });
     return out;
 }
@@ -51,4 +52,4 @@ TEST(ServicesScreens, ListTheBestScoresAndTheAchievementsThenClose) {
     EXPECT_FALSE(mv::servicesScreenOpen(s.world()));
 }
 
-}  // namespace
+} // namespace

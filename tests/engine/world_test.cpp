@@ -1,13 +1,12 @@
 // The engine layer's contract, driven through a bare World: lifecycle order, destruction,
 // routines, scheduled calls, handles, templates, lookups and physics units.
 
+#include "backends/bullet/bullet_physics.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
 #include "engine/world.h"
 
 #include <gtest/gtest.h>
-
-#include "engine/camera.h"
-#include "engine/physics.h"
-#include "backends/bullet/bullet_physics.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ std::vector<std::string> gLog;
 
 // Logs every hook it receives as "<object>.<hook>".
 class Recorder : public mv::Component {
-public:
+  public:
     void onCreate() override { say("create"); }
     void onEnable() override { say("enable"); }
     void onStart() override { say("start"); }
@@ -34,12 +33,12 @@ public:
     void onTriggerEnter(mv::Collider& other) override { say("trigger:" + other.gameObject().name); }
     bool spawnOnUpdate = false;
 
-private:
+  private:
     void say(const std::string& what) { gLog.push_back(gameObject().name + "." + what); }
 };
 
 class Timers : public mv::Component {
-public:
+  public:
     Timers() { method("tick", &Timers::tick); }
     void tick() { ++ticks; }
     int ticks = 0;
@@ -71,7 +70,8 @@ struct WorldTest : ::testing::Test {
         world = std::make_unique<World>(std::move(d));
     }
     void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) world->step(1.0 / 60.0, input);
+        for (int i = 0; i < n; ++i)
+            world->step(1.0 / 60.0, input);
     }
 };
 
@@ -80,12 +80,13 @@ TEST_F(WorldTest, LifecycleRunsCreateEnableThenStartBeforeTheFirstUpdate) {
     a->addComponent<Recorder>();
     EXPECT_EQ(gLog, (std::vector<std::string>{"a.create", "a.enable"}));
     frames(2);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"a.create", "a.enable", "a.start", "a.update", "a.update"}));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a.create", "a.enable", "a.start", "a.update",
+                                              "a.update"}));
 }
 
 TEST_F(WorldTest, AnObjectCreatedDuringUpdateStartsInTheNextFrame) {
     world->createObject("a")->addComponent<Recorder>()->spawnOnUpdate = true;
-    frames(1);  // a: start, update (creates "late": create, enable)
+    frames(1); // a: start, update (creates "late": create, enable)
     gLog.clear();
     frames(1);
     EXPECT_EQ(gLog, (std::vector<std::string>{"late.start", "a.update", "late.update"}));
@@ -110,7 +111,7 @@ TEST_F(WorldTest, DestroyHappensAtTheEndOfTheFrameAndTheEarliestRequestWins) {
     GameObject* o = world->createObject("o");
     mv::Ref<GameObject> ref(o);
     world->destroy(o, 1.0);
-    world->destroy(o, 3.0);  // later: neither postpones nor repeats
+    world->destroy(o, 3.0); // later: neither postpones nor repeats
     frames(59);
     EXPECT_TRUE(ref);
     frames(2);
@@ -147,12 +148,12 @@ TEST_F(WorldTest, RoutinesWaitInScaledOrRealTimeAndStopWithTheirObject) {
         size_t expectSteps;
     };
     const Case cases[] = {
-        {mv::seconds(0.5), 1.0f, 29, 0},     // 0.483 s
+        {mv::seconds(0.5), 1.0f, 29, 0}, // 0.483 s
         {mv::seconds(0.5), 1.0f, 31, 1},
-        {mv::seconds(0.5), 0.0f, 200, 0},    // game time stands still
-        {mv::seconds(0.5), 0.5f, 61, 1},     // half speed: 1 s of frames
+        {mv::seconds(0.5), 0.0f, 200, 0}, // game time stands still
+        {mv::seconds(0.5), 0.5f, 61, 1},  // half speed: 1 s of frames
         {mv::realtimeSeconds(0.5), 0.0f, 31, 1},
-        {mv::seconds(0.0), 1.0f, 1, 1},      // next frame at the earliest
+        {mv::seconds(0.0), 1.0f, 1, 1}, // next frame at the earliest
         {mv::nextFrame(), 1.0f, 3, 3},
     };
     for (const Case& c : cases) {
@@ -162,7 +163,8 @@ TEST_F(WorldTest, RoutinesWaitInScaledOrRealTimeAndStopWithTheirObject) {
         t->startRoutine(t->waits(c.wait, 3));
         EXPECT_TRUE(t->steps.empty()) << "the body runs to its first wait only";
         frames(c.frames);
-        EXPECT_EQ(t->steps.size(), c.expectSteps) << "scale " << c.timeScale << " frames " << c.frames;
+        EXPECT_EQ(t->steps.size(), c.expectSteps)
+            << "scale " << c.timeScale << " frames " << c.frames;
         world->destroy(o);
         frames(1);
     }
@@ -171,7 +173,7 @@ TEST_F(WorldTest, RoutinesWaitInScaledOrRealTimeAndStopWithTheirObject) {
     auto* t = o->addComponent<Timers>();
     t->startRoutine(t->waits(mv::seconds(0.1), 5));
     o->setActive(false);
-    o->setActive(true);  // stopped routines do not come back
+    o->setActive(true); // stopped routines do not come back
     frames(60);
     EXPECT_TRUE(t->steps.empty());
     EXPECT_EQ(t->runningRoutines(), 0u);
@@ -180,9 +182,9 @@ TEST_F(WorldTest, RoutinesWaitInScaledOrRealTimeAndStopWithTheirObject) {
 TEST_F(WorldTest, ScheduledCallsRunWhileInactiveAndStopOnCancel) {
     GameObject* o = world->createObject("s");
     auto* t = o->addComponent<Timers>();
-    t->scheduleRepeating("tick", 0.1, 0.001);  // shorter than a frame: once per frame
+    t->scheduleRepeating("tick", 0.1, 0.001); // shorter than a frame: once per frame
     frames(5);
-    EXPECT_EQ(t->ticks, 0);  // 0.083 s
+    EXPECT_EQ(t->ticks, 0); // 0.083 s
     frames(5);
     EXPECT_EQ(t->ticks, 5);
     o->setActive(false);
@@ -215,7 +217,8 @@ TEST_F(WorldTest, RefsEmptyAfterDestroyAndAfterASceneLoad) {
     EXPECT_NE(world->find("keeper"), nullptr);
     EXPECT_NE(world->find("second"), nullptr);
     // A slot reused by a new object does not revive an old handle.
-    for (int i = 0; i < 10; ++i) world->createObject("filler");
+    for (int i = 0; i < 10; ++i)
+        world->createObject("filler");
     EXPECT_FALSE(ref);
 }
 
@@ -239,7 +242,7 @@ TEST_F(WorldTest, LookupsSeeActiveObjectsOnlyAndTheEarliestWins) {
     GameObject* later = world->createObject("x");
     later->tag = "t";
     EXPECT_EQ(world->find("x"), kid);
-    parent->setActive(false);  // the child is inactive in the hierarchy
+    parent->setActive(false); // the child is inactive in the hierarchy
     EXPECT_EQ(world->find("x"), later);
     EXPECT_EQ(world->findWithTag("t"), later);
     later->setActive(false);
@@ -266,7 +269,7 @@ TEST_F(PhysicsTest, AForceActsOverOneFixedStep) {
         GameObject* o = body("b", {0, 0, 0}, mass);
         auto* rb = o->getComponent<mv::RigidBody>();
         rb->addForce({500.0f, 0.0f, 0.0f});
-        frames(2);  // 0.033 s: exactly one fixed step of 0.02 s
+        frames(2); // 0.033 s: exactly one fixed step of 0.02 s
         EXPECT_NEAR(rb->velocity().x, 500.0f * 0.02f / mass, 1e-3f);
         EXPECT_NEAR(rb->velocity().y, -9.81f * 0.02f, 1e-3f);
         frames(3);
@@ -317,4 +320,4 @@ TEST_F(PhysicsTest, TriggersReportEachEnteringBodyOnce) {
     EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "volume.trigger:off"), 0);
 }
 
-}  // namespace
+} // namespace

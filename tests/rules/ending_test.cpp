@@ -2,17 +2,17 @@
 // labels, results screen, advertising and best-score cheers, and a best score that outlives
 // the process.
 
+#include "art/sound_bank.h"
 #include "engine/ad_sdk.h"
 #include "engine/game_services.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "support/scratch_files.h"
-#include "art/sound_bank.h"
 #include "engine/ui.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 #include "support/ClassicGame.h"
+#include "support/scratch_files.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // each touch, stands still while stopped, and swishes only while it is long.
 
 #include "app/Session.h"
+#include "art/sound_bank.h"
 #include "content/play_ui.h"
 #include "engine/camera.h"
 #include "engine/render.h"
-#include "art/sound_bank.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"

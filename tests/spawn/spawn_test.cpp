@@ -1,8 +1,6 @@
 // Launching: the fruit and bomb launchers of the Classic scene, the launch behaviour and the
 // single-instance guards.
 
-#include <gtest/gtest.h>
-
 #include "content/content.h"
 #include "engine/physics.h"
 #include "rules/downCol.h"
@@ -11,6 +9,8 @@
 #include "spawn/fruitSpawner.h"
 #include "state/names.h"
 #include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,9 +29,9 @@ void noMisses(TestWorld& t) {
 
 TEST(Launchers, NothingComesBeforeTheStartThenFruitFromBelowTheView) {
     TestWorld t(content::registry(), 1, 7);
-    t.frames(6 * 60);  // the starter switches the launchers on at 6 s
+    t.frames(6 * 60); // the starter switches the launchers on at 6 s
     EXPECT_TRUE(launched(t.w(), false).empty());
-    t.frames(60);      // the first fruit comes 0.1 to 1.0 s after the launcher is enabled
+    t.frames(60); // the first fruit comes 0.1 to 1.0 s after the launcher is enabled
     auto fruit = launched(t.w(), false);
     ASSERT_FALSE(fruit.empty());
     mv::GameObject* f = fruit.front();
@@ -48,7 +48,7 @@ TEST(Launchers, FruitLivesThreeAndAHalfSecondsAndBombsFive) {
     // A fruit and a bomb dropped in by hand, as the launchers would.
     mv::Ref<mv::GameObject> fruit = t.w().create("Fruits/Apple", {2.0f, -6.0f, 20.0f});
     mv::Ref<mv::GameObject> bomb = t.w().create(paths::kClassicBomb, {-2.0f, -6.67f, 20.0f});
-    t.frames(1 + 209);  // first frame + 3.5 s less a frame
+    t.frames(1 + 209); // first frame + 3.5 s less a frame
     EXPECT_TRUE(fruit);
     t.frames(2);
     EXPECT_FALSE(fruit);
@@ -140,4 +140,4 @@ TEST(ClassicScene, TwentyFiveSecondsThrowPlentyOfFruitAndABomb) {
     EXPECT_GE(t.w().counter("thrown.bomb"), 1);
 }
 
-}  // namespace
+} // namespace

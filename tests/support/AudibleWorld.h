@@ -3,6 +3,7 @@
 // volume, and clips of the lengths a test asks for. Its scene `index` holds only the camera;
 // tests add their objects with world().build(...).
 
+#include "backends/bullet/bullet_physics.h"
 #include "content/content.h"
 #include "engine/camera.h"
 #include "engine/world.h"
@@ -11,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include "backends/bullet/bullet_physics.h"
 
 struct AudibleWorld {
     mv::Registry registry;

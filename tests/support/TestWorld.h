@@ -2,13 +2,13 @@
 // A bare World over a registry of the test's own, stepped frame by frame at 1/60 s with a
 // pointer the test moves. Game statics are reset for every test world.
 
-#include <memory>
-
+#include "backends/bullet/bullet_physics.h"
 #include "content/content.h"
 #include "engine/camera.h"
 #include "engine/world.h"
 #include "state/statics.h"
-#include "backends/bullet/bullet_physics.h"
+
+#include <memory>
 
 struct TestWorld {
     mv::Registry registry;
@@ -46,7 +46,8 @@ struct TestWorld {
         input.pressed = input.released = input.backReleased = false;
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
+        for (int i = 0; i < n; ++i)
+            frame();
     }
     void press(glm::vec2 p) {
         input.pointer = p;

@@ -6,12 +6,13 @@
 // every object is flagged as giving no contact response. With no contact ever solved, a step is
 // Bullet's integration of each body followed by its collision detection at the new poses.
 
+#include "backends/bullet/bullet_physics.h"
+
 #include "engine/physics_backend.h"
 
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
-#include "backends/bullet/bullet_physics.h"
 
 namespace mv {
 namespace {

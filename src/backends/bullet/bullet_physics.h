@@ -1,9 +1,9 @@
 #pragma once
 // The physics backend on Bullet: a discrete dynamics world stepped at the engine's fixed rate.
 
-#include <memory>
-
 #include "engine/physics_backend.h"
+
+#include <memory>
 
 namespace mv {
 

@@ -3,8 +3,9 @@
 #include "engine/renderer.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 #include "backends/gl/gl_renderer.h"
+
+#include <stb_image_write.h>
 
 namespace mv {
 

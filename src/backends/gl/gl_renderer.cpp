@@ -1,5 +1,7 @@
 // OpenGL 3.3 core renderer: board, lit procedural meshes, sprites, blade trails, UI, ad views.
 
+#include "backends/gl/gl_renderer.h"
+
 #include "art/assets.h"
 #include "art/board.h"
 #include "art/looks.h"
@@ -15,7 +17,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
-#include "backends/gl/gl_renderer.h"
 
 namespace mv {
 

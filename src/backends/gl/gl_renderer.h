@@ -1,12 +1,12 @@
 #pragma once
 // The OpenGL 3.3 core renderer. Needs a current context (openWindow).
 
+#include "engine/renderer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/renderer.h"
 
 namespace mv {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/settings_store.h"
+
+#include <memory>
 
 namespace mv {
 

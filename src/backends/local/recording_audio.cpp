@@ -2,6 +2,8 @@
 // of the last update(), and voices that run on that clock so is-playing answers as it would
 // with sound.
 
+#include "backends/local/recording_audio.h"
+
 #include "engine/audio_backend.h"
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-#include "backends/local/recording_audio.h"
 
 namespace mv {
 namespace {

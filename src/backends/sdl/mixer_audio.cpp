@@ -3,6 +3,8 @@
 // the generation of that channel's use, so a handle kept after its voice ended (and the channel
 // went to another sound) reads as stale instead of changing the newer sound.
 
+#include "backends/sdl/mixer_audio.h"
+
 #include "engine/audio_backend.h"
 
 #include <SDL2/SDL.h>
@@ -14,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "backends/sdl/mixer_audio.h"
 
 namespace mv {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/audio_backend.h"
+
+#include <memory>
 
 namespace mv {
 

@@ -1,10 +1,11 @@
 // SDL2 window with an OpenGL 3.3 core context, pointer/keyboard input and haptic rumble.
 
+#include "backends/sdl/sdl_window.h"
+
 #include "engine/window.h"
 
 #include <SDL2/SDL.h>
 #include <initializer_list>
-#include "backends/sdl/sdl_window.h"
 
 namespace mv {
 

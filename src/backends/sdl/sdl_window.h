@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/window.h"
+
 #include <memory>
 #include <string>
-
-#include "engine/window.h"
 
 namespace mv {
 

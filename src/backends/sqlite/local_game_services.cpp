@@ -3,9 +3,11 @@
 // worker thread commits on a connection of its own; the screens' reads use a second connection
 // and never wait for the worker's transactions (WAL readers see the last commit).
 
+#include "backends/sqlite/local_game_services.h"
+
+#include "backends/sqlite/sqlite_db.h"
 #include "engine/game_services.h"
 #include "engine/settings_store.h"
-#include "backends/sqlite/sqlite_db.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +18,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include "backends/sqlite/local_game_services.h"
 
 namespace mv {
 

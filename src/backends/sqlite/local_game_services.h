@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/game_services.h"
+
 #include <memory>
 #include <string>
-
-#include "engine/game_services.h"
 
 namespace mv {
 

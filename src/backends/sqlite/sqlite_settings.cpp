@@ -1,6 +1,7 @@
 // Stored settings in an SQLite file, and their in-memory twin for tests.
 
 #include "backends/sqlite/sqlite_settings.h"
+
 #include "backends/sqlite/sqlite_db.h"
 
 #include <limits>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/settings_store.h"
+
 #include <memory>
 #include <string>
-
-#include "engine/settings_store.h"
 
 namespace mv {
 

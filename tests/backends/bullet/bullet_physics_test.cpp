@@ -1,9 +1,9 @@
+#include "backends/bullet/bullet_physics.h"
 #include "engine/physics_backend.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string_view>
-#include "backends/bullet/bullet_physics.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "art/atlas.h"
 #include "art/board.h"
 #include "art/meshes.h"
+#include "backends/gl/gl_renderer.h"
+#include "backends/sdl/sdl_window.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
 
@@ -16,8 +18,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "backends/sdl/sdl_window.h"
-#include "backends/gl/gl_renderer.h"
 
 namespace {
 

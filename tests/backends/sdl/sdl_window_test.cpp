@@ -1,11 +1,11 @@
 // The SDL window's input: events are pushed into SDL's queue and read back through poll().
 // Needs a display (xvfb-run); skipped without one.
 
+#include "backends/sdl/sdl_window.h"
 #include "engine/window.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include "backends/sdl/sdl_window.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "engine/game_services.h"
-#include "support/scratch_files.h"
-#include "engine/settings_store.h"
+#include "backends/sqlite/local_game_services.h"
 #include "backends/sqlite/sqlite_db.h"
+#include "backends/sqlite/sqlite_settings.h"
+#include "engine/game_services.h"
+#include "engine/settings_store.h"
+#include "support/scratch_files.h"
 
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
-#include "backends/sqlite/sqlite_settings.h"
-#include "backends/sqlite/local_game_services.h"
 
 namespace {
 

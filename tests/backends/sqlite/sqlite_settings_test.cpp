@@ -1,6 +1,8 @@
-#include "support/scratch_files.h"
-#include "engine/settings_store.h"
+#include "backends/local/memory_settings.h"
 #include "backends/sqlite/sqlite_db.h"
+#include "backends/sqlite/sqlite_settings.h"
+#include "engine/settings_store.h"
+#include "support/scratch_files.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "backends/sqlite/sqlite_settings.h"
-#include "backends/local/memory_settings.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSettings,
 
 TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     writeBytes(path_ + ".damaged-1", "kept from last week");
-    writeBytes(path_ + ".damaged-2-wal", "a stray log");  // the name is taken by its WAL
+    writeBytes(path_ + ".damaged-2-wal", "a stray log"); // the name is taken by its WAL
     garbageBytes(path_);
     testing::internal::CaptureStderr();
     mv::openSqliteSettings(path_);
