@@ -14,3 +14,24 @@ if(XVFB_RUN)
                    $<TARGET_FILE:mervola_tests> --gtest_also_run_disabled_tests --gtest_filter=*Windowed*:GlRenderer*:SdlWindow*)
   set_tests_properties(windowed.smoke PROPERTIES LABELS windowed TIMEOUT 300)
 endif()
+
+# The seams between the game, the engine and the backends. A game source that includes SDL or
+# Bullet must not compile with what the game library sees; the control probe, which includes the
+# engine and the art, must. Each probe is built on its own, outside the default build.
+foreach(probe sdl bullet engine)
+  add_library(seam_probe_${probe} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/seams/includes_${probe}.cpp)
+  target_link_libraries(seam_probe_${probe} PRIVATE mervola_game)
+  add_test(NAME seams.game_includes_${probe}
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target seam_probe_${probe})
+  set_tests_properties(seams.game_includes_${probe} PROPERTIES LABELS seams RESOURCE_LOCK build)
+endforeach()
+# The probes must fail for the right reason: the header is not there for the game.
+set_tests_properties(seams.game_includes_sdl PROPERTIES PASS_REGULAR_EXPRESSION "SDL.h: No such file")
+set_tests_properties(seams.game_includes_bullet PROPERTIES
+                     PASS_REGULAR_EXPRESSION "btBulletDynamicsCommon.h: No such file")
+add_test(NAME seams.library_names COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-seams)
+set_tests_properties(seams.library_names PROPERTIES LABELS seams)
+
+# Formatting: every tracked source as .clang-format lays it out.
+add_test(NAME style.clang_format COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-format)
+set_tests_properties(style.clang_format PROPERTIES LABELS style)
