@@ -8,8 +8,8 @@
 #include "audio/soundManager.h"
 #include "engine/audio.h"
 #include "state/globalValue.h"
-#include "support/AudibleWorld.h"
 #include "support/SessionDriver.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

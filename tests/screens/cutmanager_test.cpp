@@ -9,8 +9,8 @@
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
-#include "support/AudibleWorld.h"
 #include "support/SessionDriver.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 #include <set>
