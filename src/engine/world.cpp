@@ -80,7 +80,7 @@ World::World(WorldDesc desc)
     // The engine knows no physics library of its own: the caller lends it one.
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;
-    slots_.push_back({}); // slot 0 is never handed out
+    handles_.acquire(); // slot 0 is never handed out
 }
 
 World::~World() {
@@ -110,33 +110,24 @@ void World::setScreenSize(int w, int h) {
 // ---- Handles ----------------------------------------------------------------------------
 
 void World::registerHandle(Handle* h) {
-    uint32_t slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(slots_.size());
-        slots_.push_back({});
-    }
-    slots_[slot].target = h;
+    uint32_t slot = handles_.acquire();
+    handles_[slot] = h;
     h->slot_ = slot;
-    h->generation_ = slots_[slot].generation;
+    h->generation_ = handles_.generation(slot);
     h->world_ = serial_;
 }
 
 void World::releaseHandle(Handle* h) {
-    if (h->generation_ == 0 || h->slot_ >= slots_.size()) return;
-    Slot& s = slots_[h->slot_];
-    if (s.target != h) return;
-    s.target = nullptr;
-    if (++s.generation == 0) s.generation = 1;
-    freeSlots_.push_back(h->slot_);
+    if (h->generation_ == 0 || h->slot_ >= handles_.size()) return;
+    Handle** target = handles_.find(h->slot_, h->generation_);
+    if (!target || *target != h) return;
+    *target = nullptr;
+    handles_.release(h->slot_);
 }
 
 Handle* World::resolve(uint32_t slot, uint32_t generation) const {
-    if (slot >= slots_.size()) return nullptr;
-    const Slot& s = slots_[slot];
-    return s.generation == generation ? s.target : nullptr;
+    Handle* const* target = handles_.find(slot, generation);
+    return target ? *target : nullptr;
 }
 
 // ---- Objects ----------------------------------------------------------------------------

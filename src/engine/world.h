@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/physics_backend.h"
 #include "engine/random.h"
+#include "engine/slot_map.h"
 
 #include <cstdint>
 #include <functional>
@@ -247,12 +248,7 @@ class World {
     int buildDepth_ = 0;
     bool walking_ = false; // guards the lists while they are walked
 
-    struct Slot {
-        Handle* target = nullptr;
-        uint32_t generation = 1;
-    };
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> freeSlots_;
+    SlotMap<Handle*> handles_; // slot 0 is never handed out
 
     // Routines and timers.
     std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines_;

@@ -9,6 +9,7 @@
 #include "backends/bullet/bullet_physics.h"
 
 #include "engine/physics_backend.h"
+#include "engine/slot_map.h"
 
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
@@ -269,19 +270,13 @@ class BulletPhysics final : public PhysicsBackend {
     }
 
     ~BulletPhysics() override {
-        for (Body& body : bodies_)
-            if (body.object && body.enabled) world_.removeCollisionObject(body.object.get());
+        for (uint32_t i = 0; i < bodies_.size(); ++i)
+            if (bodies_.live(i) && bodies_[i].enabled)
+                world_.removeCollisionObject(bodies_[i].object.get());
     }
 
     BodyId create(const BodyDesc& desc) override {
-        uint32_t index;
-        if (!freeSlots_.empty()) {
-            index = freeSlots_.back();
-            freeSlots_.pop_back();
-        } else {
-            index = static_cast<uint32_t>(bodies_.size());
-            bodies_.emplace_back();
-        }
+        const uint32_t index = bodies_.acquire();
         Body& body = bodies_[index];
         body.shape = makeShape(desc.shape, desc.scale);
         body.centerOffset = desc.shape.center * desc.scale;
@@ -317,7 +312,7 @@ class BulletPhysics final : public PhysicsBackend {
 
         addToWorld(body);
         ++liveCount_;
-        return {index, body.generation};
+        return {index, bodies_.generation(index)};
     }
 
     void destroy(BodyId id) override {
@@ -328,9 +323,7 @@ class BulletPhysics final : public PhysicsBackend {
         body->shape.reset();
         body->rigid = nullptr;
         body->user = nullptr;
-        // Generation 0 never names a live body, so skip it when the counter wraps.
-        if (++body->generation == 0) body->generation = 1;
-        freeSlots_.push_back(id.index);
+        bodies_.release(id.index);
         --liveCount_;
     }
 
@@ -428,7 +421,7 @@ class BulletPhysics final : public PhysicsBackend {
         hit.point = toGlm(from + unit * ray.nearest);
         hit.normal = toGlm(ray.normal);
         hit.distance = ray.nearest;
-        hit.body = {index, body.generation};
+        hit.body = {index, bodies_.generation(index)};
         hit.user = body.user;
         return hit;
     }
@@ -447,17 +440,12 @@ class BulletPhysics final : public PhysicsBackend {
         btRigidBody* rigid = nullptr;              // same object, or null for a plain collider
         glm::vec3 centerOffset{0.0f}; // shape centre in body space, scaled; Bullet's origin
         void* user = nullptr;
-        uint32_t generation = 1;
         bool enabled = false;
         bool kinematic = false;
         bool trigger = false;
     };
 
-    Body* find(BodyId id) {
-        if (id.index >= bodies_.size()) return nullptr;
-        Body& body = bodies_[id.index];
-        return body.object && body.generation == id.generation ? &body : nullptr;
-    }
+    Body* find(BodyId id) { return bodies_.find(id.index, id.generation); }
     const Body* find(BodyId id) const { return const_cast<BulletPhysics*>(this)->find(id); }
 
     // The rigid body that forces act on: live, dynamic, enabled and not kinematic.
@@ -527,7 +515,7 @@ class BulletPhysics final : public PhysicsBackend {
             if (old != overlaps_.end() && *old == key) continue;
             const auto t = static_cast<uint32_t>(key >> 32);
             const auto o = static_cast<uint32_t>(key);
-            enters_.push_back({BodyId{t, bodies_[t].generation}, BodyId{o, bodies_[o].generation},
+            enters_.push_back({BodyId{t, bodies_.generation(t)}, BodyId{o, bodies_.generation(o)},
                                bodies_[t].user, bodies_[o].user});
         }
         overlaps_.swap(current_);
@@ -539,8 +527,7 @@ class BulletPhysics final : public PhysicsBackend {
     btSequentialImpulseConstraintSolver solver_; // required by the world, never has work
     FlyingWorld world_;
 
-    std::vector<Body> bodies_;
-    std::vector<uint32_t> freeSlots_;
+    SlotMap<Body> bodies_;
     size_t liveCount_ = 0;
 
     std::vector<uint64_t> overlaps_; // (trigger << 32 | body) pairs overlapping, sorted
