@@ -184,7 +184,17 @@ class World {
     const PhaseTimes& phaseTimes() const { return phaseTimes_; }
     bool profiling = false;
 
-    // --- engine-internal (used by components of the engine layer) ----------------------------
+  private:
+    // The engine's own bookkeeping, called by the objects, components and handles it runs;
+    // game code goes through GameObject and Component instead.
+    friend class GameObject;
+    friend class Component;
+    friend class Collider;
+    friend class TrailRenderer;
+    friend class Transform;
+    friend struct Wait;
+    friend Handle* resolveHandle(uint32_t world, uint32_t slot, uint32_t generation);
+
     void registerTrail(TrailRenderer* t);
     void unregisterTrail(TrailRenderer* t);
     void registerCollider(Collider* c);
@@ -209,7 +219,6 @@ class World {
     bool building() const { return buildDepth_ > 0; }
     void componentAdded(Component* c);
 
-  private:
     struct Timer {
         double due = 0.0;
         WaitClock clock = WaitClock::Scaled;
