@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace mv {
@@ -69,6 +70,16 @@ void Registry::addScene(int index, SceneBuilder build) {
 const SceneBuilder* Registry::findScene(int index) const {
     auto it = scenes_.find(index);
     return it == scenes_.end() ? nullptr : &it->second;
+}
+
+// A mistake in the game's own code or content (a template path or scene index that does not
+// exist): a Debug build stops on it at once, a Release build logs it and carries on.
+void World::programmingError(const std::string& line) {
+    log(line);
+#ifdef MERVOLA_DEBUG
+    std::fprintf(stderr, "programming error: %s\n", line.c_str());
+    std::abort();
+#endif
 }
 
 // ---- World: construction ----------------------------------------------------------------
@@ -178,7 +189,7 @@ Ref<GameObject> World::create(std::string_view path, const glm::vec3& position,
                               const glm::quat& rotation) {
     const Builder* builder = registry_ ? registry_->findTemplate(path) : nullptr;
     if (!builder) {
-        log("unknown template: \"" + std::string(path) + "\"; nothing created");
+        programmingError("unknown template: \"" + std::string(path) + "\"; nothing created");
         return {};
     }
     GameObject* root = nullptr;
@@ -322,7 +333,7 @@ void World::compact() {
 
 void World::loadScene(int index) {
     if (!registry_ || !registry_->findScene(index)) {
-        log("unknown scene index " + std::to_string(index) + "; not loaded");
+        programmingError("unknown scene index " + std::to_string(index) + "; not loaded");
         return;
     }
     pendingScene_ = index;

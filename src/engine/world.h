@@ -119,7 +119,7 @@ class World {
     // addComponent are in place when onCreate runs (as for scenes and templates).
     void build(const std::function<void()>& build) { runBuild(build); }
     // A copy of the template at `path`, named "<last path segment>(Clone)". Unknown path: one
-    // log line naming it, and an empty handle.
+    // log line naming it and an empty handle (a Debug build stops there).
     Ref<GameObject> create(std::string_view path);
     Ref<GameObject> create(std::string_view path, const glm::vec3& position);
     Ref<GameObject> create(std::string_view path, const glm::vec3& position,
@@ -147,7 +147,8 @@ class World {
     }
 
     // --- scenes ----------------------------------------------------------------------------
-    // Takes effect at the end of the current frame. Unknown index: logged, ignored.
+    // Takes effect at the end of the current frame. Unknown index: logged, ignored (a Debug
+    // build stops there).
     void loadScene(int index);
     // Builds scene `index` now (start of a run). Returns false for an unknown index.
     bool loadSceneNow(int index);
@@ -185,6 +186,8 @@ class World {
     bool profiling = false;
 
   private:
+    void programmingError(const std::string& line);
+
     // The engine's own bookkeeping, called by the objects, components and handles it runs;
     // game code goes through GameObject and Component instead.
     friend class GameObject;

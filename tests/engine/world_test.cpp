@@ -222,16 +222,26 @@ TEST_F(WorldTest, RefsEmptyAfterDestroyAndAfterASceneLoad) {
     EXPECT_FALSE(ref);
 }
 
-TEST_F(WorldTest, TemplatesMakeNamedCopiesAndUnknownPathsCreateNothing) {
+TEST_F(WorldTest, TemplatesMakeNamedCopiesAndUnknownPathsOrScenesStopDebugOrCreateNothing) {
     mv::Ref<GameObject> crate = world->create("Things/Crate", {1.0f, 2.0f, 3.0f});
     ASSERT_TRUE(crate);
     EXPECT_EQ(crate->name, "Crate(Clone)");
     EXPECT_EQ(crate->transform().position(), glm::vec3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(gLog, (std::vector<std::string>{"Crate(Clone).create", "Crate(Clone).enable"}));
+#ifdef MERVOLA_DEBUG
+    EXPECT_DEATH(world->create("Things/Nothing"), "unknown template: \"Things/Nothing\"");
+    EXPECT_DEATH(world->loadScene(7), "unknown scene index 7");
+#else
     size_t before = world->objectCount();
     EXPECT_FALSE(world->create("Things/Nothing"));
     EXPECT_EQ(world->objectCount(), before);
     EXPECT_EQ(world->logLines().back(), "unknown template: \"Things/Nothing\"; nothing created");
+    const int scene = world->activeScene();
+    world->loadScene(7);
+    frames();
+    EXPECT_EQ(world->activeScene(), scene);
+    EXPECT_EQ(world->logLines().back(), "unknown scene index 7; not loaded");
+#endif
 }
 
 TEST_F(WorldTest, LookupsSeeActiveObjectsOnlyAndTheEarliestWins) {
