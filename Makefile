@@ -2,7 +2,7 @@
 #               make test   (install, build, run every test)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build debug asan soak bench clean
+.PHONY: play test deps build debug asan soak bench lint clean
 
 play: build
 	./build/mervola $(ARGS)
@@ -32,6 +32,10 @@ soak: asan
 
 bench: build
 	./build/mervola_bench
+
+# clang-tidy with the root .clang-tidy over src/; any finding fails.
+lint: build
+	scripts/lint build
 
 clean:
 	rm -rf build build-debug build-asan

@@ -5,8 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    app::Options o; // notes the process start for the first-frame figure
+// CLI11 throws from its set-up only on a mistake in this file; what the player types is caught.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
+    app::Options o;               // notes the process start for the first-frame figure
     CLI::App cli{"Mervola: cut the fruit, dodge the bombs."};
     std::string windowed;
     cli.add_flag("--headless", o.headless, "Run without a window or sound device");

@@ -275,7 +275,7 @@ float icon(IconPicture kind, vec2 p, float& accent) {
 }
 
 uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
 } // namespace
@@ -355,7 +355,8 @@ SpriteAtlas buildSpriteAtlas() {
                     vec2 uv((static_cast<float>(i) + 0.5f) / n * 2.0f - 1.0f,
                             (static_cast<float>(j) + 0.5f) / n * 2.0f - 1.0f);
                     vec4 c = job.paint(uv);
-                    auto x = static_cast<size_t>(job.x + i), y = static_cast<size_t>(job.y + j);
+                    const size_t x = static_cast<size_t>(job.x) + static_cast<size_t>(i);
+                    const size_t y = static_cast<size_t>(job.y) + static_cast<size_t>(j);
                     uint8_t* px = &texels[(y * static_cast<size_t>(atlas.width) + x) * 4];
                     px[0] = toByte(c.x);
                     px[1] = toByte(c.y);

@@ -154,7 +154,8 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
                                      static_cast<size_t>(x)) *
                                     4];
                 for (int k = 0; k < 3; ++k)
-                    px[k] = static_cast<uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                    px[k] =
+                        static_cast<uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
                 px[3] = 255;
             }
         }

@@ -213,7 +213,8 @@ struct Lathe {
 
 // A tube around a spine c(v), v in [0, 1]; radius(u, v) gives the cross-section's two radii
 // (along the frame's normal and binormal). `ref` must never be parallel to the spine.
-Part tube(std::function<vec3(float)> spine, std::function<vec2(float, float)> radius, vec3 ref) {
+Part tube(const std::function<vec3(float)>& spine, const std::function<vec2(float, float)>& radius,
+          vec3 ref) {
     Part part;
     part.at = [=](float u, float v) {
         constexpr float h = 1e-3f;

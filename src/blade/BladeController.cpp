@@ -38,10 +38,12 @@ void BladeController::bladeFrame(bool& hitDetect) {
 
     // Pointer sampling, clamped to the screen (integer halves, as the screen size is whole pixels).
     int W = w.screenWidth(), H = w.screenHeight();
+    // NOLINTBEGIN(bugprone-integer-division): the centre is a whole pixel on purpose.
     float nx = std::clamp(2.0f * (in.pointer.x - static_cast<float>(W / 2)) / static_cast<float>(W),
                           -1.0f, 1.0f);
     float ny = std::clamp(
         -2.0f * (in.pointer.y - static_cast<float>(H / 2)) / static_cast<float>(H), -1.0f, 1.0f);
+    // NOLINTEND(bugprone-integer-division)
     screenInp = {(nx + 1.0f) * 0.5f * static_cast<float>(W),
                  (1.0f - ny) * 0.5f * static_cast<float>(H)};
 

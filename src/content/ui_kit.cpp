@@ -39,9 +39,9 @@ mv::UiImage* image(mv::GameObject& parent, std::string name, glm::vec2 pos, glm:
     return i;
 }
 
-mv::UiButton* button(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                     glm::vec2 size, mv::UiShape icon, std::string label, glm::vec4 color,
-                     std::function<void()> onClick) {
+mv::UiButton* button(mv::GameObject& parent, const std::string& name, glm::vec2 pos,
+                     glm::vec2 anchorAt, glm::vec2 size, mv::UiShape icon, std::string label,
+                     glm::vec4 color, std::function<void()> onClick) {
     mv::UiImage* back = image(parent, name, pos, anchorAt, size, mv::UiShape::RoundRect, color);
     back->outline = colors::kOutline;
     mv::GameObject& o = back->gameObject();

@@ -37,9 +37,9 @@ mv::UiText* text(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::v
 mv::UiImage* image(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
                    glm::vec2 size, mv::UiShape shape, glm::vec4 color);
 // A rounded button with an icon and an optional label under it.
-mv::UiButton* button(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                     glm::vec2 size, mv::UiShape icon, std::string label, glm::vec4 color,
-                     std::function<void()> onClick);
+mv::UiButton* button(mv::GameObject& parent, const std::string& name, glm::vec2 pos,
+                     glm::vec2 anchorAt, glm::vec2 size, mv::UiShape icon, std::string label,
+                     glm::vec4 color, std::function<void()> onClick);
 // A full-screen shade (wide enough for any aspect ratio).
 mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color);
 
