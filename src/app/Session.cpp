@@ -21,28 +21,8 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A seamless loop may begin mid-wave, which clicks when it starts loud: rotate it so that it
-// begins at its quietest sample of the first second (the loop itself is unchanged).
-void startLoopQuietly(mv::ClipData& clip) {
-    size_t span = std::min<size_t>(clip.samples.size(), mv::kSampleRate);
-    size_t best = 0;
-    for (size_t i = 1; i < span; ++i)
-        if (std::abs(clip.samples[i]) < std::abs(clip.samples[best])) best = i;
-    std::rotate(clip.samples.begin(), clip.samples.begin() + static_cast<long>(best),
-                clip.samples.end());
-}
-
-} // namespace
-
 const std::vector<mv::ClipData>& Session::clipBank() {
-    static const std::vector<mv::ClipData> clips = [] {
-        std::vector<mv::ClipData> made = mv::synthesizeClips();
-        for (mv::ClipData& c : made)
-            if (c.name == mv::clips::kMusic) startLoopQuietly(c);
-        return made;
-    }();
+    static const std::vector<mv::ClipData> clips = mv::synthesizeClips();
     return clips;
 }
 

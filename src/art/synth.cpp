@@ -937,6 +937,7 @@ ClipData makeMusic(Rng& rng) {
     }
 
     normalise(mix, 0.75f);
+    rotateToQuietStart(mix);
     return {clips::kMusic, std::move(mix)};
 }
 

@@ -100,7 +100,7 @@ TEST(SynthesizedClips, OneShotsStartAndEndAtRest) {
 // A seam is clean when the step from the last sample to the first is no bigger than the steps
 // the clip takes between neighbouring samples anyway; a tail cut off at the end (instead of
 // ringing on into the start) shows as a step far above them.
-TEST(SynthesizedClips, LoopsRunFromTheirLastSampleIntoTheirFirst) {
+TEST(SynthesizedClips, LoopsStartAtRestAndRunFromTheirLastSampleIntoTheirFirst) {
     for (const char* name : mv::clips::kLoops) {
         SCOPED_TRACE(name);
         const ClipData* clip = findClip(bank(), name);
@@ -112,6 +112,11 @@ TEST(SynthesizedClips, LoopsRunFromTheirLastSampleIntoTheirFirst) {
         std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
         float usualStep = steps[steps.size() * 999 / 1000];
         EXPECT_LE(std::abs(s.front() - s.back()), usualStep);
+        // A loop starts from silence when first played: it must not start mid-wave, or the
+        // first sample is a click.
+        float peak = *std::max_element(s.begin(), s.end(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); });
+        EXPECT_LE(std::abs(s.front()), 0.01f * std::abs(peak));
     }
 }
 
