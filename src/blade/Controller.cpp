@@ -190,6 +190,7 @@ mv::Routine Controller::dblTextTotal() {
     doubleInt = 2 * doubleInt;
     cutmanager::Score += doubleInt;
     if (starrs) starrs->setActive(true);
+    UIManager::storeBest(world()); // a bomb or the third miss may have closed the display
     --bonusesPending;
     reportFinal();
 }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -295,6 +297,11 @@ std::string Statement::text(int column) const {
 
 Opened openStore(const std::string& path, std::string_view what, const Schema& schema,
                  const std::function<void(const Connection&)>& load) {
+    // Two copies of the game starting together both find the file new and race to set it up;
+    // SQLite answers one of them "locked" at once where waiting cannot help (two readers that
+    // both want to write). The loser starts over until the other has finished.
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyTimeoutMs);
     for (int attempt = 0;; ++attempt) {
         std::string damage;
         {
@@ -323,6 +330,11 @@ Opened openStore(const std::string& path, std::string_view what, const Schema& s
             } catch (const Damaged& e) {
                 damage = e.what();
             } catch (const Failure& e) {
+                if (primary(e.code) == SQLITE_BUSY && std::chrono::steady_clock::now() < giveUp) {
+                    --attempt;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
                 if (!isDamage(e.code)) unreachable(path, what, e.what());
                 damage = e.what();
             }

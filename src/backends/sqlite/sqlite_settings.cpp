@@ -18,11 +18,13 @@ namespace {
 // Files this build writes carry this PRAGMA user_version; older files have 0.
 constexpr int kSettingsVersion = 1;
 
-// The longest a write from the frame loop waits on another program's lock. A write that does
-// not get the lock in time stays in memory and is tried again later.
-constexpr int kFrameBusyTimeoutMs = 4;
-// How often writes left in memory are tried again while the game reads its settings.
+// A write from the frame loop never waits on another program's lock: one that finds the file
+// locked stays in memory and is tried again later, every kRetryEvery while the game reads its
+// settings (each frame).
 constexpr auto kRetryEvery = std::chrono::milliseconds(250);
+// Another copy of the game holds the lock for a moment now and then; a lock held longer than
+// this is worth a line.
+constexpr auto kLockedWorthALine = std::chrono::seconds(1);
 
 const sqlite::Schema kSettingsSchema = {
     .version = kSettingsVersion,
@@ -71,7 +73,7 @@ class SqliteSettings final : public SettingsStore {
                                     [this](const sqlite::Connection& db) { load(db); })),
           db_(opened_.db), newer_(opened_.newer) {
         if (newer_) return; // never written: no statements needed
-        sqlite3_busy_timeout(db_.get(), kFrameBusyTimeoutMs);
+        sqlite3_busy_timeout(db_.get(), 0);
         set_.emplace(db_, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value RETURNING value");
         raise_.emplace(db_, std::string("INSERT INTO settings(key, value) VALUES(?1, ?2) "
@@ -243,18 +245,22 @@ class SqliteSettings final : public SettingsStore {
                 sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             lastFailure_ = e.what();
             std::replace(lastFailure_.begin(), lastFailure_.end(), '\n', ' ');
-            if (!failing_)
+            if (!failing_) failingSince_ = lastAttempt_;
+            failing_ = true;
+            bool locked = sqlite::primary(e.code) == SQLITE_BUSY;
+            if (!told_ && (!locked || lastAttempt_ - failingSince_ >= kLockedWorthALine)) {
                 std::fprintf(stderr,
                              "mervola: %s: cannot write settings (%s); they are kept in memory "
                              "and written when the file takes them\n",
                              path_.c_str(), lastFailure_.c_str());
-            failing_ = true;
+                told_ = true;
+            }
             return false;
         }
         for (const auto& [key, value] : stored)
             values_.insert_or_assign(*key, value);
         pending_.clear();
-        failing_ = false;
+        failing_ = told_ = false;
         return true;
     }
 
@@ -267,7 +273,9 @@ class SqliteSettings final : public SettingsStore {
 
     std::vector<Op> pending_; // in the order made; the file has none of them yet
     std::chrono::steady_clock::time_point lastAttempt_{};
-    bool failing_ = false; // the last write failed and said so
+    bool failing_ = false; // the last write failed
+    bool told_ = false;    // the current failure has been reported
+    std::chrono::steady_clock::time_point failingSince_{};
     std::string lastFailure_;
 };
 

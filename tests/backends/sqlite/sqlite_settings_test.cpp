@@ -411,7 +411,12 @@ TEST_F(SqliteSettings, WritesRefusedByTheFileStayInMemoryWithOneLineAndLandLater
     HeldLock other(path_);
     testing::internal::CaptureStderr();
     auto slowest = std::chrono::steady_clock::duration::zero();
-    for (int score = 11; score <= 400; ++score) {
+    // Past the second after which a lock that stays is reported.
+    const auto began = std::chrono::steady_clock::now();
+    int score = 10, adds = 0;
+    while (std::chrono::steady_clock::now() - began < std::chrono::milliseconds(1500)) {
+        ++score;
+        ++adds;
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(store->raiseInt("classicScore", score), score);
         store->addInt("down_ads", 1);
@@ -424,14 +429,14 @@ TEST_F(SqliteSettings, WritesRefusedByTheFileStayInMemoryWithOneLineAndLandLater
     EXPECT_NE(log.find(path_), std::string::npos) << log;
     EXPECT_NE(log.find("locked"), std::string::npos) << "the reason: " << log;
     EXPECT_LT(slowest, std::chrono::milliseconds(20));
-    EXPECT_EQ(store->getInt("down_ads"), 390);
+    EXPECT_EQ(store->getInt("down_ads"), adds);
 
     other.release();
     EXPECT_EQ(storedValue(path_, "classicScore"), 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     store->getInt("classicScore"); // the game reads every frame; a due retry rides on that
-    EXPECT_EQ(storedValue(path_, "classicScore"), 400);
-    EXPECT_EQ(storedValue(path_, "down_ads"), 390);
+    EXPECT_EQ(storedValue(path_, "classicScore"), score);
+    EXPECT_EQ(storedValue(path_, "down_ads"), adds);
 }
 
 TEST_F(SqliteSettings, FlushWaitsABoundedTimeAndCountsWhatIsNotStored) {
