@@ -178,6 +178,19 @@ void configure(const Connection& db, const Schema& schema, int fromVersion) {
                          sqlite3_db_filename(db.get(), "main"), journal.text(0).c_str());
     }
     db.exec("PRAGMA synchronous=NORMAL");
+    // A file that is already as this build makes it is not written at all, so that another
+    // program's lock on it does not keep the game from starting.
+    if (fromVersion == schema.version) {
+        Statement present(db,
+                          "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        bool all = true;
+        for (const TableShape& table : schema.tables) {
+            present.bind(1, std::string_view(table.name));
+            all = all && present.step() && present.integer(0) == 1;
+            present.reset();
+        }
+        if (all) return;
+    }
     db.exec("BEGIN IMMEDIATE");
     try {
         for (const TableShape& table : schema.tables)

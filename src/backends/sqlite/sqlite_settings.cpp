@@ -5,8 +5,10 @@
 #include "backends/sqlite/sqlite_db.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -64,7 +66,8 @@ constexpr const char* kValid =
     "typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647";
 
 // Reads come from `values_`, which the file fills at open and every write keeps in step: the
-// game reads the best score every frame. Not thread-safe: the game's main thread owns it.
+// game reads the best score every frame. Not thread-safe: the game's main thread owns it (the
+// checkpointer thread has a connection of its own and touches nothing else).
 class SqliteSettings final : public SettingsStore {
   public:
     explicit SqliteSettings(const std::string& path)
@@ -85,9 +88,23 @@ class SqliteSettings final : public SettingsStore {
                                       "ON CONFLICT(key) DO UPDATE SET value = "
                                       "min(2147483647, max(-2147483648, CASE WHEN ") +
                               kValid + " THEN value ELSE 0 END + excluded.value)) RETURNING value");
+        // Checkpoints (which wait for the disk) run on a thread of their own, never in a
+        // frame; they also keep the WAL from growing past a few pages on a small disk.
+        db_.exec("PRAGMA wal_autocheckpoint=0");
+        db_.exec("PRAGMA journal_size_limit=65536"); // the WAL shrinks back when it restarts
+        checkpointDb_ = sqlite::openChecked(path, "settings", 1000);
+        checkpointer_ = std::thread([this] { checkpoints(); });
     }
 
     ~SqliteSettings() override {
+        if (checkpointer_.joinable()) {
+            {
+                std::lock_guard lock(checkpointMutex_);
+                stopping_ = true;
+            }
+            checkpointWake_.notify_one();
+            checkpointer_.join();
+        }
         // A last try without waiting; the session has already given flush() its time.
         if (!pending_.empty() && !newer_) writePending();
     }
@@ -261,6 +278,14 @@ class SqliteSettings final : public SettingsStore {
             values_.insert_or_assign(*key, value);
         pending_.clear();
         failing_ = told_ = false;
+        if (++commitsSinceCheckpoint_ >= kCommitsPerCheckpoint) {
+            commitsSinceCheckpoint_ = 0;
+            {
+                std::lock_guard lock(checkpointMutex_);
+                checkpointDue_ = true;
+            }
+            checkpointWake_.notify_one();
+        }
         return true;
     }
 
@@ -277,6 +302,28 @@ class SqliteSettings final : public SettingsStore {
     bool told_ = false;    // the current failure has been reported
     std::chrono::steady_clock::time_point failingSince_{};
     std::string lastFailure_;
+
+    // The checkpointer: copies the WAL into the file after every few commits, so that the
+    // next writer starts the WAL over from its beginning.
+    void checkpoints() {
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointWake_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+            if (stopping_) return;
+            checkpointDue_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(checkpointDb_.get(), "main", SQLITE_CHECKPOINT_PASSIVE,
+                                      nullptr, nullptr);
+            lock.lock();
+        }
+    }
+    static constexpr int kCommitsPerCheckpoint = 8;
+    int commitsSinceCheckpoint_ = 0;
+    sqlite::Connection checkpointDb_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointDue_ = false, stopping_ = false;
+    std::thread checkpointer_; // last: stopped in the destructor before anything above goes
 };
 
 } // namespace

@@ -457,6 +457,35 @@ TEST_F(SqliteSettings, FlushWaitsABoundedTimeAndCountsWhatIsNotStored) {
     EXPECT_EQ(storedValue(path_, "classicScore"), 50);
 }
 
+TEST_F(SqliteSettings, AFileLockedByAnotherProgramStillOpensAndIsRead) {
+    mv::openSqliteSettings(path_)->raiseInt("classicScore", 77);
+    HeldLock other(path_);
+    auto t0 = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    auto store = mv::openSqliteSettings(path_);
+    EXPECT_EQ(store->getInt("classicScore"), 77);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_EQ(store->raiseInt("classicScore", 80), 80);
+    other.release();
+    EXPECT_EQ(store->flush(std::chrono::seconds(1)), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(storedValue(path_, "classicScore"), 80);
+}
+
+// The frame never checkpoints; the store's own thread does, so the log starts over after every
+// few writes instead of growing with every best a session stores (a small disk has room).
+TEST_F(SqliteSettings, TheWalStaysSmallOverThousandsOfWrites) {
+    auto store = mv::openSqliteSettings(path_);
+    // Bursts of a hundred bests, far faster than any player scores, with a pause between.
+    for (int i = 1; i <= 3000; ++i) {
+        store->raiseInt("classicScore", i);
+        if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A page per write: about one burst's worth, not the 12 MB of all 3000.
+    EXPECT_LT(fileSize(path_ + "-wal"), 600u * 1024u);
+    EXPECT_EQ(storedValue(path_, "classicScore"), 3000);
+}
+
 TEST(MemorySettings, ReadsZeroUntilWritten) {
     auto store = mv::makeMemorySettings();
     EXPECT_EQ(store->getInt("best"), 0);
