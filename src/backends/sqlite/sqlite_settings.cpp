@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,11 @@ class SqliteSettings final : public SettingsStore {
                                     [this](const sqlite::Connection& db) { load(db); })),
           db_(opened_.db), newer_(opened_.newer) {
         if (newer_) return; // never written: no statements needed
+        prepare();
+        checkpointer_ = std::thread([this] { checkpoints(); });
+    }
+
+    void prepare() {
         sqlite3_busy_timeout(db_.get(), 0);
         set_.emplace(db_, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value RETURNING value");
@@ -92,8 +98,7 @@ class SqliteSettings final : public SettingsStore {
         // frame; they also keep the WAL from growing past a few pages on a small disk.
         db_.exec("PRAGMA wal_autocheckpoint=0");
         db_.exec("PRAGMA journal_size_limit=65536"); // the WAL shrinks back when it restarts
-        checkpointDb_ = sqlite::openChecked(path, "settings", 1000);
-        checkpointer_ = std::thread([this] { checkpoints(); });
+        file_ = identity();
     }
 
     ~SqliteSettings() override {
@@ -241,11 +246,47 @@ class SqliteSettings final : public SettingsStore {
         writePending();
     }
 
+    // The file the path names now (device and inode); {0, 0} when there is none.
+    std::pair<dev_t, ino_t> identity() const {
+        struct stat st {};
+        if (stat(path_.c_str(), &st) != 0) return {0, 0};
+        return {st.st_dev, st.st_ino};
+    }
+
+    // The file was removed (or replaced) under the game: writes to the open one would be lost
+    // with it. A fresh file at the path gets every value this run knows, each kept only where
+    // it is greater than what the new file may already hold (another copy of the game).
+    void recreate() {
+        sqlite::Opened fresh = sqlite::openStore(path_, "settings", kSettingsSchema, {});
+        set_.reset();
+        raise_.reset();
+        add_.reset();
+        opened_ = std::move(fresh);
+        if (opened_.newer) {
+            newer_ = true;
+            return;
+        }
+        prepare();
+        pending_.clear();
+        for (const auto& [key, value] : values_)
+            pending_.push_back({Op::Kind::Raise, key, value});
+        std::fprintf(stderr,
+                     "mervola: %s was removed while the game ran; it is made afresh with this "
+                     "run's settings\n",
+                     path_.c_str());
+        {
+            std::lock_guard lock(checkpointMutex_);
+            ++generation_;
+        }
+    }
+
     // Everything waiting, in one transaction. True when it landed.
     bool writePending() {
         lastAttempt_ = std::chrono::steady_clock::now();
         std::vector<std::pair<const std::string*, int>> stored;
         try {
+            if (identity() != file_) recreate();
+            if (newer_) return false;
             db_.exec("BEGIN IMMEDIATE");
             for (const Op& op : pending_) {
                 sqlite::Statement& s = op.kind == Op::Kind::Set     ? *set_
@@ -257,14 +298,15 @@ class SqliteSettings final : public SettingsStore {
                 stored.emplace_back(&op.key, value);
             }
             db_.exec("COMMIT");
-        } catch (const sqlite::Failure& e) {
-            if (!sqlite3_get_autocommit(db_.get()))
+        } catch (const std::runtime_error& e) { // sqlite::Failure, or StoreError from recreate()
+            if (db_.get() && !sqlite3_get_autocommit(db_.get()))
                 sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             lastFailure_ = e.what();
             std::replace(lastFailure_.begin(), lastFailure_.end(), '\n', ' ');
             if (!failing_) failingSince_ = lastAttempt_;
             failing_ = true;
-            bool locked = sqlite::primary(e.code) == SQLITE_BUSY;
+            auto* failure = dynamic_cast<const sqlite::Failure*>(&e);
+            bool locked = failure && sqlite::primary(failure->code) == SQLITE_BUSY;
             if (!told_ && (!locked || lastAttempt_ - failingSince_ >= kLockedWorthALine)) {
                 std::fprintf(stderr,
                              "mervola: %s: cannot write settings (%s); they are kept in memory "
@@ -296,7 +338,8 @@ class SqliteSettings final : public SettingsStore {
     bool newer_;
     std::optional<sqlite::Statement> set_, raise_, add_;
 
-    std::vector<Op> pending_; // in the order made; the file has none of them yet
+    std::vector<Op> pending_;        // in the order made; the file has none of them yet
+    std::pair<dev_t, ino_t> file_{}; // the file the connection has open
     std::chrono::steady_clock::time_point lastAttempt_{};
     bool failing_ = false; // the last write failed
     bool told_ = false;    // the current failure has been reported
@@ -305,21 +348,34 @@ class SqliteSettings final : public SettingsStore {
 
     // The checkpointer: copies the WAL into the file after every few commits, so that the
     // next writer starts the WAL over from its beginning.
+    // Its connection is its own, opened again when the file has been made afresh.
     void checkpoints() {
+        sqlite::Connection db;
+        int opened = -1;
         std::unique_lock lock(checkpointMutex_);
         for (;;) {
             checkpointWake_.wait(lock, [&] { return checkpointDue_ || stopping_; });
             if (stopping_) return;
             checkpointDue_ = false;
+            const int wanted = generation_;
             lock.unlock();
-            sqlite3_wal_checkpoint_v2(checkpointDb_.get(), "main", SQLITE_CHECKPOINT_PASSIVE,
-                                      nullptr, nullptr);
+            if (opened != wanted) {
+                try {
+                    db = sqlite::openChecked(path_, "settings", 1000);
+                    opened = wanted;
+                } catch (const StoreError&) {
+                    db = sqlite::Connection();
+                }
+            }
+            if (db.get())
+                sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
             lock.lock();
         }
     }
     static constexpr int kCommitsPerCheckpoint = 8;
     int commitsSinceCheckpoint_ = 0;
-    sqlite::Connection checkpointDb_;
+    int generation_ = 0; // under checkpointMutex_: bumped when the file is made afresh
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool checkpointDue_ = false, stopping_ = false;

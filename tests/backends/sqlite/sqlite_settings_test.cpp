@@ -486,6 +486,47 @@ TEST_F(SqliteSettings, TheWalStaysSmallOverThousandsOfWrites) {
     EXPECT_EQ(storedValue(path_, "classicScore"), 3000);
 }
 
+void removeStoreFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(path + suffix);
+}
+
+// Writes into a file removed under the game would vanish with it at exit.
+TEST_F(SqliteSettings, AFileRemovedUnderTheGameIsMadeAfreshWithEveryValue) {
+    auto store = mv::openSqliteSettings(path_);
+    store->raiseInt("classicScore", 50);
+    store->addInt("down_ads", 3);
+    removeStoreFiles(path_);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->raiseInt("classicScore", 60), 60);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("removed"), std::string::npos) << log;
+    EXPECT_EQ(storedValue(path_, "classicScore"), 60);
+    EXPECT_EQ(storedValue(path_, "down_ads"), 3);
+    EXPECT_EQ(store->addInt("down_ads", 1), 4);
+    store.reset();
+    EXPECT_EQ(mv::openSqliteSettings(path_)->getInt("down_ads"), 4);
+}
+
+TEST_F(SqliteSettings, ADirectoryRemovedUnderTheGameKeepsEveryValueUntilItIsBack) {
+    const std::string sub = dir_.file("data");
+    std::filesystem::create_directory(sub);
+    const std::string path = sub + "/settings.db";
+    auto store = mv::openSqliteSettings(path);
+    store->raiseInt("classicScore", 50);
+    std::filesystem::remove_all(sub);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->raiseInt("classicScore", 70), 70);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("does not exist"), std::string::npos) << log;
+    std::filesystem::create_directory(sub);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->flush(std::chrono::seconds(1)), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(storedValue(path, "classicScore"), 70);
+}
+
 TEST(MemorySettings, ReadsZeroUntilWritten) {
     auto store = mv::makeMemorySettings();
     EXPECT_EQ(store->getInt("best"), 0);
