@@ -200,6 +200,10 @@ void configure(const Connection& db, const Schema& schema, int fromVersion) {
         if (fromVersion != schema.version)
             db.exec(("PRAGMA user_version=" + std::to_string(schema.version)).c_str());
         db.exec("COMMIT");
+        // A migration may have dropped most of the rows (one per cut to one per game): give
+        // the space back. Without room for the copy it needs, the file just stays as large.
+        if (fromVersion >= 0 && fromVersion < schema.version)
+            sqlite3_exec(db.get(), "VACUUM", nullptr, nullptr, nullptr);
     } catch (...) {
         if (!sqlite3_get_autocommit(db.get()))
             sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
