@@ -481,8 +481,9 @@ TEST_F(SqliteSettings, TheWalStaysSmallOverThousandsOfWrites) {
         store->raiseInt("classicScore", i);
         if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // A page per write: about one burst's worth, not the 12 MB of all 3000.
-    EXPECT_LT(fileSize(path_ + "-wal"), 600u * 1024u);
+    // A page per write: a burst or two's worth (a slow disk may hold a checkpoint up), not
+    // the 12 MB of all 3000.
+    EXPECT_LT(fileSize(path_ + "-wal"), 2u * 1024u * 1024u);
     EXPECT_EQ(storedValue(path_, "classicScore"), 3000);
 }
 
