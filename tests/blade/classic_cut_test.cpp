@@ -427,7 +427,7 @@ TEST_P(Achievements, OnlyWhileTheStoredBestEqualsAThreshold) {
 INSTANTIATE_TEST_SUITE_P(
     Classic, Achievements,
     ::testing::Values(
-        // 2000 is stored the frame after the cut that reaches it; the next cut unlocks.
+        // The cut that reaches 2000 stores it after its own check; the next cut unlocks.
         UnlockCase{"TheCutAfterTheBestReachesTheThreshold",
                    1999,
                    1999,
