@@ -6,6 +6,12 @@ add_test(NAME soak.bot_games
          COMMAND mervola_tests --gtest_also_run_disabled_tests --gtest_filter=*Soak*)
 set_tests_properties(soak.bot_games PROPERTIES LABELS soak TIMEOUT 1800)
 
+# The headless game killed with SIGKILL 300 times at random moments, two copies at a time on one
+# data directory; both files checked after every kill (about a minute): ctest -L crash
+add_test(NAME crash.sigkill
+         COMMAND mervola_tests --gtest_also_run_disabled_tests --gtest_filter=*CrashSafety*)
+set_tests_properties(crash.sigkill PROPERTIES LABELS "crash;soak" TIMEOUT 900)
+
 # The real window under a virtual display: a scripted drag over Classic mode, screenshot checked.
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)

@@ -12,6 +12,7 @@
 #include "state/statics.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -72,7 +73,16 @@ Session::Session(SessionDesc desc) {
 
 Session::~Session() {
     world_.reset();
-    if (services_) services_->flush();
+    // Writes that are waiting (a full disk, another program's lock) get one bounded wait
+    // between them; whatever is still not stored is reported in one line per file.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()));
+    };
+    if (settings_) settings_->flush(left());
+    if (services_) services_->flush(left());
     services_.reset();
     if (!tempDir_.empty()) {
         std::error_code ec;

@@ -3,16 +3,19 @@
 #include "ads/AdsCotroller.h"
 #include "audio/soundManager.h"
 #include "effects/camManager.h"
+#include "engine/game_services.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/world.h"
 #include "rules/bestCheck.h"
 #include "rules/downCol.h"
+#include "screens/UIManager.h"
 #include "screens/cutmanager.h"
 #include "spawn/bombSpawner.h"
 #include "spawn/fruitBehave.h"
 #include "spawn/fruitSpawner.h"
 #include "state/globalValue.h"
+#include "state/modes.h"
 #include "state/names.h"
 
 namespace {
@@ -115,6 +118,7 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
         if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
             cutmanager::Score += doubleInt;
             doubleCanvas->setActive(false);
+            UIManager::storeBest(w);
         }
     }
 
@@ -128,6 +132,7 @@ void Controller::comboCheck(mv::GameObject& at) {
     bool award = false;
     if (comboInt == 3) {
         cutmanager::Score += 5;
+        UIManager::storeBest(w);
         w.destroy(w.create(paths::kGoodJob, p), 3.0);
         award = true;
         w.count("combos.goodJob");
@@ -135,6 +140,7 @@ void Controller::comboCheck(mv::GameObject& at) {
         w.destroy(w.find(names::kGoodJobClone));
         if (comboInt == 4) {
             cutmanager::Score += 10;
+            UIManager::storeBest(w);
             w.destroy(w.create(paths::kPerfect, p), 3.0);
             award = true;
             w.count("combos.perfect");
@@ -179,10 +185,14 @@ void Controller::doubleSpawner() {
 
 // The double-score bonus, timed from the cut of its fruit.
 mv::Routine Controller::dblTextTotal() {
+    ++bonusesPending;
     co_await mv::seconds(5.0);
     doubleInt = 2 * doubleInt;
     cutmanager::Score += doubleInt;
     if (starrs) starrs->setActive(true);
+    UIManager::storeBest(world()); // a bomb or the third miss may have closed the display
+    --bonusesPending;
+    reportFinal();
 }
 
 mv::Routine Controller::dbOverWait() {
@@ -198,6 +208,7 @@ mv::Routine Controller::dbDestroy() {
     co_await mv::seconds(7.0);
     if (doubleCanvas) doubleCanvas->setActive(false);
     doubleInt = 0;
+    UIManager::storeBest(world());
 }
 
 // The end of a game lost to a bomb.
@@ -221,6 +232,23 @@ mv::Routine Controller::overWait() {
 mv::Routine Controller::bestManager() {
     co_await mv::seconds(0.2);
     showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc);
+    gameEnded();
+}
+
+void Controller::gameEnded() {
+    ended = true;
+    reportFinal();
+}
+
+// One row per game, its final score with every bonus in it: the board's best is the best.
+void Controller::reportFinal() {
+    if (reported || !ended || bonusesPending > 0) return;
+    reported = true;
+    mv::GameServices* services = world().services().gameServices;
+    const ModeInfo* mode = modeForScene(1);
+    if (!services || !mode || cutmanager::Score <= 0) return;
+    (void)services->leaderboardId(mode->leaderboard);
+    services->reportScore(mode->leaderboard, static_cast<int64_t>(cutmanager::Score));
 }
 
 mv::Routine Controller::iswaitads() {

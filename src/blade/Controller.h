@@ -39,12 +39,20 @@ class Controller final : public BladeController {
 
     void fadeInOut();
     void doubleSpawner();
+    // The results screen is up: the game's one leaderboard row goes out once no bonus can
+    // add to its score any more.
+    void gameEnded();
 
   private:
     std::array<int, 2> posInt{};
-    bool lpOne = false; // the game-over sound has been played
-    int ii = 0;         // runs of overWait
-    bool onc = false;   // the cheers have been created
+    bool lpOne = false;     // the game-over sound has been played
+    int ii = 0;             // runs of overWait
+    bool onc = false;       // the cheers have been created
+    int bonusesPending = 0; // double-score totals not yet paid into the score
+    bool ended = false;     // the results screen has been shown
+    bool reported = false;  // this game's score is on the leaderboard
+
+    void reportFinal();
 
     void comboCheck(mv::GameObject& at);
     mv::Routine fadeOutWait();

@@ -4,6 +4,7 @@
 #include "blade/timeController.h"
 #include "engine/game_services.h"
 #include "engine/world.h"
+#include "screens/UIManager.h"
 #include "state/globalValue.h"
 #include "state/modes.h"
 #include "state/names.h"
@@ -53,7 +54,8 @@ void sliceManager::onCreate() {
             int32_t* score = liveScore(scn);
             *score += 1;
             mv::GameServices* services = w.services().gameServices;
-            if (services) {
+            // Classic reports each game once, at its end (Controller).
+            if (services && scn != 1) {
                 (void)services->leaderboardId(mode->leaderboard);
                 services->reportScore(mode->leaderboard, static_cast<int64_t>(*score));
             }
@@ -70,6 +72,8 @@ void sliceManager::onCreate() {
                 w.count("unlocks");
             }
             *justCut = false;
+            // After the threshold check: the cut that sets a best finds the old one.
+            UIManager::storeBest(w);
         }
     }
     if (aSource) aSource->setVolume(globalValue::isMusic ? 1.0f : 0.0f);

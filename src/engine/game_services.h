@@ -3,6 +3,8 @@
 // Names (as the game knows them) map to service identifiers from the config file.
 // reportScore and unlock never block the caller: they are queued and written by a worker.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,12 +37,16 @@ class GameServices {
     // Queued; unknown names are ignored (with one log line).
     virtual void reportScore(const std::string& leaderboardName, int64_t score) = 0;
     virtual void unlock(const std::string& achievementName) = 0;
-    // For the in-game screens. Waits for queued writes to land first.
+    // For the in-game screens: what the file holds together with what still waits to be
+    // written. Never waits for the writes themselves (another program may hold the file).
     virtual std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) = 0;
     virtual std::vector<AchievementState> achievements() = 0;
     virtual std::vector<std::string> leaderboardNames() const = 0;
-    // Blocks until every queued write has been committed (tests, shutdown).
-    virtual void flush() = 0;
+    // Waits until every queued write has been committed, or `limit` has passed (shutdown).
+    // Returns how many writes are still waiting.
+    virtual std::size_t flush(std::chrono::milliseconds limit) = 0;
+    // The same without a practical limit (tests).
+    void flush() { flush(std::chrono::minutes(1)); }
 };
 
 struct ServiceIds {

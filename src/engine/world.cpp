@@ -707,6 +707,14 @@ void World::setInt(std::string_view key, int value) {
     if (services_.settings) services_.settings->setInt(key, value);
 }
 
+int World::raiseInt(std::string_view key, int value) {
+    return services_.settings ? services_.settings->raiseInt(key, value) : 0;
+}
+
+int World::addInt(std::string_view key, int by) {
+    return services_.settings ? services_.settings->addInt(key, by) : 0;
+}
+
 void World::log(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     if (logLines_.size() < 1000) logLines_.push_back(line);

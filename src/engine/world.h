@@ -170,6 +170,10 @@ class World {
     Services& services() { return services_; }
     int getInt(std::string_view key) const; // stored settings; 0 when absent or no store
     void setInt(std::string_view key, int value);
+    // A best score (kept only where higher) and a counter (added to what is stored); both
+    // return the stored value read back, which another copy of the game may have raised.
+    int raiseInt(std::string_view key, int value);
+    int addInt(std::string_view key, int by);
     void log(const std::string& line); // one diagnostic line (stderr, and kept)
     const std::vector<std::string>& logLines() const { return logLines_; }
 

@@ -7,6 +7,7 @@
 #include "engine/render.h"
 #include "engine/world.h"
 #include "rules/bestCheck.h"
+#include "screens/UIManager.h"
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
@@ -67,6 +68,7 @@ void downCol::onUpdate() {
             if (auto* controller = w.findObjectOfType<Controller>())
                 cutmanager::Score += controller->doubleInt;
             doubleCanvas->setActive(false);
+            UIManager::storeBest(w);
         }
     }
 }
@@ -76,9 +78,10 @@ mv::Routine downCol::overWait() {
     ii += 1;
     if (ii == 1) {
         mv::World& w = world();
-        w.setInt(keys::kDownAds, w.getInt(keys::kDownAds) + 1);
+        // Counted in the file: another copy of the game may count its games too.
+        int games = w.addInt(keys::kDownAds, 1);
         startRoutine(iswaitads());
-        if (w.getInt(keys::kDownAds) % 2 == 0) AdsCotroller::ShowAds();
+        if (games % 2 == 0) AdsCotroller::ShowAds();
     }
     if (overCanvas) overCanvas->setActive(true);
     startRoutine(bestManager());
@@ -87,6 +90,7 @@ mv::Routine downCol::overWait() {
 mv::Routine downCol::bestManager() {
     co_await mv::seconds(0.2);
     showBestIfReached(world(), cutmanager::Score, keys::kClassicScore, ImageOfBest.get(), onc);
+    if (auto* controller = world().findObjectOfType<Controller>()) controller->gameEnded();
 }
 
 mv::Routine downCol::iswaitads() {

@@ -40,12 +40,26 @@ void UIManager::onUpdate() {
             std::string shown = std::to_string(live);
             if (ScoreText) ScoreText->text = shown;
             if (finalScore) finalScore->text = shown;
-            // Stored the same frame the live score passes it: a kill at any moment keeps it.
-            if (w.getInt(mode->bestKey) < live) w.setInt(mode->bestKey, live);
+            storeBest();
             if (bestScore) bestScore->text = std::to_string(w.getInt(mode->bestKey));
         }
     }
     if (w.input().backReleased && !globalValue::gameIsOver) pause();
+}
+
+void UIManager::storeBest() {
+    mv::World& w = world();
+    int scene = w.activeScene();
+    const ModeInfo* mode = modeForScene(scene);
+    if (!mode || (dbObject && dbObject->activeInHierarchy())) return;
+    int live = *liveScore(scene);
+    // Raised in the file, never written back from memory: another copy of the game may hold
+    // a higher best.
+    if (w.getInt(mode->bestKey) < live) w.raiseInt(mode->bestKey, live);
+}
+
+void UIManager::storeBest(mv::World& w) {
+    if (auto* ui = w.findObjectOfType<UIManager>()) ui->storeBest();
 }
 
 void UIManager::pause() {

@@ -6,6 +6,10 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 
+namespace mv {
+class World;
+}
+
 class UIManager final : public mv::Component {
   public:
     mv::Ref<mv::UiText> ScoreText;
@@ -18,6 +22,12 @@ class UIManager final : public mv::Component {
     void onCreate() override;
     void onStart() override;
     void onUpdate() override;
+
+    // Stores the live score as the mode's best when it has passed it, unless the double-score
+    // display stands (its points are stored once it closes). Called wherever a score changes,
+    // so the best is in the file in the frame that set it.
+    void storeBest();
+    static void storeBest(mv::World& w);
 
     void pause();
     void Resume();

@@ -169,9 +169,7 @@ TEST(ClassicCut, TwoPiecesScoreOneOutsideABonusAndTwoIntoItsTotalInside) {
     EXPECT_EQ(onceBounces(g), 1) << "no bounce of the score display during a bonus";
 
     g.s.gameServices().flush();
-    std::vector<mv::LeaderboardEntry> reported = g.s.gameServices().best(kBoard, 10);
-    ASSERT_EQ(reported.size(), 1u) << "nothing is reported during a bonus";
-    EXPECT_EQ(reported[0].score, 1);
+    EXPECT_TRUE(g.s.gameServices().best(kBoard, 10).empty()) << "a game reports once, at its end";
 }
 
 // --- combos --------------------------------------------------------------------------------
@@ -429,7 +427,7 @@ TEST_P(Achievements, OnlyWhileTheStoredBestEqualsAThreshold) {
 INSTANTIATE_TEST_SUITE_P(
     Classic, Achievements,
     ::testing::Values(
-        // 2000 is stored the frame after the cut that reaches it; the next cut unlocks.
+        // The cut that reaches 2000 stores it after its own check; the next cut unlocks.
         UnlockCase{"TheCutAfterTheBestReachesTheThreshold",
                    1999,
                    1999,

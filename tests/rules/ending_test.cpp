@@ -36,6 +36,15 @@ mv::BannerView& banner(ClassicGame& g) {
     return *g.s.ads().banner();
 }
 
+constexpr const char* kBoard = "leaderboard_mervola_classic";
+
+std::vector<int64_t> boardScores(ClassicGame& g) {
+    std::vector<int64_t> out;
+    for (const mv::LeaderboardEntry& e : g.s.gameServices().best(kBoard, 100))
+        out.push_back(e.score);
+    return out;
+}
+
 // Ends the game with a bomb; returns the time of its cut.
 double endByBomb(ClassicGame& g) {
     return g.cutAt(ClassicGame::spot(3), paths::kClassicBomb);
@@ -417,10 +426,8 @@ TEST(Best, ABestScoreSurvivesARestartOverTheSameDataDirectory) {
     ClassicGame g(data, 2);
     EXPECT_EQ(g.s.settings().getInt(keys::kClassicScore), 8);
     g.s.gameServices().flush();
-    std::vector<mv::LeaderboardEntry> board =
-        g.s.gameServices().best("leaderboard_mervola_classic", 1);
-    ASSERT_EQ(board.size(), 1u);
-    EXPECT_EQ(board[0].score, 3) << "the pieces reported 1, 2, 3; the combo bonus is not reported";
+    EXPECT_TRUE(g.s.gameServices().best(kBoard, 1).empty())
+        << "the first game never ended: it left its best, not a leaderboard row";
     g.begin();
     EXPECT_EQ(g.ui()->bestScore->text, "8");
     g.cutAt(ClassicGame::spot(0));
@@ -430,6 +437,74 @@ TEST(Best, ABestScoreSurvivesARestartOverTheSameDataDirectory) {
     EXPECT_EQ(g.ui()->bestScore->text, "8");
     EXPECT_FALSE(active(g.c->ImageOfBest));
     EXPECT_EQ(cheers(g), 0);
+    g.s.gameServices().flush();
+    EXPECT_EQ(boardScores(g), (std::vector<int64_t>{1}));
 }
+
+// --- the leaderboard -----------------------------------------------------------------------
+
+// Each game leaves one row, its final score with every bonus paid in, so that the board's best
+// is the stored best.
+struct BoardCase {
+    const char* name;
+    void (*play)(ClassicGame& g);
+    int64_t score;
+};
+
+void comboThenBomb(ClassicGame& g) {
+    g.stroke(3); // 3 + 5
+    endByBomb(g);
+}
+
+// The doubled total is paid five seconds after the bonus fruit, well after the results screen
+// of a game ended by misses.
+// (The running total of 4 is paid at the third miss, its double of 8 at five seconds.)
+void doubleTotalAfterTheResults(ClassicGame& g) {
+    g.drop({"Fruits/Apple"});
+    g.drop({"Fruits/Apple"});
+    g.cutAt(ClassicGame::spot(0), paths::kDoubleFruit);
+    g.cutAt(ClassicGame::spot(1));
+    g.cutAt(ClassicGame::spot(2));
+    endByMisses(g);
+}
+
+void bonusRunningAtTheBomb(ClassicGame& g) {
+    g.cutAt(ClassicGame::spot(0));
+    g.cutAt(ClassicGame::spot(1), paths::kDoubleFruit);
+    g.cutAt(ClassicGame::spot(2));
+    endByBomb(g);
+}
+
+class Board : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(Board, OneRowPerGameWithTheFinalScoreBonusIncluded) {
+    const BoardCase& k = GetParam();
+    ClassicGame g;
+    g.begin();
+    k.play(g);
+    g.runFor(8.0);
+    g.s.gameServices().flush();
+    EXPECT_EQ(cutmanager::Score, k.score);
+    EXPECT_EQ(boardScores(g), (std::vector<int64_t>{k.score}));
+    EXPECT_EQ(g.s.settings().getInt("classicScore"), k.score);
+
+    if (interstitial(g).showing()) interstitial(g).close();
+    g.ui()->Retry();
+    g.s.frame();
+    g.begin();
+    g.cutAt(ClassicGame::spot(0));
+    endByBomb(g);
+    g.runFor(6.0);
+    g.s.gameServices().flush();
+    EXPECT_EQ(boardScores(g), (std::vector<int64_t>{k.score, 1})) << "the next game adds one row";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classic, Board,
+    ::testing::Values(BoardCase{"ComboThenBomb", comboThenBomb, 8},
+                      BoardCase{"DoubleTotalPaidAfterTheResults", doubleTotalAfterTheResults,
+                                4 + 8},
+                      BoardCase{"BonusRunningAtTheBomb", bonusRunningAtTheBomb, 1 + 2 + 4}),
+    [](const ::testing::TestParamInfo<BoardCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "backends/local/memory_settings.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -13,16 +15,29 @@ class MemorySettings final : public SettingsStore {
         auto it = values_.find(key);
         return it == values_.end() ? 0 : it->second;
     }
-    void setInt(std::string_view key, int value) override {
-        auto it = values_.find(key);
-        if (it != values_.end())
-            it->second = value;
-        else
-            values_.emplace(key, value);
+    void setInt(std::string_view key, int value) override { slot(key) = value; }
+    int raiseInt(std::string_view key, int value) override {
+        int& v = slot(key);
+        v = std::max(v, value);
+        return v;
+    }
+    int addInt(std::string_view key, int by) override {
+        int& v = slot(key);
+        int64_t sum = static_cast<int64_t>(v) + by;
+        v = static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max()));
+        return v;
     }
     std::map<std::string, int> all() override { return {values_.begin(), values_.end()}; }
+    std::size_t flush(std::chrono::milliseconds) override { return 0; }
 
   private:
+    int& slot(std::string_view key) {
+        auto it = values_.find(key);
+        if (it == values_.end()) it = values_.emplace(key, 0).first;
+        return it->second;
+    }
+
     std::map<std::string, int, std::less<>> values_;
 };
 

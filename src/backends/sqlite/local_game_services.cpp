@@ -1,7 +1,9 @@
-// Local game services: every reported score and the achievements' unlock times in an SQLite
-// file of their own. The game reports from its frame loop, so writes go to a queue that one
-// worker thread commits on a connection of its own; the screens' reads use a second connection
-// and never wait for the worker's transactions (WAL readers see the last commit).
+// Local game services: one row per reported score and the achievements' unlock times in an
+// SQLite file of their own. The game reports from its frame loop, so writes go to a queue that
+// one worker thread commits on a connection of its own; the screens' reads use a second
+// connection, never wait for the worker's transactions (WAL readers see the last commit), and
+// add what still waits in memory. A batch that cannot be written (a lock held by another
+// program, a full disk) waits in memory and is tried again until the object is destroyed.
 
 #include "backends/sqlite/local_game_services.h"
 
@@ -28,6 +30,21 @@ constexpr const char* kWhat = "game services";
 // The worker's wait on another program's lock before it logs and tries again. It keeps trying
 // until the object is destroyed, then gives up after one more wait, losing the batch.
 constexpr int kWriterBusyTimeoutMs = 250;
+// The pause between two tries of a batch that failed for another reason (a full disk).
+constexpr auto kRetryPause = std::chrono::milliseconds(500);
+// The screens read on the game's thread: they do not wait long for a file being recovered.
+constexpr int kReaderBusyTimeoutMs = 20;
+
+// Version 1 keeps one row per game; version 0 files kept one per cut, each with the running
+// score. A game's rows are a run of rising scores on one board, so its last row is its
+// highest: every row followed on its board by a higher one goes.
+void keepEachGamesHighestRow(const sqlite::Connection& db, int fromVersion) {
+    if (fromVersion >= 1) return;
+    db.exec("DELETE FROM scores WHERE rowid IN ("
+            "SELECT r FROM (SELECT rowid AS r, score, "
+            "lead(score) OVER (PARTITION BY board ORDER BY rowid) AS next FROM scores) "
+            "WHERE next > score)");
+}
 
 const std::vector<sqlite::TableShape> kServiceTables = {
     {.name = "scores",
@@ -43,6 +60,9 @@ const std::vector<sqlite::TableShape> kServiceTables = {
      .createSql = "CREATE TABLE IF NOT EXISTS achievements("
                   "id TEXT PRIMARY KEY, unlocked INTEGER NOT NULL)"},
 };
+
+const sqlite::Schema kServicesSchema = {
+    .version = 1, .tables = kServiceTables, .migrate = keepEachGamesHighestRow};
 
 int64_t systemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -85,7 +105,8 @@ class LocalGameServices final : public GameServices {
           clock_(clock ? std::move(clock) : ServicesClock(systemSeconds)),
           boardNames_(orderedNames(ids_.leaderboards, ids_.leaderboardOrder)),
           achievementNames_(orderedNames(ids_.achievements, ids_.achievementOrder)),
-          reader_(sqlite::openStore(path, kWhat, kServiceTables, nullptr)),
+          opened_(sqlite::openStore(path, kWhat, kServicesSchema, nullptr)), reader_(opened_.db),
+          newer_(opened_.newer),
           // Ties go to the earlier score; rowid settles scores stamped in the same second.
           bestQuery_(reader_, "SELECT score, time FROM scores WHERE board = ?1 "
                               "ORDER BY score DESC, time ASC, rowid ASC LIMIT ?2"),
@@ -95,7 +116,7 @@ class LocalGameServices final : public GameServices {
           // The first unlock's time stays: a second unlock of the same id changes nothing.
           insertUnlock_(writer_, "INSERT INTO achievements(id, unlocked) VALUES(?1, ?2) "
                                  "ON CONFLICT(id) DO NOTHING"),
-          worker_([this] { serve(); }) {
+          worker_((prepareConnections(), [this] { serve(); })) {
     } catch (const sqlite::Failure& e) {
         throw StoreError(path + ": cannot open " + kWhat + " file: " + e.what());
     }
@@ -141,28 +162,42 @@ class LocalGameServices final : public GameServices {
     }
 
     std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) override {
-        flush();
         std::vector<LeaderboardEntry> entries;
         std::string id = leaderboardId(leaderboardName);
         if (id.empty() || count <= 0) return entries;
-        std::lock_guard lock(readMutex_);
-        try {
-            bestQuery_.bind(1, id).bind(2, static_cast<int64_t>(count));
-            while (bestQuery_.step())
-                entries.push_back({bestQuery_.integer(0), localDate(bestQuery_.integer(1))});
-            bestQuery_.reset();
-        } catch (const sqlite::Failure& e) {
-            std::fprintf(stderr, "mervola: %s: cannot read leaderboard %s: %s\n", path_.c_str(),
-                         id.c_str(), e.what());
+        std::vector<std::pair<int64_t, int64_t>> rows; // score, time
+        {
+            // The worker commits under this lock too, so a batch is either in the file or in
+            // memory here, never in both or neither.
+            std::lock_guard lock(queueMutex_);
+            try {
+                bestQuery_.bind(1, id).bind(2, static_cast<int64_t>(count));
+                while (bestQuery_.step())
+                    rows.emplace_back(bestQuery_.integer(0), bestQuery_.integer(1));
+                bestQuery_.reset();
+            } catch (const sqlite::Failure& e) {
+                std::fprintf(stderr, "mervola: %s: cannot read leaderboard %s: %s\n", path_.c_str(),
+                             id.c_str(), e.what());
+            }
+            forEachWaiting([&](const Write& w) {
+                if (w.kind == Write::Kind::Score && w.id == id) rows.emplace_back(w.score, w.time);
+            });
         }
+        // Ties go to the earlier score; the file's rows come before those still waiting.
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        if (rows.size() > static_cast<std::size_t>(count))
+            rows.resize(static_cast<std::size_t>(count));
+        for (const auto& [score, time] : rows)
+            entries.push_back({score, localDate(time)});
         return entries;
     }
 
     std::vector<AchievementState> achievements() override {
-        flush();
         std::map<std::string, int64_t> unlocked;
         {
-            std::lock_guard lock(readMutex_);
+            std::lock_guard lock(queueMutex_);
             try {
                 while (unlockedQuery_.step())
                     unlocked[unlockedQuery_.text(0)] = unlockedQuery_.integer(1);
@@ -171,6 +206,10 @@ class LocalGameServices final : public GameServices {
                 std::fprintf(stderr, "mervola: %s: cannot read achievements: %s\n", path_.c_str(),
                              e.what());
             }
+            // The first unlock's time stays, as the file keeps it.
+            forEachWaiting([&](const Write& w) {
+                if (w.kind == Write::Kind::Unlock) unlocked.emplace(w.id, w.time);
+            });
         }
         std::vector<AchievementState> states;
         for (const std::string& name : achievementNames_) {
@@ -186,9 +225,10 @@ class LocalGameServices final : public GameServices {
 
     std::vector<std::string> leaderboardNames() const override { return boardNames_; }
 
-    void flush() override {
+    std::size_t flush(std::chrono::milliseconds limit) override {
         std::unique_lock lock(queueMutex_);
-        drained_.wait(lock, [&] { return queue_.empty() && !writing_; });
+        drained_.wait_for(lock, limit, [&] { return queue_.empty() && inFlight_.empty(); });
+        return queue_.size() + inFlight_.size();
     }
 
   private:
@@ -207,66 +247,108 @@ class LocalGameServices final : public GameServices {
         wake_.notify_one();
     }
 
-    // The worker: takes everything queued so far and commits it as one transaction.
+    // Under queueMutex_: every write the file does not hold yet, oldest first.
+    template <class F> void forEachWaiting(F f) const {
+        for (const Write& w : kept_)
+            f(w);
+        for (const Write& w : inFlight_)
+            f(w);
+        for (const Write& w : queue_)
+            f(w);
+    }
+
+    void prepareConnections() {
+        sqlite3_busy_timeout(reader_.get(), kReaderBusyTimeoutMs);
+        // Checkpoints run after a commit, outside the lock the screens read under.
+        writer_.exec("PRAGMA wal_autocheckpoint=0");
+    }
+
+    // The worker: takes everything queued so far and commits it as one transaction. A batch
+    // that fails stays in `inFlight_` (the screens still see it) and is tried again with what
+    // has been queued since.
     void serve() {
         std::unique_lock lock(queueMutex_);
+        bool failing = false;
         for (;;) {
-            wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-            if (queue_.empty()) return; // stopping, and nothing is left to write
-            std::vector<Write> batch(std::make_move_iterator(queue_.begin()),
-                                     std::make_move_iterator(queue_.end()));
+            if (!failing)
+                wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+            else
+                wake_.wait_for(lock, kRetryPause, [&] { return stopping_; });
+            std::move(queue_.begin(), queue_.end(), std::back_inserter(inFlight_));
             queue_.clear();
-            writing_ = true;
+            if (inFlight_.empty()) return; // stopping, and nothing is left to write
+            if (newer_) {
+                // A newer build's file is not written; the screens show this run's rows.
+                std::move(inFlight_.begin(), inFlight_.end(), std::back_inserter(kept_));
+                inFlight_.clear();
+                drained_.notify_all();
+                continue;
+            }
+            bool last = stopping_;
             lock.unlock();
-            commit(batch);
-            lock.lock();
-            writing_ = false;
-            drained_.notify_all();
-        }
-    }
-
-    void commit(const std::vector<Write>& batch) {
-        bool toldLocked = false;
-        for (;;) {
-            try {
-                writer_.exec("BEGIN IMMEDIATE");
-                for (const Write& w : batch) {
-                    if (w.kind == Write::Kind::Score)
-                        insertScore_.bind(1, w.id).bind(2, w.score).bind(3, w.time).run();
-                    else
-                        insertUnlock_.bind(1, w.id).bind(2, w.time).run();
-                }
-                writer_.exec("COMMIT");
-                return;
-            } catch (const sqlite::Failure& e) {
-                if (!sqlite3_get_autocommit(writer_.get())) {
-                    try {
-                        writer_.exec("ROLLBACK");
-                    } catch (const sqlite::Failure&) {
-                        // The transaction is gone either way.
-                    }
-                }
-                // Another program holds the write lock; the busy handler has already waited.
-                bool locked = sqlite::primary(e.code) == SQLITE_BUSY;
-                if (locked && !stopping()) {
-                    if (!toldLocked)
-                        std::fprintf(stderr,
-                                     "mervola: %s is locked by another program; "
-                                     "scores wait in memory\n",
-                                     path_.c_str());
-                    toldLocked = true;
-                    continue;
-                }
+            std::string failure = write(lock, last); // returns with the lock held
+            if (failure.empty()) {
+                inFlight_.clear();
+                failing = false;
+                lock.unlock();
+                checkpoint();
+                lock.lock();
+                drained_.notify_all();
+                continue;
+            }
+            if (last) {
                 std::fprintf(stderr, "mervola: %s: %zu game-service writes lost: %s\n",
-                             path_.c_str(), batch.size(), e.what());
+                             path_.c_str(), inFlight_.size(), failure.c_str());
+                inFlight_.clear();
+                drained_.notify_all();
                 return;
             }
+            failing = true;
         }
     }
 
-    bool stopping() {
-        std::lock_guard lock(queueMutex_);
-        return stopping_;
+    // Writes `inFlight_` in one transaction; the commit itself happens under `lock`, which
+    // this takes. Returns the reason of a failure, empty when the batch landed.
+    std::string write(std::unique_lock<std::mutex>& lock, bool last) {
+        try {
+            writer_.exec("BEGIN IMMEDIATE");
+            for (const Write& w : inFlight_) {
+                if (w.kind == Write::Kind::Score)
+                    insertScore_.bind(1, w.id).bind(2, w.score).bind(3, w.time).run();
+                else
+                    insertUnlock_.bind(1, w.id).bind(2, w.time).run();
+            }
+            lock.lock();
+            writer_.exec("COMMIT");
+            toldFailing_ = false;
+            return {};
+        } catch (const sqlite::Failure& e) {
+            if (!lock.owns_lock()) lock.lock();
+            if (!sqlite3_get_autocommit(writer_.get()))
+                sqlite3_exec(writer_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            std::string reason = e.what();
+            std::replace(reason.begin(), reason.end(), '\n', ' ');
+            if (!toldFailing_ && !last) {
+                // Another program holds the write lock; the busy handler has already waited.
+                if (sqlite::primary(e.code) == SQLITE_BUSY)
+                    std::fprintf(stderr,
+                                 "mervola: %s is locked by another program; "
+                                 "scores wait in memory\n",
+                                 path_.c_str());
+                else
+                    std::fprintf(stderr,
+                                 "mervola: %s: cannot write game services (%s); scores wait "
+                                 "in memory\n",
+                                 path_.c_str(), reason.c_str());
+                toldFailing_ = true;
+            }
+            return reason;
+        }
+    }
+
+    void checkpoint() {
+        sqlite3_wal_checkpoint_v2(writer_.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
     }
 
     std::string path_;
@@ -275,19 +357,23 @@ class LocalGameServices final : public GameServices {
     std::vector<std::string> boardNames_, achievementNames_;
     std::atomic<bool> initialised_{false};
 
-    // The screens' side: reads after a flush, one caller at a time.
-    std::mutex readMutex_;
-    sqlite::Connection reader_;
+    // The screens' side: reads under queueMutex_, one caller at a time.
+    sqlite::Opened opened_;
+    sqlite::Connection& reader_;
+    bool newer_;
     sqlite::Statement bestQuery_, unlockedQuery_;
     // The worker's side: only serve() touches these.
     sqlite::Connection writer_;
     sqlite::Statement insertScore_, insertUnlock_;
 
-    std::mutex queueMutex_;
+    mutable std::mutex queueMutex_;
     std::condition_variable wake_, drained_;
-    std::deque<Write> queue_;
-    bool writing_ = false, stopping_ = false;
-    std::thread worker_; // last: starts once everything above exists
+    std::deque<Write> queue_;     // made by the game, not yet taken by the worker
+    std::vector<Write> inFlight_; // taken by the worker, not yet in the file
+    std::vector<Write> kept_;     // for a newer build's file: never written
+    bool stopping_ = false;
+    bool toldFailing_ = false; // the current failure has been reported (worker only)
+    std::thread worker_;       // last: starts once everything above exists
 };
 
 } // namespace

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -78,6 +80,15 @@ Connection connect(const std::string& path, std::string_view what) {
     if (rc != SQLITE_OK) unreachable(path, what, whyCannotOpen(path, raw));
     sqlite3_extended_result_codes(raw, 1);
     if (sqlite3_db_readonly(raw, "main") == 1) unreachable(path, what, "the file is read-only");
+    // A data file is outside input: no statement it holds (a trigger, a view) may reach
+    // functions with side effects, and nothing may write the file's structure directly.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    try {
+        db.exec("PRAGMA trusted_schema=OFF");
+    } catch (const Failure& e) {
+        if (!isDamage(e.code)) unreachable(path, what, e.what());
+    }
     return db;
 }
 
@@ -88,24 +99,39 @@ void quickCheck(const Connection& db) {
     if (first != "ok") throw Damaged("quick_check: " + first);
 }
 
-// A file with no tables of its own is new (or was emptied) and gets ours. One that holds tables
-// must hold at least one of ours, and each of ours it holds must have exactly our columns.
-// True when the file holds tables of ours (rows to load).
-bool checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
+enum class Shape {
+    Empty, // no tables of its own: new, or emptied
+    Ours,  // our tables, as this build makes them
+    Newer, // our tables with columns added after ours: a newer build's file
+};
+
+// A file that holds tables must hold at least one of ours, and each of ours it holds must
+// begin with exactly our columns; more columns after ours mean a newer build made it. The game
+// makes no triggers or views: one found in the file was put there by someone else and would
+// run on our writes, so the file counts as foreign.
+Shape checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
+    Statement planted(db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view')");
+    if (planted.step()) {
+        std::string what = planted.text(0) + " " + planted.text(1);
+        planted.reset();
+        throw Damaged("it holds a " + what + " the game did not make");
+    }
     Statement userTables(db, "SELECT count(*) FROM sqlite_master "
                              "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     userTables.step();
-    if (userTables.integer(0) == 0) return false;
+    if (userTables.integer(0) == 0) return Shape::Empty;
 
     Statement columns(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
     int ours = 0;
+    bool extra = false;
     for (const TableShape& table : tables) {
         columns.bind(1, std::string_view(table.name));
         std::size_t index = 0;
         while (columns.step()) {
             if (index >= table.columns.size()) {
-                columns.reset();
-                throw Damaged(std::string("table ") + table.name + " has extra columns");
+                extra = true;
+                ++index;
+                continue;
             }
             const Column& want = table.columns[index++];
             bool same = columns.text(0) == want.name &&
@@ -119,12 +145,17 @@ bool checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
         }
         columns.reset();
         if (index == 0) continue; // absent: created below
-        if (index != table.columns.size())
+        if (index < table.columns.size())
             throw Damaged(std::string("table ") + table.name + " lacks columns");
         ++ours;
     }
     if (ours == 0) throw Damaged("it holds none of the expected tables");
-    return true;
+    return extra ? Shape::Newer : Shape::Ours;
+}
+
+int userVersion(const Connection& db) {
+    Statement version(db, "PRAGMA user_version");
+    return version.step() ? static_cast<int>(version.integer(0)) : 0;
 }
 
 // While a file is being inspected, closing the connection must leave it and its WAL as they
@@ -136,7 +167,8 @@ void keepWalOnClose(const Connection& db, bool keep) {
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, flag, nullptr);
 }
 
-void configure(const Connection& db, const std::vector<TableShape>& tables) {
+// `fromVersion` is the file's version as found; -1 for a file without our tables.
+void configure(const Connection& db, const Schema& schema, int fromVersion) {
     // WAL with synchronous=NORMAL: a commit is in the WAL file (the OS's page cache) before it
     // returns, so killing the process never loses one; only a power cut may lose the last few.
     {
@@ -146,8 +178,37 @@ void configure(const Connection& db, const std::vector<TableShape>& tables) {
                          sqlite3_db_filename(db.get(), "main"), journal.text(0).c_str());
     }
     db.exec("PRAGMA synchronous=NORMAL");
-    for (const TableShape& table : tables)
-        db.exec(table.createSql);
+    // A file that is already as this build makes it is not written at all, so that another
+    // program's lock on it does not keep the game from starting.
+    if (fromVersion == schema.version) {
+        Statement present(db,
+                          "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        bool all = true;
+        for (const TableShape& table : schema.tables) {
+            present.bind(1, std::string_view(table.name));
+            all = all && present.step() && present.integer(0) == 1;
+            present.reset();
+        }
+        if (all) return;
+    }
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        for (const TableShape& table : schema.tables)
+            db.exec(table.createSql);
+        if (fromVersion >= 0 && fromVersion < schema.version && schema.migrate)
+            schema.migrate(db, fromVersion);
+        if (fromVersion != schema.version)
+            db.exec(("PRAGMA user_version=" + std::to_string(schema.version)).c_str());
+        db.exec("COMMIT");
+        // A migration may have dropped most of the rows (one per cut to one per game): give
+        // the space back. Without room for the copy it needs, the file just stays as large.
+        if (fromVersion >= 0 && fromVersion < schema.version)
+            sqlite3_exec(db.get(), "VACUUM", nullptr, nullptr, nullptr);
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db.get()))
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 // Free means no file of that name and no WAL or journal left beside it either.
@@ -251,9 +312,13 @@ std::string Statement::text(int column) const {
              : std::string();
 }
 
-Connection openStore(const std::string& path, std::string_view what,
-                     const std::vector<TableShape>& tables,
-                     const std::function<void(const Connection&)>& load) {
+Opened openStore(const std::string& path, std::string_view what, const Schema& schema,
+                 const std::function<void(const Connection&)>& load) {
+    // Two copies of the game starting together both find the file new and race to set it up;
+    // SQLite answers one of them "locked" at once where waiting cannot help (two readers that
+    // both want to write). The loser starts over until the other has finished.
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyTimeoutMs);
     for (int attempt = 0;; ++attempt) {
         std::string damage;
         {
@@ -264,13 +329,29 @@ Connection openStore(const std::string& path, std::string_view what,
                 // Everything up to configure() only reads: a file found damaged is kept
                 // byte for byte as it was.
                 quickCheck(db);
-                if (checkShapes(db, tables) && load) load(db);
+                Shape shape = checkShapes(db, schema.tables);
+                int version = shape == Shape::Empty ? -1 : userVersion(db);
+                if (shape != Shape::Empty && load) load(db);
+                if (shape == Shape::Newer || version > schema.version) {
+                    // Left as found, its WAL included: the newer build reads it next time.
+                    std::fprintf(stderr,
+                                 "mervola: %s file %s was written by a newer version of the "
+                                 "game; it is opened read-only and this run's changes are not "
+                                 "saved\n",
+                                 std::string(what).c_str(), path.c_str());
+                    return {.db = std::move(db), .newer = true};
+                }
                 keepWalOnClose(db, false);
-                configure(db, tables);
-                return db;
+                configure(db, schema, version);
+                return {.db = std::move(db)};
             } catch (const Damaged& e) {
                 damage = e.what();
             } catch (const Failure& e) {
+                if (primary(e.code) == SQLITE_BUSY && std::chrono::steady_clock::now() < giveUp) {
+                    --attempt;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    continue;
+                }
                 if (!isDamage(e.code)) unreachable(path, what, e.what());
                 damage = e.what();
             }

@@ -83,17 +83,33 @@ struct TableShape {
     const char* createSql; // CREATE TABLE IF NOT EXISTS ..., run on every open
 };
 
+// What a store's file holds. `version` is the file's PRAGMA user_version as this build writes
+// it; a file with a lower one is brought up to date by `migrate`, which gets the file's version
+// and runs in the opening transaction, after the tables exist.
+struct Schema {
+    int version = 1;
+    std::vector<TableShape> tables;
+    std::function<void(const Connection&, int fromVersion)> migrate;
+};
+
+struct Opened {
+    Connection db;
+    // The file comes from a newer build (a higher version, or more columns than this build
+    // knows): it has been read and must not be written.
+    bool newer = false;
+};
+
 // Opens `path` for reading and writing with the WAL journal, synchronous=NORMAL and a busy
 // timeout, creating it when absent. A file that is not a database, fails quick_check, holds
-// tables of another shape, or whose rows `load` rejects (by throwing Damaged or a corruption
-// Failure) is renamed to "<path>.damaged-<n>" (the first free n; its WAL goes with it), one
-// line is logged, and a fresh file is made. `load` runs only when the file already holds our
-// tables, before anything is written to it. Anything else that stops the file from being
-// opened or written throws StoreError naming the path and the reason. `what` names the store
-// in messages ("settings", "game services").
-Connection openStore(const std::string& path, std::string_view what,
-                     const std::vector<TableShape>& tables,
-                     const std::function<void(const Connection&)>& load);
+// tables of another shape or triggers and views the game never makes, or whose rows `load`
+// rejects (by throwing Damaged or a corruption Failure) is renamed to "<path>.damaged-<n>"
+// (the first free n; its WAL goes with it), one line is logged, and a fresh file is made.
+// `load` runs only when the file already holds our tables, before anything is written to it.
+// A file from a newer build is loaded and left exactly as it is, with one line logged.
+// Anything else that stops the file from being opened or written throws StoreError naming the
+// path and the reason. `what` names the store in messages ("settings", "game services").
+Opened openStore(const std::string& path, std::string_view what, const Schema& schema,
+                 const std::function<void(const Connection&)>& load);
 
 // A further connection to a file openStore has already checked (a worker thread's own).
 Connection openChecked(const std::string& path, std::string_view what, int busyTimeoutMs);

@@ -5,8 +5,10 @@
 #include "engine/settings_store.h"
 #include "support/scratch_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -195,6 +197,111 @@ TEST_F(LocalGameServices, SettingsFileIsNotTakenForAServicesFile) {
     open();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
     EXPECT_EQ(mv::openSqliteSettings(path_ + ".damaged-1")->getInt("best"), 3);
+}
+
+// The boards and achievements screens show what waits in memory too, and never wait on
+// another program's lock.
+TEST_F(LocalGameServices, ScreensReadAtOnceWhileAnotherProgramHoldsTheFile) {
+    auto services = open();
+    services->reportScore("classic", 40);
+    services->flush();
+    auto other = mv::sqlite::openChecked(path_, "test", 1000);
+    other.exec("BEGIN EXCLUSIVE");
+    testing::internal::CaptureStderr();
+    services->reportScore("classic", 95);
+    services->unlock("expert");
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(scores(services->best("classic", 10)), (std::vector<int64_t>{95, 40}));
+    EXPECT_TRUE(services->achievements()[1].unlocked);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the worker fails at least once
+    EXPECT_EQ(scores(services->best("classic", 10)), (std::vector<int64_t>{95, 40}));
+    other.exec("COMMIT");
+    EXPECT_EQ(services->flush(std::chrono::seconds(5)), 0u);
+    EXPECT_EQ(scores(services->best("classic", 10)), (std::vector<int64_t>{95, 40}))
+        << "a landed batch is counted once";
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(LocalGameServices, ExitWaitsAboutTwoSecondsForALockAndCountsWhatIsLost) {
+    auto services = open();
+    auto other = mv::sqlite::openChecked(path_, "test", 1000);
+    other.exec("BEGIN EXCLUSIVE");
+    testing::internal::CaptureStderr();
+    for (int i = 1; i <= 3; ++i)
+        services->reportScore("classic", i);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(services->flush(std::chrono::seconds(2)), 3u);
+    services.reset();
+    auto waited = std::chrono::steady_clock::now() - t0;
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::milliseconds(2800));
+    EXPECT_NE(log.find("3 game-service writes lost"), std::string::npos) << log;
+    other.exec("COMMIT");
+}
+
+// Files of version 0 kept one row per cut, with the running score.
+TEST_F(LocalGameServices, AnOldFileKeepsEachGamesHighestRow) {
+    {
+        auto db = mv::sqlite::openChecked(path_, "test", 1000);
+        db.exec("CREATE TABLE scores(board TEXT NOT NULL, score INTEGER NOT NULL, "
+                "time INTEGER NOT NULL);"
+                "CREATE TABLE achievements(id TEXT PRIMARY KEY, unlocked INTEGER NOT NULL);"
+                "INSERT INTO scores VALUES ('lb.classic', 1, 10), ('lb.classic', 2, 11),"
+                "('lb.arcade', 1, 12), ('lb.classic', 8, 13), ('lb.arcade', 2, 14),"
+                "('lb.classic', 1, 20), ('lb.classic', 2, 21), ('lb.classic', 1, 30),"
+                "('lb.arcade', 1, 40);"
+                "INSERT INTO achievements VALUES ('ach.expert', 5)");
+    }
+    testing::internal::CaptureStderr();
+    auto services = open();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(scores(services->best("classic", 10)), (std::vector<int64_t>{8, 2, 1}));
+    EXPECT_EQ(scores(services->best("arcade", 10)), (std::vector<int64_t>{2, 1}));
+    EXPECT_TRUE(services->achievements()[1].unlocked);
+    services->reportScore("classic", 3);
+    services.reset();
+    EXPECT_EQ(scores(open()->best("classic", 10)), (std::vector<int64_t>{8, 3, 2, 1}))
+        << "migrated once: new rows stay";
+}
+
+TEST_F(LocalGameServices, APlantedTriggerMakesTheFileForeign) {
+    {
+        auto seeded = open();
+        seeded->reportScore("classic", 50);
+    }
+    mv::sqlite::openChecked(path_, "test", 1000)
+        .exec("CREATE TRIGGER wipe AFTER INSERT ON scores BEGIN DELETE FROM scores; END");
+    testing::internal::CaptureStderr();
+    auto services = open();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("trigger wipe"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(path_ + ".damaged-1"));
+    services->reportScore("classic", 7);
+    services->reportScore("classic", 9);
+    services->flush();
+    EXPECT_EQ(scores(services->best("classic", 10)), (std::vector<int64_t>{9, 7}));
+}
+
+TEST_F(LocalGameServices, ANewerBuildsFileIsReadAndLeftAsItIs) {
+    {
+        auto seeded = open();
+        seeded->reportScore("classic", 50);
+    }
+    mv::sqlite::openChecked(path_, "test", 1000).exec("PRAGMA user_version=9");
+    const std::string before = readBytes(path_);
+    testing::internal::CaptureStderr();
+    {
+        auto services = open();
+        services->reportScore("classic", 70);
+        services->flush();
+        EXPECT_EQ(scores(services->best("classic", 10)), (std::vector<int64_t>{70, 50}));
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("newer version"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(readBytes(path_), before);
 }
 
 TEST_F(LocalGameServices, FileThatCannotBeCreatedThrowsNamingThePath) {
