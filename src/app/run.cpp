@@ -6,6 +6,7 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "engine/frame_builder.h"
+#include "engine/printable.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
 #include "screens/UIManager.h"
@@ -24,7 +25,8 @@ namespace app {
 namespace {
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "mervola: %s\n", message.c_str());
+    // Paths and parser messages quote outside text: nothing of it may drive the terminal.
+    std::fprintf(stderr, "mervola: %s\n", mv::printable(message).c_str());
     return 2;
 }
 
@@ -177,6 +179,9 @@ int run(const Options& o) {
     std::vector<mv::ScriptEvent> script;
     if (!o.script.empty()) {
         std::string text;
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.script, ec))
+            return fail(o.script + ": is a directory, not a script");
         if (!readFile(o.script, text)) return fail(o.script + ": cannot read the script");
         try {
             script = mv::parsePointerScript(text, o.script);
