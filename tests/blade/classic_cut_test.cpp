@@ -9,6 +9,7 @@
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+#include "support/BladeLayer.h"
 #include "support/ClassicGame.h"
 
 #include <algorithm>
@@ -310,8 +311,8 @@ TEST(DoubleScore, TheFruitComesEveryTenSecondsThrownInFromASideEdge) {
     EXPECT_EQ(std::abs(at.x), 12.0f);
     EXPECT_EQ(at.y, -1.5f);
     EXPECT_EQ(at.z, 20.0f);
-    EXPECT_EQ(fruit->layer, kCuttableLayer);
     g.s.frame();
+    EXPECT_TRUE(theBladeCanCut(g.world(), *fruit)) << "on the layer the blade's rays see";
     const glm::vec3 v = fruit->getComponent<mv::RigidBody>()->velocity();
     EXPECT_NEAR(v.x, at.x > 0 ? -6.0f : 6.0f, 0.01f)
         << "300 over one fixed step, towards the middle";
