@@ -1,6 +1,8 @@
 // The real window under a virtual display (run by CTest through xvfb-run): a scripted drag over
 // Classic mode, and the screenshot a player would see at frame 600.
 
+#include "support/display.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +35,10 @@ float saturation(const std::array<int, 3>& c) {
 }
 
 TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) {
+        if (displayRequired()) FAIL() << "no display";
+        GTEST_SKIP() << "no display";
+    }
     fs::path dir = fs::temp_directory_path() / ("mervola-shot-" + std::to_string(getpid()));
     fs::create_directories(dir);
     // Drag in long sweeps from 7 s on, still pressed at frame 600.
