@@ -3,6 +3,7 @@
 
 #include "backends/local/config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,72 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+// toml++ 3.3 tests some characters for Unicode whitespace where TOML expects ASCII: outside
+// strings and comments, and after a backslash in a basic string. For U+00A1..U+0499 and
+// U+FB26..U+FEFE that test reaches __builtin_unreachable(), which is undefined behaviour (found
+// by fuzzing the reader). TOML allows neither there, so such a byte is refused here, before
+// toml++ sees the text. Returns the line of the first byte that is not ASCII outside a string
+// or a comment, or after a backslash in a basic string; 0 when there is none.
+uint32_t lineOfMisplacedNonAscii(std::string_view text) {
+    uint32_t line = 1;
+    size_t i = 0;
+    auto nonAscii = [&](size_t k) { return static_cast<unsigned char>(text[k]) >= 0x80; };
+    auto quotesAt = [&](size_t k, char quote) {
+        size_t n = 0;
+        while (k + n < text.size() && text[k + n] == quote)
+            ++n;
+        return n;
+    };
+    // Skips the string opened at `i` by `quote`: to its end, or to the end of the line for an
+    // unfinished one-line string, which toml++ then reports. False at a misplaced byte.
+    auto skipString = [&](char quote) {
+        const bool multi = quotesAt(i, quote) >= 3;
+        i += multi ? 3 : 1;
+        while (i < text.size()) {
+            char c = text[i];
+            if (c == '\\' && quote == '"') {
+                // An escape, or a line-ending backslash and the blanks it trims.
+                ++i;
+                while (multi && i < text.size() &&
+                       (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+                    line += text[i++] == '\n' ? 1 : 0;
+                if (i < text.size() && nonAscii(i)) return false;
+                ++i;
+                continue;
+            }
+            if (c == '\n') {
+                if (!multi) return true;
+                ++line;
+            }
+            if (multi && c == quote && quotesAt(i, quote) >= 3) {
+                // Up to two quotes may stand just before the closing three.
+                i += std::min<size_t>(quotesAt(i, quote), 5);
+                return true;
+            }
+            ++i;
+            if (!multi && c == quote) return true;
+        }
+        return true;
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        } else if (c == '"' || c == '\'') {
+            if (!skipString(c)) return line;
+        } else if (nonAscii(i)) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 ServiceIds defaultServiceIds() {
@@ -181,19 +248,27 @@ Config loadConfig(const std::string& path) {
     if (!in || std::filesystem::is_directory(path, ec)) throw ConfigError(path + ": cannot open");
     std::ostringstream text;
     text << in.rdbuf();
+    return parseConfig(text.str(), path);
+}
 
+Config parseConfig(const std::string& text, const std::string& name) {
+    if (uint32_t line = lineOfMisplacedNonAscii(text))
+        throw ConfigError(
+            name + ":" + std::to_string(line) +
+            ": a character that is not ASCII where TOML allows ASCII only (outside strings and "
+            "comments, and after a backslash)");
     toml::table root;
     try {
-        root = toml::parse(text.str(), path);
+        root = toml::parse(text, name);
     } catch (const toml::parse_error& e) {
-        throw ConfigError(path + ":" + std::to_string(e.source().begin.line) + ": " +
+        throw ConfigError(name + ":" + std::to_string(e.source().begin.line) + ": " +
                           oneLine(e.description()));
     }
     Config config;
     Reader reader(config);
     reader.read(root);
     if (const auto& p = reader.first())
-        throw ConfigError(path + ":" + std::to_string(p->line) + ": " + p->what);
+        throw ConfigError(name + ":" + std::to_string(p->line) + ": " + p->what);
     return config;
 }
 

@@ -76,6 +76,10 @@ TEST_F(ConfigFile, MissingFileCannotBeOpened) {
     }
 }
 
+constexpr const char* kMisplacedNonAscii =
+    "a character that is not ASCII where TOML allows ASCII only (outside strings and comments, "
+    "and after a backslash)";
+
 struct BadFile {
     const char* text;
     int line;
@@ -132,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "achievements.master repeats the id \"ach.expert\" of achievements.expert"},
         BadFile{"[ads]\nenabled = tru\n", 2, "", false},
         BadFile{"[ads\nenabled = true\n", 1, "", false},
-        BadFile{"[ads]\nenabled = true\nenabled = false\n", 3, "", false}));
+        BadFile{"[ads]\nenabled = true\nenabled = false\n", 3, "", false},
+        // Text that is not ASCII is for strings and comments only; a key or a stray character
+        // like these once sent the TOML library into undefined behaviour.
+        BadFile{"# café\n[ads]\nbanner_unit = \"café\" # olé\ncafé = 1\n", 4, kMisplacedNonAscii},
+        BadFile{"[ads]\nbanner_unit = '''x\n\xc3\xa9'''\nenabled = true\xef\xbb\xb5\n", 4,
+                kMisplacedNonAscii},
+        BadFile{"[ads]\nbanner_unit = \"a\\\"\"\xc2\xa1\n", 2, kMisplacedNonAscii},
+        BadFile{"[ads]\nbanner_unit = \"a\\\xc3\xa9\"\n", 2, kMisplacedNonAscii},
+        BadFile{"[ads]\n\nbanner_unit = \"\"\"a\\  \n  \xc3\xa9\"\"\"\n", 4, kMisplacedNonAscii},
+        BadFile{"[ads]\nbanner_unit = \"\"\"x\"\"\"\"\xc3\xa9\n", 2, kMisplacedNonAscii}));
 
 } // namespace
