@@ -3,7 +3,6 @@
 
 #include "backends/local/config.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -161,70 +160,40 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-// toml++ 3.3 tests some characters for Unicode whitespace where TOML expects ASCII: outside
-// strings and comments, and after a backslash in a basic string. For U+00A1..U+0499 and
-// U+FB26..U+FEFE that test reaches __builtin_unreachable(), which is undefined behaviour (found
-// by fuzzing the reader). TOML allows neither there, so such a byte is refused here, before
-// toml++ sees the text. Returns the line of the first byte that is not ASCII outside a string
-// or a comment, or after a backslash in a basic string; 0 when there is none.
-uint32_t lineOfMisplacedNonAscii(std::string_view text) {
+// toml++ 3.3 asks of almost every character it scans, in keys, values and the text of a bad
+// token, whether it is Unicode whitespace, and for U+00A1..U+0499, U+2C5E..U+3057 (but U+3000)
+// and U+FB26..U+FEFE that test reaches __builtin_unreachable(): undefined behaviour (found by
+// fuzzing the reader). Such a character is refused wherever it stands, before toml++ sees the
+// text; in a string it can be written as a \u escape.
+bool misreadByToml(uint32_t cp) {
+    return (cp >= 0xa1 && cp <= 0x499) || (cp >= 0x2c5e && cp <= 0x3057 && cp != 0x3000) ||
+           (cp >= 0xfb26 && cp <= 0xfefe);
+}
+
+struct Misread {
+    uint32_t line = 0; // 0: none
+    uint32_t codePoint = 0;
+};
+
+// The first such character and its line. Only two- and three-byte UTF-8 sequences can hold one;
+// anything else is left to toml++, which reports bad UTF-8 itself.
+Misread firstMisreadCharacter(std::string_view text) {
+    auto byte = [&](size_t k) {
+        return k < text.size() ? static_cast<uint32_t>(static_cast<unsigned char>(text[k])) : 0u;
+    };
+    auto follows = [&](size_t k) { return (byte(k) & 0xc0) == 0x80; };
     uint32_t line = 1;
-    size_t i = 0;
-    auto nonAscii = [&](size_t k) { return static_cast<unsigned char>(text[k]) >= 0x80; };
-    auto quotesAt = [&](size_t k, char quote) {
-        size_t n = 0;
-        while (k + n < text.size() && text[k + n] == quote)
-            ++n;
-        return n;
-    };
-    // Skips the string opened at `i` by `quote`: to its end, or to the end of the line for an
-    // unfinished one-line string, which toml++ then reports. False at a misplaced byte.
-    auto skipString = [&](char quote) {
-        const bool multi = quotesAt(i, quote) >= 3;
-        i += multi ? 3 : 1;
-        while (i < text.size()) {
-            char c = text[i];
-            if (c == '\\' && quote == '"') {
-                // An escape, or a line-ending backslash and the blanks it trims.
-                ++i;
-                while (multi && i < text.size() &&
-                       (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-                    line += text[i++] == '\n' ? 1 : 0;
-                if (i < text.size() && nonAscii(i)) return false;
-                ++i;
-                continue;
-            }
-            if (c == '\n') {
-                if (!multi) return true;
-                ++line;
-            }
-            if (multi && c == quote && quotesAt(i, quote) >= 3) {
-                // Up to two quotes may stand just before the closing three.
-                i += std::min<size_t>(quotesAt(i, quote), 5);
-                return true;
-            }
-            ++i;
-            if (!multi && c == quote) return true;
-        }
-        return true;
-    };
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\n') {
-            ++line;
-            ++i;
-        } else if (c == '#') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-        } else if (c == '"' || c == '\'') {
-            if (!skipString(c)) return line;
-        } else if (nonAscii(i)) {
-            return line;
-        } else {
-            ++i;
-        }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t b = byte(i);
+        if (b == '\n') ++line;
+        uint32_t cp = 0;
+        if (b >= 0xc2 && b <= 0xdf && follows(i + 1))
+            cp = ((b & 0x1f) << 6) | (byte(i + 1) & 0x3f);
+        else if (b >= 0xe0 && b <= 0xef && follows(i + 1) && follows(i + 2))
+            cp = ((b & 0x0f) << 12) | ((byte(i + 1) & 0x3f) << 6) | (byte(i + 2) & 0x3f);
+        if (misreadByToml(cp)) return {line, cp};
     }
-    return 0;
+    return {};
 }
 
 } // namespace
@@ -252,11 +221,13 @@ Config loadConfig(const std::string& path) {
 }
 
 Config parseConfig(const std::string& text, const std::string& name) {
-    if (uint32_t line = lineOfMisplacedNonAscii(text))
-        throw ConfigError(
-            name + ":" + std::to_string(line) +
-            ": a character that is not ASCII where TOML allows ASCII only (outside strings and "
-            "comments, and after a backslash)");
+    if (Misread m = firstMisreadCharacter(text); m.line > 0) {
+        char what[96];
+        std::snprintf(what, sizeof what,
+                      "U+%04X cannot be read by this build; in a string write it as \\u%04X",
+                      m.codePoint, m.codePoint);
+        throw ConfigError(name + ":" + std::to_string(m.line) + ": " + what);
+    }
     toml::table root;
     try {
         root = toml::parse(text, name);
