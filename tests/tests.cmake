@@ -6,6 +6,18 @@ add_test(NAME soak.bot_games
          COMMAND mervola_tests --gtest_also_run_disabled_tests --gtest_filter=*Soak*)
 set_tests_properties(soak.bot_games PROPERTIES LABELS soak TIMEOUT 1800)
 
+# A short soak for the sanitizer build (`make sanitize`, run by .ci/run): the bot plays each
+# mode for 72000 frames (20 minutes of game time) in a fresh data directory. A sanitizer report
+# fails it through the exit code; Classic must have ended games.
+foreach(scene 1 2 3)
+  add_test(NAME soak.short_scene_${scene}
+           COMMAND sh -c "d=$(mktemp -d) && \"$0\" --headless --autoplay --scene ${scene} \
+                   --frames 72000 --seed 1${scene} --summary --data-dir \"$d\"; rc=$?; rm -rf \"$d\"; exit $rc"
+                   $<TARGET_FILE:mervola>)
+  set_tests_properties(soak.short_scene_${scene} PROPERTIES LABELS soak-short TIMEOUT 600)
+endforeach()
+set_tests_properties(soak.short_scene_1 PROPERTIES FAIL_REGULAR_EXPRESSION "\"games\":0,")
+
 # The renderer, the window and the real game window under a virtual display, from every
 # `make test`: a fresh machine runs them (scripts/install-deps installs Xvfb). There a missing
 # display fails instead of skipping (MERVOLA_REQUIRE_DISPLAY); by hand, without one, they skip.
