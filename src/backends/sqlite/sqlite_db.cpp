@@ -92,8 +92,10 @@ void quickCheck(const Connection& db) {
 // must hold at least one of ours, and each of ours it holds must have exactly our columns.
 // True when the file holds tables of ours (rows to load).
 bool checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
+    // Every object counts, whatever its type column holds: SQLite builds the schema from the
+    // SQL, so a table whose type reads otherwise (a blob 'table', found by fuzzing) still exists.
     Statement userTables(db, "SELECT count(*) FROM sqlite_master "
-                             "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+                             "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     userTables.step();
     if (userTables.integer(0) == 0) return false;
 

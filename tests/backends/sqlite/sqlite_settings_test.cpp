@@ -163,6 +163,16 @@ void brokenPages(const std::string& path) {
     writeBytes(path, bytes);
 }
 
+// A table of the wrong columns whose schema row gives its type as a blob: SQLite still has the
+// table, and it must be found (a shape check that asked for type = 'table' passed it as a new
+// file, and the first statement then failed outside the damage check; found by fuzzing).
+void blobTableType(const std::string& path) {
+    mv::sqlite::openChecked(path, "test", 1000)
+        .exec("CREATE TABLE settings(key TEXT PRIMARY KEY, vuela INTEGER NOT NULL);"
+              "PRAGMA writable_schema=ON;"
+              "UPDATE sqlite_master SET type = CAST('table' AS BLOB) WHERE name = 'settings';");
+}
+
 class DamagedSettings : public SqliteSettings, public testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedSettings, IsKeptAsideAndAFreshStoreWorks) {
@@ -184,13 +194,12 @@ TEST_P(DamagedSettings, IsKeptAsideAndAFreshStoreWorks) {
     EXPECT_EQ(mv::openSqliteSettings(path_)->getInt("best"), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSettings,
-                         testing::Values(Damage{"GarbageBytes", garbageBytes},
-                                         Damage{"ForeignTables", foreignTables},
-                                         Damage{"WrongColumns", wrongColumns},
-                                         Damage{"TextValue", textValue},
-                                         Damage{"BrokenPages", brokenPages}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedSettings,
+    testing::Values(Damage{"GarbageBytes", garbageBytes}, Damage{"ForeignTables", foreignTables},
+                    Damage{"WrongColumns", wrongColumns}, Damage{"TextValue", textValue},
+                    Damage{"BrokenPages", brokenPages}, Damage{"BlobTableType", blobTableType}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
     writeBytes(path_ + ".damaged-1", "kept from last week");
