@@ -1,8 +1,9 @@
 # Quick start:  make play   (install, build, start the game)
 #               make test   (install, build, run every test)
+#               make ci     (what CI runs: make test, make lint, make fuzz and make sanitize)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build debug asan soak bench lint clean
+.PHONY: play test deps build debug asan sanitize soak fuzz ci bench lint clean
 
 play: build
 	./build/mervola $(ARGS)
@@ -26,9 +27,20 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 
+# The scene tests and a short soak of every mode under ASan+UBSan.
+sanitize: asan
+	ctest --test-dir build-asan --output-on-failure -L unit -LE display -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure -L soak-short -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS (20) from its seed corpus in tests/fuzz/corpus.
+fuzz: deps
+	scripts/fuzz
+
+ci: test lint fuzz sanitize
+
 # 200 bot games under ASan+UBSan; outside the default run.
 soak: asan
-	ctest --test-dir build-asan --output-on-failure -L soak
+	ctest --test-dir build-asan --output-on-failure -L '^soak$$'
 
 bench: build
 	./build/mervola_bench
@@ -38,4 +50,4 @@ lint: build
 	scripts/lint build
 
 clean:
-	rm -rf build build-debug build-asan
+	rm -rf build build-debug build-asan build-fuzz

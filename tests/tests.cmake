@@ -12,14 +12,36 @@ add_test(NAME crash.sigkill
          COMMAND mervola_tests --gtest_also_run_disabled_tests --gtest_filter=*CrashSafety*)
 set_tests_properties(crash.sigkill PROPERTIES LABELS "crash;soak" TIMEOUT 900)
 
-# The real window under a virtual display: a scripted drag over Classic mode, screenshot checked.
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN)
-  add_test(NAME windowed.smoke
-           COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
-                   $<TARGET_FILE:mervola_tests> --gtest_also_run_disabled_tests --gtest_filter=*Windowed*:GlRenderer*:SdlWindow*)
-  set_tests_properties(windowed.smoke PROPERTIES LABELS windowed TIMEOUT 300)
-endif()
+# A short soak for the sanitizer build (`make sanitize`, run by .ci/run): the bot plays each
+# mode for 72000 frames (20 minutes of game time) in a fresh data directory. A sanitizer report
+# fails it through the exit code; Classic must have ended games.
+foreach(scene 1 2 3)
+  add_test(NAME soak.short_scene_${scene}
+           COMMAND sh -c "d=$(mktemp -d) && \"$0\" --headless --autoplay --scene ${scene} \
+                   --frames 72000 --seed 1${scene} --summary --data-dir \"$d\"; rc=$?; rm -rf \"$d\"; exit $rc"
+                   $<TARGET_FILE:mervola>)
+  set_tests_properties(soak.short_scene_${scene} PROPERTIES LABELS soak-short TIMEOUT 600)
+endforeach()
+set_tests_properties(soak.short_scene_1 PROPERTIES FAIL_REGULAR_EXPRESSION "\"games\":0,")
+
+# The renderer, the window and the real game window under a virtual display, from every
+# `make test`: a fresh machine runs them (scripts/install-deps installs Xvfb). There a missing
+# display fails instead of skipping (MERVOLA_REQUIRE_DISPLAY); by hand, without one, they skip.
+# One virtual display at a time: `xvfb-run -a` can pick the same free number twice. -noreset:
+# by default the server resets when its last client leaves, and a window opened during the
+# reset finds no display.
+find_program(XVFB_RUN xvfb-run REQUIRED)
+set(MERVOLA_XVFB ${XVFB_RUN} -a -s "-screen 0 1280x720x24 -noreset")
+add_test(NAME display.renderer_and_window
+         COMMAND ${MERVOLA_XVFB} $<TARGET_FILE:mervola_tests> --gtest_filter=GlRenderer.*:SdlWindow.*)
+add_test(NAME windowed.smoke
+         COMMAND ${MERVOLA_XVFB} $<TARGET_FILE:mervola_tests> --gtest_also_run_disabled_tests
+                 --gtest_filter=*Windowed*)
+set_tests_properties(display.renderer_and_window windowed.smoke PROPERTIES
+                     ENVIRONMENT MERVOLA_REQUIRE_DISPLAY=1 RESOURCE_LOCK xvfb TIMEOUT 300
+                     FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|Running 0 tests")
+set_tests_properties(display.renderer_and_window PROPERTIES LABELS "unit;display")
+set_tests_properties(windowed.smoke PROPERTIES LABELS windowed)
 
 # The seams between the game, the engine and the backends. A game source that includes SDL or
 # Bullet must not compile with what the game library sees; the control probe, which includes the

@@ -6,6 +6,7 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "engine/frame_builder.h"
+#include "engine/printable.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
 #include "screens/UIManager.h"
@@ -24,7 +25,8 @@ namespace app {
 namespace {
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "mervola: %s\n", message.c_str());
+    // Paths and parser messages quote outside text: nothing of it may drive the terminal.
+    std::fprintf(stderr, "mervola: %s\n", mv::printable(message).c_str());
     return 2;
 }
 
@@ -62,109 +64,142 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     return 0;
 }
 
-int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
-    using Clock = std::chrono::steady_clock;
-    const auto launched = o.started;
+// What a windowed run holds, made in start-up order and dropped in reverse.
+struct WindowedGame {
+    std::unique_ptr<mv::Window> window;
+    std::unique_ptr<mv::Renderer> renderer;
+    std::unique_ptr<Session> session;
+    bool quit = false; // the game asked to quit (the menu's quit button)
+};
+
+// Frame timings for --profile: a frame's cost (gathering, drawing and presenting it) and the
+// time from the process start to the first frame on screen.
+struct FrameTimes {
+    std::vector<double> drawMs;
+    double firstFrameMs = -1.0;
+};
+
+// Start-up. The window opens while no other thread runs: SDL's video start-up can make libdbus
+// fork (when no session bus runs), and a child forked while another thread holds a lock, such
+// as the allocator's, hangs for good. Once it is open, the renderer's pictures and meshes, the
+// sounds and the audio device are made on worker threads while the renderer warms up.
+// Returns 0, or the exit code of a failure.
+int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
     mv::WindowDesc wd;
     wd.width = o.width;
     wd.height = o.height;
     wd.fullscreen = o.fullscreen;
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
-    // The renderer's meshes and pictures are made while the window and its GL driver open.
-    wd.onDisplayReady = mv::prefetchRendererAssets;
-    // The sounds are synthesised, and then the audio device opened, while the window and the
-    // renderer start: the first frame comes sooner.
-    auto clipsReady = std::async(std::launch::async, [] { Session::clipBank(); });
     std::string error;
-    std::unique_ptr<mv::Window> window = mv::openWindow(wd, error);
-    if (!window) return fail(error + "; use --headless");
+    g.window = mv::openWindow(wd, error);
+    if (!g.window) return fail(error + "; use --headless");
+    mv::prefetchRendererAssets();
+    auto clipsReady = std::async(std::launch::async, [] { Session::clipBank(); });
     // After the video subsystem: SDL's own start-up is not to be run twice at once.
     auto audioReady = std::async(std::launch::async, [] { return mv::makeMixerAudio(); });
-    std::unique_ptr<mv::Renderer> renderer = mv::makeGlRenderer(error);
-    if (!renderer) return fail(error);
-    mv::Window* win = window.get();
-    bool quit = false;
+    g.renderer = mv::makeGlRenderer(error);
+    if (!g.renderer) return fail(error);
+    mv::Window* win = g.window.get();
     desc.width = win->width();
     desc.height = win->height();
     clipsReady.wait();
     desc.audio = audioReady.get();
     desc.vibrate = [win] { win->vibrate(); };
     desc.keepAwake = [win] { win->keepAwake(); };
-    desc.quit = [&quit] { quit = true; };
-    std::unique_ptr<Session> session;
+    desc.quit = [&g] { g.quit = true; };
     try {
-        session = std::make_unique<Session>(std::move(desc));
+        g.session = std::make_unique<Session>(std::move(desc));
     } catch (const mv::StoreError& e) {
         return fail(e.what());
     }
-    mv::World& world = session->world();
-    world.profiling = o.profile;
+    g.session->world().profiling = o.profile;
+    return 0;
+}
+
+// The input of one frame: the bot's, the script's or the player's.
+mv::InputState frameInput(const Options& o, const mv::WindowInput& wi, mv::World& world, Bot& bot,
+                          mv::ScriptedPointer& pointer, long f) {
+    if (o.autoplay) return bot.next(world);
+    if (!o.script.empty()) return pointer.frameInput(f);
+    mv::InputState in;
+    in.pointer = {wi.pointerX, wi.pointerY};
+    in.held = wi.held;
+    in.pressed = wi.pressed;
+    in.released = wi.released;
+    in.backReleased = wi.backReleased;
+    return in;
+}
+
+// Writes the frame just drawn as a PNG. Returns 0, or the exit code of a failure.
+int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFrame& frame) {
+    std::vector<uint8_t> rgba;
+    if (!renderer.readPixels(frame.width, frame.height, rgba) ||
+        !mv::writePng(o.screenshot, frame.width, frame.height, rgba))
+        return fail(o.screenshot + ": cannot write the screenshot");
+    return 0;
+}
+
+// The frame loop, until the window closes, the game quits, the frame count is reached or the
+// screenshot is taken. Returns 0, or the exit code of a failure.
+int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent> script,
+                 FrameTimes& times) {
+    using Clock = std::chrono::steady_clock;
+    mv::Window& win = *g.window;
+    mv::World& world = g.session->world();
     mv::ScriptedPointer pointer(std::move(script));
     Bot bot(o.seed);
     mv::RenderFrame frame;
-    std::vector<double> drawTimes;
-    double firstFrameMs = -1.0;
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
     const bool fixedStep = !o.script.empty() || !o.screenshot.empty() || o.frames >= 0;
-    for (long f = 1; !quit && (o.frames < 0 || f <= o.frames); ++f) {
+    for (long f = 1; !g.quit && (o.frames < 0 || f <= o.frames); ++f) {
         mv::WindowInput wi;
-        win->poll(wi);
+        win.poll(wi);
         if (wi.quit) break;
-        if (win->width() != world.screenWidth() || win->height() != world.screenHeight())
-            world.setScreenSize(win->width(), win->height());
-        mv::InputState in;
-        if (o.autoplay) {
-            in = bot.next(world);
-        } else if (!o.script.empty()) {
-            in = pointer.frameInput(f);
-        } else {
-            in.pointer = {wi.pointerX, wi.pointerY};
-            in.held = wi.held;
-            in.pressed = wi.pressed;
-            in.released = wi.released;
-            in.backReleased = wi.backReleased;
-        }
+        if (win.width() != world.screenWidth() || win.height() != world.screenHeight())
+            world.setScreenSize(win.width(), win.height());
+        mv::InputState in = frameInput(o, wi, world, bot, pointer, f);
         // Sent to the background: a play scene pauses, as a phone game does.
         if (wi.focusLost && world.activeScene() >= 1)
             if (auto* ui = world.findObjectOfType<UIManager>()) ui->pause();
         auto now = Clock::now();
         double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
         last = now;
-        session->step(in, dt);
+        g.session->step(in, dt);
         auto drawStart = Clock::now();
         mv::gatherFrame(world, frame);
-        renderer->draw(frame);
-        if (!o.screenshot.empty() && f == o.atFrame) {
-            std::vector<uint8_t> rgba;
-            if (!renderer->readPixels(frame.width, frame.height, rgba) ||
-                !mv::writePng(o.screenshot, frame.width, frame.height, rgba))
-                return fail(o.screenshot + ": cannot write the screenshot");
-            break;
-        }
-        win->swap();
-        // A frame's cost: gathering, drawing and presenting it.
-        drawTimes.push_back(
+        g.renderer->draw(frame);
+        if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
+        win.swap();
+        times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
-        if (firstFrameMs < 0.0)
-            firstFrameMs =
-                std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+        if (times.firstFrameMs < 0.0)
+            times.firstFrameMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - o.started).count();
     }
-    if (o.summary) {
-        std::string line = summaryJson(*session);
-        if (o.profile && !drawTimes.empty()) {
-            std::sort(drawTimes.begin(), drawTimes.end());
-            char extra[160];
-            std::snprintf(extra, sizeof extra,
-                          ",\"render_ms_median\":%.3f,\"first_frame_ms\":%.1f}",
-                          drawTimes[drawTimes.size() / 2], firstFrameMs);
-            line.pop_back();
-            line += extra;
-        }
-        std::printf("%s\n", line.c_str());
-    }
+    return 0;
+}
+
+// The summary line, with the median frame cost and the first frame's time under --profile.
+std::string windowedSummary(const Options& o, Session& session, FrameTimes& times) {
+    std::string line = summaryJson(session);
+    if (!o.profile || times.drawMs.empty()) return line;
+    std::sort(times.drawMs.begin(), times.drawMs.end());
+    char extra[160];
+    std::snprintf(extra, sizeof extra, ",\"render_ms_median\":%.3f,\"first_frame_ms\":%.1f}",
+                  times.drawMs[times.drawMs.size() / 2], times.firstFrameMs);
+    line.pop_back();
+    return line + extra;
+}
+
+int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
+    WindowedGame g;
+    if (int code = startWindowed(o, std::move(desc), g)) return code;
+    FrameTimes times;
+    if (int code = playWindowed(o, g, std::move(script), times)) return code;
+    if (o.summary) std::printf("%s\n", windowedSummary(o, *g.session, times).c_str());
     return 0;
 }
 
@@ -177,6 +212,9 @@ int run(const Options& o) {
     std::vector<mv::ScriptEvent> script;
     if (!o.script.empty()) {
         std::string text;
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.script, ec))
+            return fail(o.script + ": is a directory, not a script");
         if (!readFile(o.script, text)) return fail(o.script + ": cannot read the script");
         try {
             script = mv::parsePointerScript(text, o.script);

@@ -1,6 +1,6 @@
 #pragma once
 // The renderer's CPU-side pictures and geometry (board texels, sprite atlas, meshes). They need
-// no GL context, so making them can start while the window and its driver are still opening.
+// no GL context, so they are made on worker threads while the renderer warms up.
 
 #include "art/atlas.h"
 #include "art/meshes.h"

@@ -84,12 +84,14 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
             half->addComponent<mv::SphereCollider>()->radius = 0.4f;
             half->addComponent<mv::MeshRenderer>()->mesh = {mv::MeshShape::FruitHalf, f.kind,
                                                             static_cast<uint8_t>(side)};
+            // The piece's manager comes before its sound: it sets the volume from the music
+            // switch when it is created, and the splat then starts at that volume.
+            half->addComponent<sliceManager>();
             auto* src = half->addComponent<mv::AudioSource>();
             if (side == 0) { // one splat per cut, not two
                 src->setClip(o.world().clip(mv::clips::kSplat[static_cast<size_t>(f.kind) % 3]));
                 src->playOnAwake = true;
             }
-            half->addComponent<sliceManager>();
         }
     });
     r.addTemplate("Splash/" + name + "Splash", [f](mv::GameObject& o) {

@@ -1,5 +1,7 @@
 #include "engine/input.h"
 
+#include "engine/printable.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -16,8 +18,9 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
         std::istringstream ls(line);
         std::string frameTok, kindTok;
         if (!(ls >> frameTok)) continue; // blank or comment
+        // Tokens are quoted as printable text: a binary file must not drive the terminal.
         auto fail = [&](const std::string& why) {
-            throw ScriptError(name + ":" + std::to_string(lineNo) + ": " + why);
+            throw ScriptError(printable(name) + ":" + std::to_string(lineNo) + ": " + why);
         };
         ScriptEvent ev;
         size_t used = 0;
@@ -27,7 +30,7 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
             used = 0;
         }
         if (used != frameTok.size() || ev.frame < 0)
-            fail("expected a frame number, got '" + frameTok + "'");
+            fail("expected a frame number, got '" + printable(frameTok) + "'");
         if (!(ls >> kindTok)) fail("expected down, move, up or back after the frame number");
         if (kindTok == "down")
             ev.kind = ScriptEvent::Kind::Down;
@@ -38,12 +41,13 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
         else if (kindTok == "back")
             ev.kind = ScriptEvent::Kind::Back;
         else
-            fail("unknown event '" + kindTok + "' (down, move, up or back)");
+            fail("unknown event '" + printable(kindTok) + "' (down, move, up or back)");
         if (ev.kind != ScriptEvent::Kind::Back) {
-            if (!(ls >> ev.x >> ev.y)) fail("expected x and y in pixels after '" + kindTok + "'");
+            if (!(ls >> ev.x >> ev.y))
+                fail("expected x and y in pixels after '" + printable(kindTok) + "'");
         }
         std::string extra;
-        if (ls >> extra) fail("unexpected '" + extra + "' at the end of the line");
+        if (ls >> extra) fail("unexpected '" + printable(extra) + "' at the end of the line");
         if (!out.empty() && ev.frame < out.back().frame) fail("frame numbers must not go back");
         out.push_back(ev);
     }

@@ -1,7 +1,6 @@
 #pragma once
 // The desktop window with its OpenGL 3.3 core context, input events and haptics.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,9 +12,6 @@ struct WindowDesc {
     bool vsync = true;
     bool hidden = false; // for off-screen runs under Xvfb
     std::string title = "Mervola";
-    // Called once the display is known to work, before the slow part of opening (loading the
-    // GL driver): work that needs no context can start there.
-    std::function<void()> onDisplayReady;
 };
 
 // Input gathered by one poll: the state at the end of the poll plus the edges seen during it.

@@ -345,9 +345,33 @@ bool World::loadSceneNow(int index) {
     for (auto& o : objects_)
         if (!o->removed_ && !o->persistent_ && !o->transform().parent()) removeObject(o.get());
     compact();
+    releaseTime();
     activeScene_ = index;
     runBuild([&] { (*scene)(*this); });
     return true;
+}
+
+// ---- Time scale -------------------------------------------------------------------------
+
+void World::setTimeScale(float s) {
+    s = s < 0.0f ? 0.0f : s;
+    if (timeHeld_)
+        heldScale_ = s;
+    else
+        timeScale_ = s;
+}
+
+void World::holdTime() {
+    if (timeHeld_) return;
+    heldScale_ = timeScale_;
+    timeScale_ = 0.0f;
+    timeHeld_ = true;
+}
+
+void World::releaseTime() {
+    if (!timeHeld_) return;
+    timeHeld_ = false;
+    timeScale_ = heldScale_;
 }
 
 // ---- The frame --------------------------------------------------------------------------

@@ -99,7 +99,15 @@ class World {
     float unscaledDeltaTime() const { return dtReal_; }
     float smoothDeltaTime() const { return smoothDeltaTime_; }
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
+    // While the clock is held (the pause screen), the scale stays 0 and a write is kept as the
+    // scale the game would have, to be applied when the hold ends.
+    void setTimeScale(float s);
+    // The pause screen: stops the clock and keeps the current scale. A second hold changes
+    // nothing. Ended by releaseTime() or by the next scene load (the screen goes with its scene).
+    void holdTime();
+    // Resume: the scale the game would have now, the last one written during the hold.
+    void releaseTime();
+    bool timeHeld() const { return timeHeld_; }
     static constexpr double kMaxFrameTime = 1.0 / 3.0;
     static constexpr double kFixedStep = 0.02;
 
@@ -250,6 +258,8 @@ class World {
     uint64_t frame_ = 0;
     double time_ = 0.0, realtime_ = 0.0, physicsTime_ = 0.0;
     float deltaTime_ = 0.0f, dtReal_ = 0.0f, smoothDeltaTime_ = 0.0f, timeScale_ = 1.0f;
+    bool timeHeld_ = false;
+    float heldScale_ = 1.0f; // the scale to resume with while the clock is held
     float recentDeltas_[10] = {};
     int recentCount_ = 0, recentNext_ = 0;
 

@@ -67,14 +67,17 @@ void UIManager::pause() {
     globalValue::trailStopper = true;
     AdsCotroller::ShowAdsbanner();
     if (pauseCanvas) pauseCanvas->setActive(true);
-    world().setTimeScale(0.0f);
+    // Held, not set: a launcher switched on, a bonus or the end of a slow-down in this frame
+    // or later leaves the game stopped until Resume.
+    world().holdTime();
 }
 
 void UIManager::Resume() {
     globalValue::trailStopper = false;
     if (pauseCanvas) pauseCanvas->setActive(false);
     AdsCotroller::HideAds();
-    world().setTimeScale(timeController::isFreezy ? 0.5f : 1.0f);
+    // The scale the game would have had: 0.5 during a freeze's slow-down, otherwise 1.
+    world().releaseTime();
 }
 
 void UIManager::Home() {

@@ -58,6 +58,8 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
     std::string blocker = s.file("not-a-dir", "x");
     std::string badConfig = s.file("bad.toml", "[ads]\nenabled = \"yes\"\n");
     std::string unknownKey = s.file("odd.toml", "# ads\n[ads]\nbanner_unit = \"b\"\nwobble = 3\n");
+    // A binary line: terminal control codes (colour, bell) must reach stderr escaped.
+    std::string binary = s.file("binary.txt", "1 \x1b[31mred\x07 2 3\n");
     struct Case {
         std::string args;
         std::string says;
@@ -72,13 +74,30 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
         {"--headless --frames 1 --data-dir " + blocker + "/sub", "not-a-dir"},
         {"--headless --frames 1 --config " + badConfig, "bad.toml:2"},
         {"--headless --frames 1 --config " + unknownKey, "odd.toml:4"},
+        // Frame counts: none runs forever or prints a huge number.
+        {"--headless --frames 99999999999999999999", "--frames must be at most 1000000000"},
+        {"--headless --frames 9223372036854775808", "--frames must be at most 1000000000"},
+        {"--headless --frames 18446744073709551616", "--frames must be at most 1000000000"},
+        {"--headless --frames 1000000001", "--frames must be at most 1000000000"},
+        {"--headless --frames -1", "--frames must be 1 or more"},
+        {"--headless --frames 0", "--frames must be 1 or more"},
+        {"--headless --frames 12x", "--frames expects a whole number of frames, not '12x'"},
+        {"--frames 3 --screenshot x.png --at-frame -1", "--at-frame must be 1 or more"},
+        {"--headless --frames 1 --script " + s.dir.string(), "is a directory"},
+        {"--headless --frames 1 --script " + binary + " --data-dir " + s.dir.string(),
+         "unknown event '\\x1b[31mred\\x07'"},
+        {"--headless --frames 1 --data-dir ''", "--data-dir must not be empty"},
         {"--frames 1 --data-dir " + s.dir.string(), "no display",
          "env -u DISPLAY -u WAYLAND_DISPLAY"},
     };
     for (const Case& c : cases) {
-        Result r = run(c.args, c.env);
+        // A count taken as "run forever" fails here instead of hanging the suite.
+        Result r = run(c.args, "timeout 20 " + c.env);
         EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        for (char ch : r.out)
+            EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << c.args << "\n"
+                                                                              << r.out;
     }
 }
 

@@ -1,6 +1,8 @@
 // The real window under a virtual display (run by CTest through xvfb-run): a scripted drag over
 // Classic mode, and the screenshot a player would see at frame 600.
 
+#include "support/display.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +35,10 @@ float saturation(const std::array<int, 3>& c) {
 }
 
 TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) {
+        if (displayRequired()) FAIL() << "no display";
+        GTEST_SKIP() << "no display";
+    }
     fs::path dir = fs::temp_directory_path() / ("mervola-shot-" + std::to_string(getpid()));
     fs::create_directories(dir);
     // Drag in long sweeps from 7 s on, still pressed at frame 600.
@@ -109,3 +114,52 @@ TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
 }
 
 } // namespace
+
+// Start-up order, read from the system calls: SDL's video start-up can make libdbus fork when
+// no session bus runs, and a child forked while another thread holds a lock (the allocator's)
+// hangs. So every fork comes before the first thread, and no thread starts before the window's
+// GL driver is loaded.
+TEST(DISABLED_Windowed, NoThreadStartsBeforeTheWindowIsOpen) {
+    if (!std::getenv("DISPLAY")) {
+        if (displayRequired()) FAIL() << "no display";
+        GTEST_SKIP() << "no display";
+    }
+    if (std::system("command -v strace >/dev/null") != 0) {
+        if (displayRequired()) FAIL() << "strace is missing (scripts/install-deps installs it)";
+        GTEST_SKIP() << "no strace";
+    }
+    fs::path dir = fs::temp_directory_path() / ("mervola-start-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path trace = dir / "trace.txt";
+    std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS strace -f -e trace=clone,clone3,openat -o " +
+                      trace.string() + " " + MERVOLA_BINARY + " --scene 1 --frames 5 --data-dir " +
+                      (dir / "data").string() + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+
+    std::ifstream in(trace);
+    std::string line;
+    int lineNo = 0, firstThread = 0, driverLoaded = 0, lastFork = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        // "clone3({flags=...CLONE_THREAD..." starts a thread; a clone that signals SIGCHLD is a
+        // fork ("--- SIGCHLD" lines are the signal itself, "<... resumed>" lines carry no flags).
+        const bool clone =
+            line.find("clone(") != std::string::npos || line.find("clone3(") != std::string::npos;
+        if (clone && line.find("CLONE_THREAD") != std::string::npos) {
+            if (firstThread == 0) firstThread = lineNo;
+        } else if (clone && line.find("SIGCHLD") != std::string::npos) {
+            lastFork = lineNo;
+        }
+        if (driverLoaded == 0 && line.find("_dri.so") != std::string::npos &&
+            line.find("ENOENT") == std::string::npos)
+            driverLoaded = lineNo;
+    }
+    fs::remove_all(dir);
+    ASSERT_GT(driverLoaded, 0) << "the GL driver was not seen loading";
+    ASSERT_GT(firstThread, 0) << "the game starts worker threads";
+    EXPECT_GT(firstThread, driverLoaded) << "a thread started before the window was open";
+    if (lastFork > 0) {
+        EXPECT_LT(lastFork, firstThread) << "a fork (line " << lastFork << ") while threads ran";
+    }
+}

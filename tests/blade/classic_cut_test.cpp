@@ -9,6 +9,7 @@
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+#include "support/BladeLayer.h"
 #include "support/ClassicGame.h"
 
 #include <algorithm>
@@ -92,15 +93,29 @@ TEST(ClassicCut, ACutLeavesPiecesThatHoldThenFlyApartAndAStainThatSlidesDown) {
     EXPECT_FALSE(g.world().find("AppleSplash(Clone)"));
 }
 
+// What the sound output was asked to play for a cut's splat: it starts at the volume the music
+// switch gives, never loud for a moment before the pieces are muted.
 TEST(ClassicCut, PiecesAreSilentWithMusicOff) {
-    ClassicGame g;
-    g.begin();
-    globalValue::isMusic = false;
-    g.cutAt(ClassicGame::spot(0));
-    for (mv::GameObject* p : withTag(g, tags::kPieceOne))
-        EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), 0.0f);
-    for (mv::GameObject* p : withTag(g, tags::kPieceTwo))
-        EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), 0.0f);
+    for (bool music : {true, false}) {
+        SCOPED_TRACE(music ? "music on" : "music off");
+        ClassicGame g;
+        g.begin();
+        globalValue::isMusic = music;
+        const size_t before = g.s.audio().records()->size();
+        g.cutAt(ClassicGame::spot(0));
+        g.cutAt(ClassicGame::spot(1), "Fruits/Kiwi");
+        const auto& played = *g.s.audio().records();
+        int splats = 0;
+        for (size_t i = before; i < played.size(); ++i) {
+            if (!played[i].clip.starts_with("splat")) continue;
+            ++splats;
+            EXPECT_EQ(played[i].volume, music ? 1.0f : 0.0f) << played[i].clip;
+        }
+        EXPECT_EQ(splats, 2) << "one splat per cut fruit";
+        for (const char* tag : {tags::kPieceOne, tags::kPieceTwo})
+            for (mv::GameObject* p : withTag(g, tag))
+                EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), music ? 1.0f : 0.0f);
+    }
 }
 
 TEST(ClassicCut, APauseDelaysNeitherThePiecesNorTheStainsWaitButStopsTheSlide) {
@@ -294,8 +309,8 @@ TEST(DoubleScore, TheFruitComesEveryTenSecondsThrownInFromASideEdge) {
     EXPECT_EQ(std::abs(at.x), 12.0f);
     EXPECT_EQ(at.y, -1.5f);
     EXPECT_EQ(at.z, 20.0f);
-    EXPECT_EQ(fruit->layer, kCuttableLayer);
     g.s.frame();
+    EXPECT_TRUE(theBladeCanCut(g.world(), *fruit)) << "on the layer the blade's rays see";
     const glm::vec3 v = fruit->getComponent<mv::RigidBody>()->velocity();
     EXPECT_NEAR(v.x, at.x > 0 ? -6.0f : 6.0f, 0.01f)
         << "300 over one fixed step, towards the middle";

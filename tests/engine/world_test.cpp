@@ -200,6 +200,32 @@ TEST_F(WorldTest, ScheduledCallsRunWhileInactiveAndStopOnCancel) {
     EXPECT_EQ(world->logLines().back(), "no method \"nope\" to schedule");
 }
 
+// The pause screen's hold on the clock: writes of the scale while it holds are kept for its
+// end, a second hold changes nothing, and a scene load ends it (the screen goes with its scene).
+TEST_F(WorldTest, AHeldClockKeepsTheScaleWrittenMeanwhileForTheRelease) {
+    ASSERT_TRUE(world->loadSceneNow(0));
+    world->setTimeScale(0.5f);
+    world->holdTime();
+    world->holdTime();
+    EXPECT_EQ(world->timeScale(), 0.0f);
+    frames(30);
+    EXPECT_EQ(world->time(), 0.0);
+    world->setTimeScale(1.0f);
+    world->setTimeScale(2.0f);
+    EXPECT_EQ(world->timeScale(), 0.0f) << "nothing sets it above 0 while held";
+    world->releaseTime();
+    EXPECT_EQ(world->timeScale(), 2.0f) << "the last scale written";
+    world->releaseTime();
+    EXPECT_EQ(world->timeScale(), 2.0f);
+
+    world->holdTime();
+    world->setTimeScale(1.0f);
+    world->loadScene(1);
+    frames(1);
+    EXPECT_FALSE(world->timeHeld());
+    EXPECT_EQ(world->timeScale(), 1.0f);
+}
+
 TEST_F(WorldTest, RefsEmptyAfterDestroyAndAfterASceneLoad) {
     ASSERT_TRUE(world->loadSceneNow(0));
     GameObject* first = world->find("first");

@@ -254,10 +254,12 @@ TEST(Bomb, LabelAtTwoSecondsResultsAtFiveThenInterstitialBannerAndCheers) {
     g.begin();
     ASSERT_TRUE(interstitial(g).isLoaded());
     mv::Ref<mv::GameObject> bomb = g.place(paths::kClassicBomb, ClassicGame::spot(3));
-    const glm::vec3 at = bomb->transform().position();
+    // Falling, as a thrown bomb is: not held by the fixture, so only the cut can stop it.
+    bomb->getComponent<mv::RigidBody>()->setKinematic(false);
     g.s.frame();
     g.bladeAt(ClassicGame::spot(3));
     const double t = g.now();
+    const glm::vec3 at = bomb->transform().position();
     EXPECT_TRUE(globalValue::gameIsOver);
     EXPECT_TRUE(globalValue::trailStopper);
     EXPECT_TRUE(downCol::invokeCancel);
@@ -265,6 +267,7 @@ TEST(Bomb, LabelAtTwoSecondsResultsAtFiveThenInterstitialBannerAndCheers) {
     EXPECT_EQ(g.plays(mv::clips::kGameOver), 1);
     EXPECT_EQ(g.count("ExplodeAnim(Clone)"), 1);
     g.lift();
+    g.s.run(20); // a third of a second: a falling bomb would drop half a unit
     EXPECT_EQ(bomb->transform().position(), at) << "it stops where it was hit";
     g.s.back();
     g.s.frame();

@@ -227,13 +227,49 @@ TEST_F(Flow, PauseFreezesTheGameAndResumeGivesItBack) {
     EXPECT_FALSE(globalValue::trailStopper);
 }
 
-TEST_F(Flow, ResumeDuringAFreezeRestoresTheSlowDown) {
-    for (bool freezy : {false, true}) {
-        SCOPED_TRACE(freezy);
-        timeController::isFreezy = freezy;
-        ASSERT_TRUE(drive::tap(s, "pauseButton"));
+// A pause holds whatever writes the time scale while its screen is up (the launchers when they
+// are switched on, a freeze's slow-down starting or ending, the game-over chain), and play
+// resumes at the scale the game would have had.
+TEST(Pause, HoldsAgainstEveryWriteOfTheTimeScaleAndResumesAtTheScaleTheGameWouldHave) {
+    struct Case {
+        const char* what;
+        long pauseFrame;          // the frame in which the back key is released
+        float before;             // the scale set just before the pause (as a freeze does)
+        float writtenWhilePaused; // < 0: nothing
+        float resumesAt;
+    };
+    // Frame 361 is the frame in which the starter switches the launchers on (6 s at 60 fps).
+    const Case cases[] = {
+        {"in play", 400, 1.0f, -1.0f, 1.0f},
+        {"in the frame the launchers are switched on", 361, 1.0f, -1.0f, 1.0f},
+        {"one frame before the launchers", 360, 1.0f, -1.0f, 1.0f},
+        {"during a slow-down", 400, 0.5f, -1.0f, 0.5f},
+        {"a slow-down starts while paused", 400, 1.0f, 0.5f, 0.5f},
+        {"a slow-down ends while paused", 400, 0.5f, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::Session s(inScene(1));
+        s.run(c.pauseFrame - 1);
+        s.world().setTimeScale(c.before);
+        s.back();
+        s.frame();
+        ASSERT_TRUE(active(s, "pauseCanvas"));
+        const int thrown = s.world().counter("thrown.fruit");
+        const double gameTime = s.world().time();
+        drive::seconds(s, 1.0);
+        if (c.writtenWhilePaused >= 0.0f) s.world().setTimeScale(c.writtenWhilePaused);
+        drive::seconds(s, 4.0);
+        EXPECT_FLOAT_EQ(s.world().timeScale(), 0.0f) << "nothing sets it above 0 while paused";
+        EXPECT_DOUBLE_EQ(s.world().time(), gameTime) << "the game clock stood still";
+        EXPECT_EQ(s.world().counter("thrown.fruit"), thrown) << "nothing thrown behind the screen";
+        EXPECT_EQ(s.world().counter("endings.misses") + s.world().counter("endings.bomb"), 0);
+
         ASSERT_TRUE(drive::tap(s, "Resume"));
-        EXPECT_FLOAT_EQ(s.world().timeScale(), freezy ? 0.5f : 1.0f);
+        EXPECT_FALSE(active(s, "pauseCanvas"));
+        EXPECT_FLOAT_EQ(s.world().timeScale(), c.resumesAt);
+        drive::seconds(s, 3.0);
+        EXPECT_GT(s.world().counter("thrown.fruit"), thrown) << "play goes on after the resume";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "spawn/fruitBehave.h"
 #include "spawn/fruitSpawner.h"
 #include "state/names.h"
+#include "support/BladeLayer.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(Launchers, NothingComesBeforeTheStartThenFruitFromBelowTheView) {
     ASSERT_FALSE(fruit.empty());
     mv::GameObject* f = fruit.front();
     EXPECT_EQ(f->tag, f->name) << "the copy's name is cut back to its template's";
-    EXPECT_EQ(f->layer, kCuttableLayer);
+    EXPECT_TRUE(theBladeCanCut(t.w(), *f)) << "on the layer the blade's rays see";
     EXPECT_GE(f->transform().position().z, 10.0f);
     EXPECT_LE(f->transform().position().z, 30.0f);
     EXPECT_GT(f->getComponent<mv::RigidBody>()->velocity().y, 5.0f) << "thrown upwards";

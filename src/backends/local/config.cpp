@@ -160,6 +160,42 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
+// toml++ 3.3 asks of almost every character it scans, in keys, values and the text of a bad
+// token, whether it is Unicode whitespace, and for U+00A1..U+0499, U+2C5E..U+3057 (but U+3000)
+// and U+FB26..U+FEFE that test reaches __builtin_unreachable(): undefined behaviour (found by
+// fuzzing the reader). Such a character is refused wherever it stands, before toml++ sees the
+// text; in a string it can be written as a \u escape.
+bool misreadByToml(uint32_t cp) {
+    return (cp >= 0xa1 && cp <= 0x499) || (cp >= 0x2c5e && cp <= 0x3057 && cp != 0x3000) ||
+           (cp >= 0xfb26 && cp <= 0xfefe);
+}
+
+struct Misread {
+    uint32_t line = 0; // 0: none
+    uint32_t codePoint = 0;
+};
+
+// The first such character and its line. Only two- and three-byte UTF-8 sequences can hold one;
+// anything else is left to toml++, which reports bad UTF-8 itself.
+Misread firstMisreadCharacter(std::string_view text) {
+    auto byte = [&](size_t k) {
+        return k < text.size() ? static_cast<uint32_t>(static_cast<unsigned char>(text[k])) : 0u;
+    };
+    auto follows = [&](size_t k) { return (byte(k) & 0xc0) == 0x80; };
+    uint32_t line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t b = byte(i);
+        if (b == '\n') ++line;
+        uint32_t cp = 0;
+        if (b >= 0xc2 && b <= 0xdf && follows(i + 1))
+            cp = ((b & 0x1f) << 6) | (byte(i + 1) & 0x3f);
+        else if (b >= 0xe0 && b <= 0xef && follows(i + 1) && follows(i + 2))
+            cp = ((b & 0x0f) << 12) | ((byte(i + 1) & 0x3f) << 6) | (byte(i + 2) & 0x3f);
+        if (misreadByToml(cp)) return {line, cp};
+    }
+    return {};
+}
+
 } // namespace
 
 ServiceIds defaultServiceIds() {
@@ -181,19 +217,29 @@ Config loadConfig(const std::string& path) {
     if (!in || std::filesystem::is_directory(path, ec)) throw ConfigError(path + ": cannot open");
     std::ostringstream text;
     text << in.rdbuf();
+    return parseConfig(text.str(), path);
+}
 
+Config parseConfig(const std::string& text, const std::string& name) {
+    if (Misread m = firstMisreadCharacter(text); m.line > 0) {
+        char what[96];
+        std::snprintf(what, sizeof what,
+                      "U+%04X cannot be read by this build; in a string write it as \\u%04X",
+                      m.codePoint, m.codePoint);
+        throw ConfigError(name + ":" + std::to_string(m.line) + ": " + what);
+    }
     toml::table root;
     try {
-        root = toml::parse(text.str(), path);
+        root = toml::parse(text, name);
     } catch (const toml::parse_error& e) {
-        throw ConfigError(path + ":" + std::to_string(e.source().begin.line) + ": " +
+        throw ConfigError(name + ":" + std::to_string(e.source().begin.line) + ": " +
                           oneLine(e.description()));
     }
     Config config;
     Reader reader(config);
     reader.read(root);
     if (const auto& p = reader.first())
-        throw ConfigError(path + ":" + std::to_string(p->line) + ": " + p->what);
+        throw ConfigError(name + ":" + std::to_string(p->line) + ": " + p->what);
     return config;
 }
 

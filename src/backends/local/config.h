@@ -33,6 +33,8 @@ struct Config {
 
 // Reads `path`; keys left out keep the defaults above. Throws ConfigError.
 Config loadConfig(const std::string& path);
+// The same for the text of a file; `name` stands for the file in the messages.
+Config parseConfig(const std::string& text, const std::string& name);
 
 // A commented config file holding every default, for the player to edit (written on first run).
 std::string defaultConfigText();

@@ -207,9 +207,6 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
         error = "no display: " + reason;
         return nullptr;
     }
-    // Creating the window loads the GL driver, which takes a while: the caller's work goes on
-    // meanwhile.
-    if (desc.onDisplayReady) desc.onDisplayReady();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

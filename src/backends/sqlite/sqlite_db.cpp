@@ -116,8 +116,10 @@ Shape checkShapes(const Connection& db, const std::vector<TableShape>& tables) {
         planted.reset();
         throw Damaged("it holds a " + what + " the game did not make");
     }
+    // Every object counts, whatever its type column holds: SQLite builds the schema from the
+    // SQL, so a table whose type reads otherwise (a blob 'table', found by fuzzing) still exists.
     Statement userTables(db, "SELECT count(*) FROM sqlite_master "
-                             "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+                             "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     userTables.step();
     if (userTables.integer(0) == 0) return Shape::Empty;
 

@@ -8,6 +8,7 @@
 #include "backends/sdl/sdl_window.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
+#include "support/display.h"
 
 #include <algorithm>
 #include <chrono>
@@ -268,7 +269,7 @@ class GlRenderer : public ::testing::Test {
         desc.hidden = true;
         window = mv::openWindow(desc, error);
         if (!window) {
-            if (error.rfind("no display", 0) == 0)
+            if (error.rfind("no display", 0) == 0 && !displayRequired())
                 [&] { GTEST_SKIP() << error; }();
             else
                 ADD_FAILURE() << error;

@@ -53,6 +53,9 @@ TEST_F(ConfigFile, KeysGivenReplaceTheirDefaultsOnly) {
     expected.services.leaderboards["leaderboard_mervola_relax"] = "gp.relax";
     EXPECT_EQ(c, expected);
     EXPECT_EQ(load("ads = { banner_unit = \"b-2\" }\n").bannerUnitId, "b-2");
+    // Text that is not ASCII in strings and comments, escaped where it has to be.
+    EXPECT_EQ(load("# 日本 €\n[ads]\nbanner_unit = \"€ \\u00E9 日本\" # ✓\n").bannerUnitId,
+              "€ é 日本");
 }
 
 TEST_F(ConfigFile, DefaultTextIsCommentedAndLoadsBackToTheDefaults) {
@@ -132,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "achievements.master repeats the id \"ach.expert\" of achievements.expert"},
         BadFile{"[ads]\nenabled = tru\n", 2, "", false},
         BadFile{"[ads\nenabled = true\n", 1, "", false},
-        BadFile{"[ads]\nenabled = true\nenabled = false\n", 3, "", false}));
+        BadFile{"[ads]\nenabled = true\nenabled = false\n", 3, "", false},
+        // Characters the TOML library of this build cannot scan without undefined behaviour,
+        // wherever they stand (found by fuzzing the reader).
+        BadFile{"[ads]\nbanner_unit = \"x\"\ncafé = 1\n", 3,
+                "U+00E9 cannot be read by this build; in a string write it as \\u00E9"},
+        BadFile{"# ok: ñ is \xc3\xb1\n\n[achievements]\nmaster = 2\"\"a.m\"\xef\xbb\x9f\n", 1,
+                "U+00F1 cannot be read by this build; in a string write it as \\u00F1"},
+        BadFile{"c=3 \"3\xcd\xbc)r*_e,3", 1,
+                "U+037C cannot be read by this build; in a string write it as \\u037C"},
+        BadFile{"[ads]\n\n\nbanner_unit = '\xef\xbb\xb5'\n", 4,
+                "U+FEF5 cannot be read by this build; in a string write it as \\uFEF5"},
+        BadFile{"\xe2\xbb\x9f\n", 1,
+                "U+2EDF cannot be read by this build; in a string write it as \\u2EDF"}));
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "backends/sdl/sdl_window.h"
 #include "engine/window.h"
+#include "support/display.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ class SdlWindow : public ::testing::Test {
         desc.vsync = false;
         std::string error;
         window = mv::openWindow(desc, error);
-        if (!window && error.rfind("no display", 0) == 0) GTEST_SKIP() << error;
+        if (!window && error.rfind("no display", 0) == 0 && !displayRequired())
+            GTEST_SKIP() << error;
         ASSERT_TRUE(window) << error;
         poll(); // whatever the window system queued on opening
     }

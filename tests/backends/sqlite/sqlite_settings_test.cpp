@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -174,6 +175,24 @@ void brokenPages(const std::string& path) {
     writeBytes(path, bytes);
 }
 
+// A table of the wrong columns whose schema row gives its type as a blob: SQLite still has the
+// table, and it must be found (a shape check that asked for type = 'table' passed it as a new
+// file, and the first statement then failed outside the damage check; found by fuzzing).
+// The game's own connections are defensive and refuse to write the schema, so this file is made
+// through a plain one.
+void blobTableType(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE settings(key TEXT PRIMARY KEY, vuela INTEGER NOT NULL);"
+                           "PRAGMA writable_schema=ON;"
+                           "UPDATE sqlite_master SET type = CAST('table' AS BLOB) "
+                           "WHERE name = 'settings';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
 class DamagedSettings : public SqliteSettings, public testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedSettings, IsKeptAsideAndAFreshStoreWorks) {
@@ -199,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedSettings,
     testing::Values(Damage{"GarbageBytes", garbageBytes}, Damage{"ForeignTables", foreignTables},
                     Damage{"WrongColumns", wrongColumns}, Damage{"PlantedTrigger", plantedTrigger},
-                    Damage{"PlantedView", plantedView}, Damage{"BrokenPages", brokenPages}),
+                    Damage{"PlantedView", plantedView}, Damage{"BrokenPages", brokenPages},
+                    Damage{"BlobTableType", blobTableType}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
