@@ -151,6 +151,7 @@ class Component : public Handle {
     bool started_ = false; // onStart has run
     uint64_t wokenFrame_ = 0;
     std::vector<uint64_t> routines_;
+    uint32_t callsHead_ = 0xffffffffu; // first of its scheduled calls in the World's pool
     struct Method {
         std::string name;
         std::function<void()> call;

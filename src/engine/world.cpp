@@ -97,9 +97,9 @@ World::World(WorldDesc desc)
 World::~World() {
     for (auto& o : objects_)
         if (!o->removed_ && !o->transform().parent()) removeObject(o.get());
-    for (auto& [id, state] : routines_)
-        if (state->handle) state->handle.destroy();
-    routines_.clear();
+    for (auto& state : routineSlots_)
+        if (state->owner && state->handle) state->handle.destroy();
+    routineSlots_.clear();
     compact();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -450,88 +450,174 @@ void World::phaseUpdate() {
     walking_ = false;
 }
 
+// ---- Timers -----------------------------------------------------------------------------
+
+// Min-heap order: the earliest due first, ties in order of request.
+bool World::laterTimer(const TimerKey& a, const TimerKey& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+}
+
+uint32_t World::newTimer() {
+    if (freeTimers_.empty()) {
+        timers_.emplace_back();
+        return static_cast<uint32_t>(timers_.size() - 1);
+    }
+    uint32_t slot = freeTimers_.back();
+    freeTimers_.pop_back();
+    timers_[slot] = Timer{};
+    return slot;
+}
+
+void World::freeTimer(uint32_t slot) {
+    Timer& t = timers_[slot];
+    if (t.routine == 0 && !t.dead) unlinkCall(slot);
+    t.target = {};
+    freeTimers_.push_back(slot);
+}
+
+void World::queueTimer(uint32_t slot) {
+    const Timer& t = timers_[slot];
+    if (t.clock == WaitClock::Frame) {
+        frameTimers_.push_back(slot);
+        return;
+    }
+    auto& heap = t.clock == WaitClock::Real ? realTimers_ : scaledTimers_;
+    heap.push_back({t.due, t.seq, slot});
+    std::push_heap(heap.begin(), heap.end(), laterTimer);
+}
+
+void World::unlinkCall(uint32_t slot) {
+    Timer& t = timers_[slot];
+    if (t.ownerPrev != kNoTimer) {
+        timers_[t.ownerPrev].ownerNext = t.ownerNext;
+    } else if (Component* c = t.target.get(); c && c->callsHead_ == slot) {
+        c->callsHead_ = t.ownerNext;
+    }
+    if (t.ownerNext != kNoTimer) timers_[t.ownerNext].ownerPrev = t.ownerPrev;
+    t.ownerPrev = t.ownerNext = kNoTimer;
+}
+
 void World::scheduleWait(RoutineState* state, WaitClock clock, double seconds) {
-    Timer t;
+    uint32_t slot = newTimer();
+    Timer& t = timers_[slot];
     t.clock = clock;
     double now = clock == WaitClock::Real ? realtime_ : time_;
     t.due = now + std::max(0.0, seconds);
     t.seq = ++timerSeq_;
     t.frameRequested = frame_;
     t.routine = state->id;
-    timers_.push_back(std::move(t));
+    pendingTimers_.push_back(slot);
 }
 
 void World::scheduleCall(Component* c, std::string_view name, double first, double every,
                          bool repeat) {
-    if (!c->findMethod(name)) {
+    const Component::Method* m = c->findMethod(name);
+    if (!m) {
         log("no method \"" + std::string(name) + "\" to schedule");
         return;
     }
-    Timer t;
+    uint32_t slot = newTimer();
+    Timer& t = timers_[slot];
     t.clock = WaitClock::Scaled;
     t.due = time_ + std::max(0.0, first);
     t.seq = ++timerSeq_;
     t.frameRequested = frame_;
     t.target = Ref<Component>(c);
-    t.name = std::string(name);
+    t.method = static_cast<uint32_t>(m - c->methods_.data());
     t.every = std::max(0.0, every);
     t.repeat = repeat;
-    timers_.push_back(std::move(t));
+    // Linked at the head of the component's list.
+    t.ownerNext = c->callsHead_;
+    if (c->callsHead_ != kNoTimer) timers_[c->callsHead_].ownerPrev = slot;
+    c->callsHead_ = slot;
+    pendingTimers_.push_back(slot);
 }
 
 void World::cancelCalls(Component* c, std::optional<std::string_view> name) {
-    Ref<Component> target(c);
-    for (Timer& t : timers_)
-        if (t.routine == 0 && t.target == target && (!name || t.name == *name)) t.dead = true;
+    for (uint32_t slot = c->callsHead_; slot != kNoTimer;) {
+        Timer& t = timers_[slot];
+        uint32_t next = t.ownerNext;
+        if (!name || c->methods_[t.method].name == *name) {
+            unlinkCall(slot);
+            t.dead = true; // freed when its clock reaches it
+        }
+        slot = next;
+    }
 }
 
 bool World::hasCall(const Component* c, std::string_view name) const {
-    Ref<Component> target(const_cast<Component*>(c));
-    for (const Timer& t : timers_)
-        if (!t.dead && t.routine == 0 && t.target == target && t.name == name) return true;
+    for (uint32_t slot = c->callsHead_; slot != kNoTimer; slot = timers_[slot].ownerNext)
+        if (c->methods_[timers_[slot].method].name == name) return true;
     return false;
 }
 
 void World::phaseTimers() {
-    std::vector<size_t> due;
-    for (size_t i = 0; i < timers_.size(); ++i) {
-        const Timer& t = timers_[i];
-        if (t.dead || t.frameRequested >= frame_) continue;
-        bool ready =
-            t.clock == WaitClock::Frame ||
-            (t.clock == WaitClock::Real ? t.due <= realtime_ + kEps : t.due <= time_ + kEps);
-        if (ready) due.push_back(i);
+    // The timers requested before this frame take their places.
+    size_t keep = 0;
+    for (uint32_t slot : pendingTimers_) {
+        if (timers_[slot].frameRequested >= frame_)
+            pendingTimers_[keep++] = slot;
+        else
+            queueTimer(slot);
     }
-    std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
-        const Timer& x = timers_[a];
-        const Timer& y = timers_[b];
-        return x.due != y.due ? x.due < y.due : x.seq < y.seq;
-    });
-    for (size_t idx : due) {
-        if (timers_[idx].dead) continue; // cancelled by an earlier one this frame
-        if (timers_[idx].routine != 0) {
-            timers_[idx].dead = true;
-            resumeRoutine(timers_[idx].routine);
+    pendingTimers_.resize(keep);
+
+    // This frame's due timers: every next-frame wait, and the heads of the two clocks' heaps.
+    dueTimers_.clear();
+    for (uint32_t slot : frameTimers_)
+        dueTimers_.push_back({timers_[slot].due, timers_[slot].seq, slot});
+    frameTimers_.clear();
+    auto takeDue = [&](std::vector<TimerKey>& heap, double now) {
+        while (!heap.empty() && heap.front().due <= now + kEps) {
+            std::pop_heap(heap.begin(), heap.end(), laterTimer);
+            dueTimers_.push_back(heap.back());
+            heap.pop_back();
+        }
+    };
+    takeDue(scaledTimers_, time_);
+    takeDue(realTimers_, realtime_);
+    // One order across the clocks.
+    std::sort(dueTimers_.begin(), dueTimers_.end(),
+              [](const TimerKey& x, const TimerKey& y) { return laterTimer(y, x); });
+
+    for (const TimerKey& key : dueTimers_) {
+        const uint32_t slot = key.slot;
+        if (timers_[slot].dead) { // cancelled before it came due, or by an earlier one this frame
+            freeTimer(slot);
             continue;
         }
-        Component* c = timers_[idx].target.get();
+        if (timers_[slot].routine != 0) {
+            uint64_t routine = timers_[slot].routine;
+            timers_[slot].dead = true;
+            freeTimer(slot);
+            resumeRoutine(routine);
+            continue;
+        }
+        Component* c = timers_[slot].target.get();
         if (!c) {
-            timers_[idx].dead = true;
+            unlinkCall(slot);
+            timers_[slot].dead = true;
+            freeTimer(slot);
             continue;
         }
-        const Component::Method* m = c->findMethod(timers_[idx].name);
-        if (!timers_[idx].repeat) timers_[idx].dead = true;
-        if (m) {
-            auto call = m->call; // the method list may grow while it runs
+        const Component::Method& m = c->methods_[timers_[slot].method];
+        if (!timers_[slot].repeat) {
+            unlinkCall(slot);
+            timers_[slot].dead = true;
+        }
+        {
+            auto call = m.call; // the method list may grow while it runs
             call();
         }
-        Timer& t = timers_[idx];
-        if (t.repeat && !t.dead) {
+        Timer& t = timers_[slot]; // the pool may have grown
+        if (t.dead) {
+            freeTimer(slot);
+        } else {
             t.due += t.every;
             t.frameRequested = frame_; // at most once per frame
+            pendingTimers_.push_back(slot);
         }
     }
-    std::erase_if(timers_, [](const Timer& t) { return t.dead; });
 }
 
 void World::phaseEndOfFrame() {
@@ -557,6 +643,26 @@ void World::phaseEndOfFrame() {
 
 // ---- Routines ---------------------------------------------------------------------------
 
+RoutineState* World::findRoutine(uint64_t id) const {
+    const auto slot = static_cast<uint32_t>(id);
+    if (slot >= routineSlots_.size()) return nullptr;
+    RoutineState* s = routineSlots_[slot].get();
+    return s->owner && s->id == id ? s : nullptr;
+}
+
+// The state goes back to the pool and the owner's list forgets the routine.
+void World::freeRoutine(RoutineState* s) {
+    s->handle.destroy();
+    s->handle = {};
+    auto& list = s->owner->routines_;
+    list.erase(std::remove(list.begin(), list.end(), s->id), list.end());
+    const auto slot = static_cast<uint32_t>(s->id);
+    s->owner = nullptr;
+    s->id = 0;
+    ++s->generation;
+    freeRoutineSlots_.push_back(slot);
+}
+
 uint64_t World::startRoutine(Component* owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return 0;
@@ -564,53 +670,52 @@ uint64_t World::startRoutine(Component* owner, Routine routine) {
         h.destroy(); // routines run only on active objects
         return 0;
     }
-    auto state = std::make_unique<RoutineState>();
+    uint32_t slot;
+    if (freeRoutineSlots_.empty()) {
+        slot = static_cast<uint32_t>(routineSlots_.size());
+        routineSlots_.push_back(std::make_unique<RoutineState>());
+    } else {
+        slot = freeRoutineSlots_.back();
+        freeRoutineSlots_.pop_back();
+    }
+    RoutineState* state = routineSlots_[slot].get();
     state->handle = h;
     state->owner = owner;
-    state->id = ++routineSerial_;
+    state->id = (uint64_t{state->generation + 1} << 32) | slot; // never 0
     state->world = this;
-    h.promise().state = state.get();
+    state->running = 0;
+    state->killed = false;
+    h.promise().state = state;
     uint64_t id = state->id;
-    routines_.emplace(id, std::move(state));
     owner->routines_.push_back(id);
     resumeRoutine(id);
     return id;
 }
 
 void World::resumeRoutine(uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState* s = it->second.get();
-    if (s->killed) return;
+    RoutineState* s = findRoutine(id);
+    if (!s || s->killed) return;
     ++s->running;
     s->handle.resume();
     --s->running;
-    if (s->running == 0 && (s->killed || s->handle.done())) {
-        s->handle.destroy();
-        auto& list = s->owner->routines_;
-        list.erase(std::remove(list.begin(), list.end(), id), list.end());
-        routines_.erase(id);
-    }
+    if (s->running == 0 && (s->killed || s->handle.done())) freeRoutine(s);
 }
 
 void World::stopRoutine(uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState* s = it->second.get();
+    RoutineState* s = findRoutine(id);
+    if (!s) return;
     if (s->running > 0) {
         s->killed = true; // finished once its body returns to the resumer
         return;
     }
-    s->handle.destroy();
-    auto& list = s->owner->routines_;
-    list.erase(std::remove(list.begin(), list.end(), id), list.end());
-    routines_.erase(it);
+    freeRoutine(s);
 }
 
 void World::stopRoutinesOf(Component* owner) {
-    auto ids = owner->routines_;
-    for (uint64_t id : ids)
-        stopRoutine(id);
+    // From the back: stopping one removes it from the list (or marks it, while it runs) and
+    // leaves the ones before it in place.
+    for (size_t i = owner->routines_.size(); i-- > 0;)
+        if (i < owner->routines_.size()) stopRoutine(owner->routines_[i]);
 }
 
 // ---- Physics and camera -----------------------------------------------------------------
