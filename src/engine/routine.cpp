@@ -36,7 +36,7 @@ void* allocateRoutineFrame(std::size_t size) {
     const std::size_t k = sizeClass(size);
     if (k > kClasses || !gPool.alive) return ::operator new(size);
     auto& list = gPool.free[k];
-    if (list.empty()) return ::operator new(k * kGrain);
+    if (list.empty()) return ::operator new(k* kGrain);
     void* p = list.back();
     list.pop_back();
     return p;
