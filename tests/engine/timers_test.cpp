@@ -103,7 +103,7 @@ TEST_F(TimersTest, ACallCancelledByAnEarlierOneInTheSameFrameDoesNotRun) {
         std::vector<std::string> expect;
     };
     const Case cases[] = {
-        {"b", {"k.a", "j.b"}},       // its own later call goes, the other component's stays
+        {"b", {"k.a", "j.b"}},        // its own later call goes, the other component's stays
         {"a", {"k.a", "k.b", "j.b"}}, // a repeating call cancelling itself still runs this once
     };
     for (const Case& c : cases) {
