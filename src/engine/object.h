@@ -58,6 +58,13 @@ class Transform {
     glm::vec3 position_{0.0f};
     glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale_{1.0f};
+    // The world matrix and rotation, rebuilt on first use after this transform or one above it
+    // changed. A clean transform has clean ancestors, so marking stops at a dirty one.
+    mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool dirty_ = true;
+    void refresh() const;
+    void markDirty();
     void touched();
 };
 
