@@ -174,7 +174,7 @@ bool Component::isScheduled(std::string_view name) const {
 
 const Component::Method* Component::findMethod(std::string_view name) const {
     for (const auto& m : methods_)
-        if (m.name == name) return &m;
+        if (m->name == name) return m.get();
     return nullptr;
 }
 

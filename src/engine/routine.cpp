@@ -2,7 +2,6 @@
 
 #include <array>
 #include <new>
-#include <vector>
 
 namespace mv {
 namespace {
@@ -15,15 +14,23 @@ std::size_t sizeClass(std::size_t size) {
     return (size + kGrain - 1) / kGrain;
 }
 
-// Freed frames of each size class, kept for the next routine of that size. Each frame is its
-// own heap block, so one freed after the pool is gone (at thread exit) goes back to the heap.
+// Freed frames of each size class, kept for the next routine of that size and linked through
+// their own first bytes. Each frame is its own heap block, so one freed after the pool is gone
+// (at thread exit) goes back to the heap.
+struct FreeFrame {
+    FreeFrame* next;
+};
+
 struct FramePool {
-    std::array<std::vector<void*>, kClasses + 1> free;
+    std::array<FreeFrame*, kClasses + 1> free{};
     bool alive = true;
     ~FramePool() {
-        for (auto& list : free)
-            for (void* p : list)
-                ::operator delete(p);
+        for (FreeFrame*& head : free)
+            while (head) {
+                FreeFrame* f = head;
+                head = f->next;
+                ::operator delete(f);
+            }
         alive = false;
     }
 };
@@ -35,11 +42,11 @@ thread_local FramePool gPool;
 void* allocateRoutineFrame(std::size_t size) {
     const std::size_t k = sizeClass(size);
     if (k > kClasses || !gPool.alive) return ::operator new(size);
-    auto& list = gPool.free[k];
-    if (list.empty()) return ::operator new(k* kGrain);
-    void* p = list.back();
-    list.pop_back();
-    return p;
+    FreeFrame*& head = gPool.free[k];
+    if (!head) return ::operator new(k* kGrain);
+    FreeFrame* f = head;
+    head = f->next;
+    return f;
 }
 
 void freeRoutineFrame(void* frame, std::size_t size) noexcept {
@@ -48,12 +55,9 @@ void freeRoutineFrame(void* frame, std::size_t size) noexcept {
         ::operator delete(frame);
         return;
     }
-    auto& list = gPool.free[k];
-    try {
-        list.push_back(frame);
-    } catch (...) {
-        ::operator delete(frame);
-    }
+    auto* f = static_cast<FreeFrame*>(frame);
+    f->next = gPool.free[k];
+    gPool.free[k] = f;
 }
 
 } // namespace mv

@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,25 @@ class PhaseTimer {
     bool on_;
     double& total_;
     std::chrono::steady_clock::time_point start_;
+};
+// A copy of an object's children, taken before a walk that may change the list: on the stack
+// for the usual few, so that a walk allocates nothing.
+class ChildrenCopy {
+  public:
+    explicit ChildrenCopy(const std::vector<GameObject*>& children) : size_(children.size()) {
+        if (size_ <= kInline)
+            std::copy(children.begin(), children.end(), inline_.begin());
+        else
+            heap_ = children;
+    }
+    GameObject* const* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    GameObject* const* end() const { return begin() + size_; }
+
+  private:
+    static constexpr size_t kInline = 16;
+    std::array<GameObject*, kInline> inline_{};
+    std::vector<GameObject*> heap_;
+    size_t size_;
 };
 } // namespace
 
@@ -92,14 +112,24 @@ World::World(WorldDesc desc)
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;
     handles_.acquire(); // slot 0 is never handed out
+    // Room for a busy scene's timers from the start; the pools grow beyond it if need be.
+    timers_.reserve(2048);
+    freeTimers_.reserve(2048);
+    scaledTimers_.reserve(2048);
+    realTimers_.reserve(2048);
+    frameTimers_.reserve(256);
+    pendingTimers_.reserve(1024);
+    dueTimers_.reserve(1024);
 }
 
 World::~World() {
     for (auto& o : objects_)
         if (!o->removed_ && !o->transform().parent()) removeObject(o.get());
-    for (auto& state : routineSlots_)
-        if (state->owner && state->handle) state->handle.destroy();
-    routineSlots_.clear();
+    for (uint32_t slot = 0; slot < routineSlotCount_; ++slot) {
+        RoutineState& state = routineAt(slot);
+        if (state.owner && state.handle) state.handle.destroy();
+    }
+    routineChunks_.clear();
     compact();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -157,6 +187,7 @@ GameObject* World::createObject(std::string name) {
 }
 
 void World::componentAdded(Component* c) {
+    ++componentsAdded_;
     registerHandle(c);
     components_.push_back(c);
     if (!building()) wakeComponent(c);
@@ -255,7 +286,7 @@ void World::enableHierarchy(GameObject* obj) {
             c->onEnable();
         }
     }
-    auto children = obj->transform().children();
+    ChildrenCopy children(obj->transform().children());
     for (GameObject* child : children)
         if (child->active_ && !child->removed_) enableHierarchy(child);
 }
@@ -267,7 +298,7 @@ void World::disableHierarchy(GameObject* obj) {
         stopRoutinesOf(c);
         if (c->enabled_) c->onDisable();
     }
-    auto children = obj->transform().children();
+    ChildrenCopy children(obj->transform().children());
     for (GameObject* child : children)
         if (child->active_ && !child->removed_) disableHierarchy(child);
 }
@@ -305,7 +336,7 @@ void World::removeObject(GameObject* obj) {
     assert(!walking_ && "objects are removed only between the walks of the frame");
     if (obj->removed_) return;
     if (obj->activeInHierarchy() && obj->active_) disableHierarchy(obj);
-    auto children = obj->transform().children();
+    ChildrenCopy children(obj->transform().children());
     for (GameObject* child : children) {
         child->active_ = false; // already disabled with the parent
         removeObject(child);
@@ -410,8 +441,8 @@ void World::phasePhysics() {
         physicsTime_ += kFixedStep;
         syncBodiesFromPhysics();
         // Copy: a callback may create or switch off colliders.
-        std::vector<TriggerEnter> events = enters;
-        for (const TriggerEnter& e : events) {
+        triggerEvents_.assign(enters.begin(), enters.end());
+        for (const TriggerEnter& e : triggerEvents_) {
             auto* trigger = static_cast<Collider*>(e.triggerUser);
             auto* other = static_cast<Collider*>(e.otherUser);
             if (!trigger || !other) continue;
@@ -523,7 +554,9 @@ void World::scheduleCall(Component* c, std::string_view name, double first, doub
     t.seq = ++timerSeq_;
     t.frameRequested = frame_;
     t.target = Ref<Component>(c);
-    t.method = static_cast<uint32_t>(m - c->methods_.data());
+    t.method = 0;
+    while (c->methods_[t.method].get() != m)
+        ++t.method;
     t.every = std::max(0.0, every);
     t.repeat = repeat;
     // Linked at the head of the component's list.
@@ -537,7 +570,7 @@ void World::cancelCalls(Component* c, std::optional<std::string_view> name) {
     for (uint32_t slot = c->callsHead_; slot != kNoTimer;) {
         Timer& t = timers_[slot];
         uint32_t next = t.ownerNext;
-        if (!name || c->methods_[t.method].name == *name) {
+        if (!name || c->methods_[t.method]->name == *name) {
             unlinkCall(slot);
             t.dead = true; // freed when its clock reaches it
         }
@@ -547,7 +580,7 @@ void World::cancelCalls(Component* c, std::optional<std::string_view> name) {
 
 bool World::hasCall(const Component* c, std::string_view name) const {
     for (uint32_t slot = c->callsHead_; slot != kNoTimer; slot = timers_[slot].ownerNext)
-        if (c->methods_[timers_[slot].method].name == name) return true;
+        if (c->methods_[timers_[slot].method]->name == name) return true;
     return false;
 }
 
@@ -600,15 +633,12 @@ void World::phaseTimers() {
             freeTimer(slot);
             continue;
         }
-        const Component::Method& m = c->methods_[timers_[slot].method];
+        const Component::Method& m = *c->methods_[timers_[slot].method];
         if (!timers_[slot].repeat) {
             unlinkCall(slot);
             timers_[slot].dead = true;
         }
-        {
-            auto call = m.call; // the method list may grow while it runs
-            call();
-        }
+        m.call();                 // the method list may grow while it runs; its entries do not move
         Timer& t = timers_[slot]; // the pool may have grown
         if (t.dead) {
             freeTimer(slot);
@@ -623,12 +653,12 @@ void World::phaseTimers() {
 void World::phaseEndOfFrame() {
     // Removal can request more removals (onDestroy); repeat until nothing more is due.
     for (int pass = 0; pass < 8; ++pass) {
-        std::vector<GameObject*> due;
+        dueRemovals_.clear();
         for (auto& o : objects_)
             if (!o->removed_ && o->pendingDestroy_ && o->destroyAt_ <= time_ + kEps)
-                due.push_back(o.get());
-        if (due.empty()) break;
-        for (GameObject* o : due)
+                dueRemovals_.push_back(o.get());
+        if (dueRemovals_.empty()) break;
+        for (GameObject* o : dueRemovals_)
             removeObject(o);
     }
     for (TrailRenderer* t : trails_)
@@ -645,22 +675,26 @@ void World::phaseEndOfFrame() {
 
 RoutineState* World::findRoutine(uint64_t id) const {
     const auto slot = static_cast<uint32_t>(id);
-    if (slot >= routineSlots_.size()) return nullptr;
-    RoutineState* s = routineSlots_[slot].get();
-    return s->owner && s->id == id ? s : nullptr;
+    if (slot >= routineSlotCount_) return nullptr;
+    RoutineState& s = routineAt(slot);
+    return s.owner && s.id == id ? &s : nullptr;
 }
 
-// The state goes back to the pool and the owner's list forgets the routine.
+// The record goes back to the pool and leaves its owner's list.
 void World::freeRoutine(RoutineState* s) {
     s->handle.destroy();
     s->handle = {};
-    auto& list = s->owner->routines_;
-    list.erase(std::remove(list.begin(), list.end(), s->id), list.end());
-    const auto slot = static_cast<uint32_t>(s->id);
+    Component* owner = s->owner;
+    if (s->ownerPrev != kNoTimer)
+        routineAt(s->ownerPrev).ownerNext = s->ownerNext;
+    else
+        owner->routinesHead_ = s->ownerNext;
+    if (s->ownerNext != kNoTimer) routineAt(s->ownerNext).ownerPrev = s->ownerPrev;
+    --owner->routineCount_;
     s->owner = nullptr;
     s->id = 0;
     ++s->generation;
-    freeRoutineSlots_.push_back(slot);
+    freeRoutineSlots_.push_back(s->slot);
 }
 
 uint64_t World::startRoutine(Component* owner, Routine routine) {
@@ -672,22 +706,31 @@ uint64_t World::startRoutine(Component* owner, Routine routine) {
     }
     uint32_t slot;
     if (freeRoutineSlots_.empty()) {
-        slot = static_cast<uint32_t>(routineSlots_.size());
-        routineSlots_.push_back(std::make_unique<RoutineState>());
+        if (routineSlotCount_ % kRoutineChunk == 0) {
+            routineChunks_.push_back(std::make_unique<RoutineState[]>(kRoutineChunk));
+            freeRoutineSlots_.reserve(routineChunks_.size() * kRoutineChunk);
+        }
+        slot = routineSlotCount_++;
     } else {
         slot = freeRoutineSlots_.back();
         freeRoutineSlots_.pop_back();
     }
-    RoutineState* state = routineSlots_[slot].get();
+    RoutineState* state = &routineAt(slot);
     state->handle = h;
     state->owner = owner;
+    state->slot = slot;
     state->id = (uint64_t{state->generation + 1} << 32) | slot; // never 0
     state->world = this;
     state->running = 0;
     state->killed = false;
+    // At the head of the owner's list.
+    state->ownerPrev = kNoTimer;
+    state->ownerNext = owner->routinesHead_;
+    if (owner->routinesHead_ != kNoTimer) routineAt(owner->routinesHead_).ownerPrev = slot;
+    owner->routinesHead_ = slot;
+    ++owner->routineCount_;
     h.promise().state = state;
     uint64_t id = state->id;
-    owner->routines_.push_back(id);
     resumeRoutine(id);
     return id;
 }
@@ -712,10 +755,12 @@ void World::stopRoutine(uint64_t id) {
 }
 
 void World::stopRoutinesOf(Component* owner) {
-    // From the back: stopping one removes it from the list (or marks it, while it runs) and
-    // leaves the ones before it in place.
-    for (size_t i = owner->routines_.size(); i-- > 0;)
-        if (i < owner->routines_.size()) stopRoutine(owner->routines_[i]);
+    // Stopping one unlinks it (or marks it, while it runs); the next is taken first.
+    for (uint32_t slot = owner->routinesHead_; slot != kNoTimer;) {
+        RoutineState& s = routineAt(slot);
+        slot = s.ownerNext;
+        stopRoutine(s.id);
+    }
 }
 
 // ---- Physics and camera -----------------------------------------------------------------

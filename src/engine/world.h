@@ -141,6 +141,8 @@ class World {
         return nullptr;
     }
     size_t objectCount() const; // objects present, active or not
+    // Objects and components created over the world's life.
+    uint64_t createdCount() const { return objectSerial_ + componentsAdded_; }
     template <class F> void forEachObject(F&& f) const {
         for (const auto& o : objects_)
             if (!o->removed_) f(*o);
@@ -273,15 +275,21 @@ class World {
     // Objects in creation order; removed entries are compacted at the end of each frame.
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_; // creation order, null once removed
-    uint64_t objectSerial_ = 0;
+    uint64_t objectSerial_ = 0, componentsAdded_ = 0;
     int buildDepth_ = 0;
     bool walking_ = false; // guards the lists while they are walked
 
     SlotMap<Handle*> handles_; // slot 0 is never handed out
 
     // Routines and timers. A routine's id is its slot with the slot's generation above it.
-    std::vector<std::unique_ptr<RoutineState>> routineSlots_;
+    // Records live in chunks, so that their addresses hold while the pool grows.
+    static constexpr uint32_t kRoutineChunk = 256;
+    std::vector<std::unique_ptr<RoutineState[]>> routineChunks_;
+    uint32_t routineSlotCount_ = 0;
     std::vector<uint32_t> freeRoutineSlots_;
+    RoutineState& routineAt(uint32_t slot) const {
+        return routineChunks_[slot / kRoutineChunk][slot % kRoutineChunk];
+    }
     RoutineState* findRoutine(uint64_t id) const;
     void freeRoutine(RoutineState* s);
     uint64_t timerSeq_ = 0;
@@ -291,6 +299,8 @@ class World {
     std::vector<uint32_t> frameTimers_;               // next-frame waits, in request order
     std::vector<uint32_t> pendingTimers_;             // requested since the last timer phase
     std::vector<TimerKey> dueTimers_;                 // scratch of the timer phase
+    std::vector<TriggerEnter> triggerEvents_;         // scratch of the physics phase
+    std::vector<GameObject*> dueRemovals_;            // scratch of the end of the frame
 
     // Scenes.
     int activeScene_ = -1;
@@ -340,6 +350,8 @@ struct RoutineState {
     int running = 0;
     bool killed = false;
     uint32_t generation = 0; // of its slot; bumped when the slot is freed
+    uint32_t slot = 0;
+    uint32_t ownerPrev = 0xffffffffu, ownerNext = 0xffffffffu; // the owner's other routines
 };
 
 } // namespace mv

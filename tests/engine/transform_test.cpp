@@ -40,13 +40,21 @@ TEST(TransformCache, EveryChangeAboveAnObjectReachesItsWorldPose) {
     // Each step changes one link and reads the leaf (which caches the chain) before the next.
     const std::function<void()> changes[] = {
         [] {},
-        [&] { top->transform().setLocalPosition({3, 0, 0}); },
+        [&] {
+            top->transform().setLocalPosition({3, 0, 0});
+        },
         [&] { top->transform().setLocalRotation(glm::angleAxis(1.0f, glm::vec3(0, 0, 1))); },
-        [&] { mid->transform().setLocalScale({2, 2, 2}); },
-        [&] { top->transform().setPosition({-1, -1, 0}); },
+        [&] {
+            mid->transform().setLocalScale({2, 2, 2});
+        },
+        [&] {
+            top->transform().setPosition({-1, -1, 0});
+        },
         [&] { mid->transform().setRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0))); },
         [&] { mid->transform().setParent(other); },
-        [&] { other->transform().translate({0, 1, 0}); },
+        [&] {
+            other->transform().translate({0, 1, 0});
+        },
         [&] { mid->transform().setParent(nullptr); },
         [&] { leaf->transform().setLocalRotation(glm::angleAxis(2.0f, glm::vec3(0, 1, 0))); },
     };
