@@ -159,14 +159,15 @@ struct BareBullet {
     }
 
     void throwOne() {
-        std::uniform_real_distribution<float> x(-6.5f, 6.5f), z(10.0f, 30.0f), force(400.0f, 630.0f),
-            spin(50.0f, 90.0f);
+        std::uniform_real_distribution<float> x(-6.5f, 6.5f), z(10.0f, 30.0f),
+            force(400.0f, 630.0f), spin(50.0f, 90.0f);
         btVector3 inertia;
         sphere.calculateLocalInertia(1.0f, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &sphere, inertia);
         auto body = std::make_unique<btRigidBody>(info);
         const float px = x(random);
-        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(px, -6, z(random))));
+        body->setWorldTransform(
+            btTransform(btQuaternion::getIdentity(), btVector3(px, -6, z(random))));
         body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
         const float f = force(random) * 0.02f; // one fixed step of the launch force, mass 1
         body->setLinearVelocity(btVector3(px > 0 ? -0.3f * f : 0.3f * f, 1.2f * f, 0));
@@ -206,7 +207,12 @@ void BM_BareBullet(benchmark::State& state) {
     }
     state.counters["fruit"] = static_cast<double>(n);
 }
-BENCHMARK(BM_BareBullet)->ArgName("n")->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_BareBullet)
+    ->ArgName("n")
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

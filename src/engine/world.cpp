@@ -190,6 +190,7 @@ void World::componentAdded(Component* c) {
     ++componentsAdded_;
     registerHandle(c);
     components_.push_back(c);
+    unstarted_.push_back(c);
     if (!building()) wakeComponent(c);
 }
 
@@ -349,11 +350,15 @@ void World::removeObject(GameObject* obj) {
         releaseHandle(c);
     }
     obj->removed_ = true;
+    anyRemoved_ = true;
     obj->transform().setParent(nullptr);
     releaseHandle(obj);
 }
 
 void World::compact() {
+    if (!anyRemoved_) return;
+    anyRemoved_ = false;
+    std::erase_if(unstarted_, [](Component* c) { return c->object_->removed_; });
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](Component* c) { return c->object_->removed_; }),
                       components_.end());
@@ -458,16 +463,19 @@ void World::phasePhysics() {
 }
 
 void World::phaseStart() {
+    // Only the components not started yet are walked, in creation order; those added while
+    // it runs wait for the next frame.
     walking_ = true;
-    size_t n = components_.size();
+    size_t n = unstarted_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = unstarted_[i];
         if (c->started_ || !c->created_ || c->object_->removed_) continue;
         if (c->wokenFrame_ >= frame_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->onStart();
     }
     walking_ = false;
+    std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->object_->removed_; });
 }
 
 void World::phaseUpdate() {

@@ -275,6 +275,8 @@ class World {
     // Objects in creation order; removed entries are compacted at the end of each frame.
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_; // creation order, null once removed
+    std::vector<Component*> unstarted_;  // creation order, those not started yet
+    bool anyRemoved_ = false;            // since the last compaction
     uint64_t objectSerial_ = 0, componentsAdded_ = 0;
     int buildDepth_ = 0;
     bool walking_ = false; // guards the lists while they are walked
