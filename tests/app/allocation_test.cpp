@@ -2,6 +2,9 @@
 // timers, routines, trigger events, removals and the blade's fan reuse what they had. Counted
 // with a replaced global allocator, on this thread and only inside the game's frames.
 
+// Not in sanitizer builds: their allocator must see every allocation itself.
+#if !defined(__SANITIZE_ADDRESS__)
+
 #include "app/Bot.h"
 #include "app/Session.h"
 
@@ -98,3 +101,5 @@ TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInFramesThatCreateNo
 }
 
 } // namespace
+
+#endif // !__SANITIZE_ADDRESS__

@@ -42,12 +42,12 @@ TEST_P(PressFan, EveryRayOfTheFanIsCountedAndHitsWhatItWouldHit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classic, PressFan,
-    ::testing::Values(FanCase{"Nothing", {}, 0, 0},
-                      FanCase{"AnApple", {{"Fruits/Apple", 30.0f}}, 1, 1},
-                      FanCase{"TwoApplesInLine", {{"Fruits/Apple", 30.0f}, {"Fruits/Apple", 34.0f}}, 2, 2},
-                      FanCase{"ABomb", {{paths::kClassicBomb, 30.0f}}, 80, 0},
-                      FanCase{"AnAppleBeforeABomb",
-                              {{"Fruits/Apple", 30.0f}, {paths::kClassicBomb, 34.0f}}, 80, 1}),
+    ::testing::Values(
+        FanCase{"Nothing", {}, 0, 0}, FanCase{"AnApple", {{"Fruits/Apple", 30.0f}}, 1, 1},
+        FanCase{"TwoApplesInLine", {{"Fruits/Apple", 30.0f}, {"Fruits/Apple", 34.0f}}, 2, 2},
+        FanCase{"ABomb", {{paths::kClassicBomb, 30.0f}}, 80, 0},
+        FanCase{
+            "AnAppleBeforeABomb", {{"Fruits/Apple", 30.0f}, {paths::kClassicBomb, 34.0f}}, 80, 1}),
     [](const ::testing::TestParamInfo<FanCase>& i) { return std::string(i.param.name); });
 
 } // namespace
