@@ -1,3 +1,66 @@
-#include <benchmark/benchmark.h>
+// Runs the benchmarks and, when the many-fruit rigs ran, prints their table: our frame beside
+// bare Bullet at each N, the ratios of this run, and the growth exponent from 100 to 1000.
 
-BENCHMARK_MAIN();
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// Keeps the per-iteration real time (µs) of every run by name, then reports as usual.
+class TableReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> micros;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                micros[r.benchmark_name()] =
+                    r.GetAdjustedRealTime() *
+                    benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                    benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double get(const std::string& name) const {
+        auto it = micros.find(name);
+        return it == micros.end() ? NAN : it->second;
+    }
+};
+
+void printTable(const TableReporter& r) {
+    const int sizes[] = {30, 100, 300, 1000};
+    bool any = false;
+    for (int n : sizes)
+        any = any || !std::isnan(r.get("BM_BareBullet/n:" + std::to_string(n)));
+    if (!any) return;
+    std::printf("\n| fruit in flight | bare Bullet | our frame, no blade | ratio | our frame, "
+                "blade sweeping | ratio |\n|---|---|---|---|---|---|\n");
+    for (int n : sizes) {
+        const std::string s = std::to_string(n);
+        const double bare = r.get("BM_BareBullet/n:" + s);
+        const double off = r.get("BM_ManyFruit/n:" + s + "/blade:0");
+        const double on = r.get("BM_ManyFruit/n:" + s + "/blade:1");
+        std::printf("| %d | %.1f µs | %.1f µs | %.2f× | %.1f µs | %.2f× |\n", n, bare, off,
+                    off / bare, on, on / bare);
+    }
+    auto exponent = [&](const std::string& a, const std::string& b) {
+        return std::log(r.get(b) / r.get(a)) / std::log(10.0);
+    };
+    std::printf("exponent 100 -> 1000: bare Bullet %.2f, no blade %.2f, blade %.2f\n",
+                exponent("BM_BareBullet/n:100", "BM_BareBullet/n:1000"),
+                exponent("BM_ManyFruit/n:100/blade:0", "BM_ManyFruit/n:1000/blade:0"),
+                exponent("BM_ManyFruit/n:100/blade:1", "BM_ManyFruit/n:1000/blade:1"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printTable(reporter);
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include "state/names.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of the camera
@@ -83,19 +84,34 @@ void BladeController::Control() {
     if (trial_alpha > 0.5f) {
         mv::Camera* cam = w.mainCamera();
         int cast = 0, hits = 0;
-        for (int s = 0; cam && s < 8; ++s) {
-            for (int i = 0; i < raycastCount; ++i) {
-                // Segment ends are converted again for every ray: a hit may move nothing, but
-                // the trail itself never changes inside the fan.
-                glm::vec3 a = cam->worldToScreen(trailPositions[static_cast<size_t>(s)]);
-                glm::vec3 b = cam->worldToScreen(trailPositions[static_cast<size_t>(s) + 1]);
-                float t = static_cast<float>(i) / static_cast<float>(raycastCount);
-                glm::vec3 p = a + t * (b - a);
-                mv::Camera::Ray ray = cam->screenPointToRay(p.x, p.y);
-                ++cast;
-                if (auto hit = w.raycast(ray.origin, ray.direction, kRayLength, kCuttableMask)) {
-                    ++hits;
-                    BlowObject(*hit);
+        if (cam) {
+            // The trail does not change inside the fan, and a hit moves no camera: each point is
+            // projected once.
+            std::array<glm::vec3, 9> screen; // the ends of the fan's eight segments
+            for (size_t k = 0; k < screen.size(); ++k)
+                screen[k] = cam->worldToScreen(trailPositions[k]);
+            // A ray through the same screen point as a ray that hit nothing finds nothing
+            // either: nothing ran between the two casts. It is counted, not cast again. (After
+            // a hit the blow may have switched the collider off or moved it: cast again.)
+            bool havePrevious = false, previousMissed = false;
+            glm::vec3 previous{0.0f};
+            for (size_t s = 0; s + 1 < screen.size(); ++s) {
+                const glm::vec3 a = screen[s];
+                const glm::vec3 b = screen[s + 1];
+                for (int i = 0; i < raycastCount; ++i) {
+                    float t = static_cast<float>(i) / static_cast<float>(raycastCount);
+                    glm::vec3 p = a + t * (b - a);
+                    ++cast;
+                    if (havePrevious && previousMissed && p == previous) continue;
+                    havePrevious = true;
+                    previous = p;
+                    mv::Camera::Ray ray = cam->screenPointToRay(p.x, p.y);
+                    auto hit = w.raycast(ray.origin, ray.direction, kRayLength, kCuttableMask);
+                    previousMissed = !hit;
+                    if (hit) {
+                        ++hits;
+                        BlowObject(*hit);
+                    }
                 }
             }
         }

@@ -10,7 +10,30 @@ namespace mv {
 // ---- Transform --------------------------------------------------------------------------
 
 void Transform::touched() {
+    markDirty();
     owner_.world().markPhysicsDirty();
+}
+
+void Transform::markDirty() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (GameObject* child : children_)
+        child->transform().markDirty();
+}
+
+void Transform::refresh() const {
+    if (!dirty_) return;
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), position_) * glm::mat4_cast(rotation_) *
+                  glm::scale(glm::mat4(1.0f), scale_);
+    if (parent_) {
+        const Transform& up = parent_->transform();
+        worldMatrix_ = up.localToWorld() * m;
+        worldRotation_ = up.rotation() * rotation_;
+    } else {
+        worldMatrix_ = m;
+        worldRotation_ = rotation_;
+    }
+    dirty_ = false;
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
@@ -29,9 +52,8 @@ void Transform::setLocalScale(const glm::vec3& s) {
 }
 
 glm::mat4 Transform::localToWorld() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), position_) * glm::mat4_cast(rotation_) *
-                  glm::scale(glm::mat4(1.0f), scale_);
-    return parent_ ? parent_->transform().localToWorld() * m : m;
+    refresh();
+    return worldMatrix_;
 }
 
 glm::vec3 Transform::position() const {
@@ -40,7 +62,9 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? parent_->transform().rotation() * rotation_ : rotation_;
+    if (!parent_) return rotation_;
+    refresh();
+    return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -150,7 +174,7 @@ bool Component::isScheduled(std::string_view name) const {
 
 const Component::Method* Component::findMethod(std::string_view name) const {
     for (const auto& m : methods_)
-        if (m.name == name) return &m;
+        if (m->name == name) return m.get();
     return nullptr;
 }
 

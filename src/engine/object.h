@@ -58,6 +58,13 @@ class Transform {
     glm::vec3 position_{0.0f};
     glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale_{1.0f};
+    // The world matrix and rotation, rebuilt on first use after this transform or one above it
+    // changed. A clean transform has clean ancestors, so marking stops at a dirty one.
+    mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool dirty_ = true;
+    void refresh() const;
+    void markDirty();
     void touched();
 };
 
@@ -126,7 +133,7 @@ class Component : public Handle {
     uint64_t startRoutine(Routine routine);
     void stopRoutine(uint64_t id);
     void stopAllRoutines();
-    size_t runningRoutines() const { return routines_.size(); }
+    size_t runningRoutines() const { return routineCount_; }
 
     // Calls a member registered with `method` by name, after `delay` seconds of scaled game time,
     // optionally repeating. They keep running while the object is inactive.
@@ -139,7 +146,8 @@ class Component : public Handle {
   protected:
     template <class C> void method(std::string name, void (C::*fn)()) {
         C* self = static_cast<C*>(this);
-        methods_.push_back({std::move(name), [self, fn] { (self->*fn)(); }});
+        methods_.push_back(
+            std::make_unique<Method>(Method{std::move(name), [self, fn] { (self->*fn)(); }}));
     }
 
   private:
@@ -150,12 +158,16 @@ class Component : public Handle {
     bool created_ = false; // onCreate has run
     bool started_ = false; // onStart has run
     uint64_t wokenFrame_ = 0;
-    std::vector<uint64_t> routines_;
+    // Its routines, linked through their records in the World's pool.
+    uint32_t routinesHead_ = 0xffffffffu;
+    uint32_t routineCount_ = 0;
+    uint32_t callsHead_ = 0xffffffffu; // first of its scheduled calls in the World's pool
     struct Method {
         std::string name;
         std::function<void()> call;
     };
-    std::vector<Method> methods_;
+    // Each on its own: a call may register more, and the running one must not move.
+    std::vector<std::unique_ptr<Method>> methods_;
     const Method* findMethod(std::string_view name) const;
 };
 

@@ -9,7 +9,8 @@ namespace mv {
 // ---- Collider ---------------------------------------------------------------------------
 
 RigidBody* Collider::rigidBody() const {
-    return gameObject().getComponent<RigidBody>();
+    if (!rigidBody_) rigidBody_ = gameObject().getComponent<RigidBody>();
+    return rigidBody_;
 }
 
 void Collider::onCreate() {

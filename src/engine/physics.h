@@ -35,6 +35,8 @@ class Collider : public Component {
     glm::vec3 pushedPosition_{0.0f};
     glm::quat pushedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     int pushedLayer_ = 0;
+    // Components stay on their object until it goes, so once found the body is kept.
+    mutable RigidBody* rigidBody_ = nullptr;
     void applyEnabled();
 };
 

@@ -9,8 +9,9 @@ namespace mv {
 // ---- TrailRenderer ----------------------------------------------------------------------
 
 void TrailRenderer::setMaterial(const Material& m) {
-    material_ = m;
-    material_.name = m.name + " (Instance)";
+    // In place: a new stroke picks a colour, and the name's room is reused.
+    material_.color = m.color;
+    material_.name.assign(m.name).append(" (Instance)");
 }
 
 void TrailRenderer::onCreate() {
@@ -57,8 +58,11 @@ std::vector<float> TrailRenderer::life() const {
 // ---- Animator ---------------------------------------------------------------------------
 
 void Animator::setTrigger(std::string_view name) {
-    fired_[std::string(name)] += 1;
-    lastTrigger_ = std::string(name);
+    if (auto it = fired_.find(name); it != fired_.end())
+        ++it->second;
+    else
+        fired_.emplace(std::string(name), 1);
+    lastTrigger_.assign(name); // reuses its room
     if (!isActiveAndEnabled()) return;
     auto it = triggers.find(name);
     if (it == triggers.end()) return;

@@ -4,6 +4,7 @@
 // routine stops for good when its owner's object is deactivated or removed.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -12,10 +13,19 @@ namespace mv {
 
 struct RoutineState;
 
+// Coroutine frames come from a per-thread pool of size classes, so that starting a routine
+// allocates nothing once a frame of its size has been used before.
+void* allocateRoutineFrame(std::size_t size);
+void freeRoutineFrame(void* frame, std::size_t size) noexcept;
+
 class Routine {
   public:
     struct promise_type {
         RoutineState* state = nullptr;
+        static void* operator new(std::size_t size) { return allocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            freeRoutineFrame(frame, size);
+        }
         Routine get_return_object() {
             return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
         }

@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,25 @@ class PhaseTimer {
     bool on_;
     double& total_;
     std::chrono::steady_clock::time_point start_;
+};
+// A copy of an object's children, taken before a walk that may change the list: on the stack
+// for the usual few, so that a walk allocates nothing.
+class ChildrenCopy {
+  public:
+    explicit ChildrenCopy(const std::vector<GameObject*>& children) : size_(children.size()) {
+        if (size_ <= kInline)
+            std::copy(children.begin(), children.end(), inline_.begin());
+        else
+            heap_ = children;
+    }
+    GameObject* const* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    GameObject* const* end() const { return begin() + size_; }
+
+  private:
+    static constexpr size_t kInline = 16;
+    std::array<GameObject*, kInline> inline_{};
+    std::vector<GameObject*> heap_;
+    size_t size_;
 };
 } // namespace
 
@@ -92,14 +112,24 @@ World::World(WorldDesc desc)
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;
     handles_.acquire(); // slot 0 is never handed out
+    // Room for a busy scene's timers from the start; the pools grow beyond it if need be.
+    timers_.reserve(2048);
+    freeTimers_.reserve(2048);
+    scaledTimers_.reserve(2048);
+    realTimers_.reserve(2048);
+    frameTimers_.reserve(256);
+    pendingTimers_.reserve(1024);
+    dueTimers_.reserve(1024);
 }
 
 World::~World() {
     for (auto& o : objects_)
         if (!o->removed_ && !o->transform().parent()) removeObject(o.get());
-    for (auto& [id, state] : routines_)
-        if (state->handle) state->handle.destroy();
-    routines_.clear();
+    for (uint32_t slot = 0; slot < routineSlotCount_; ++slot) {
+        RoutineState& state = routineAt(slot);
+        if (state.owner && state.handle) state.handle.destroy();
+    }
+    routineChunks_.clear();
     compact();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -157,8 +187,10 @@ GameObject* World::createObject(std::string name) {
 }
 
 void World::componentAdded(Component* c) {
+    ++componentsAdded_;
     registerHandle(c);
     components_.push_back(c);
+    unstarted_.push_back(c);
     if (!building()) wakeComponent(c);
 }
 
@@ -255,7 +287,7 @@ void World::enableHierarchy(GameObject* obj) {
             c->onEnable();
         }
     }
-    auto children = obj->transform().children();
+    ChildrenCopy children(obj->transform().children());
     for (GameObject* child : children)
         if (child->active_ && !child->removed_) enableHierarchy(child);
 }
@@ -267,7 +299,7 @@ void World::disableHierarchy(GameObject* obj) {
         stopRoutinesOf(c);
         if (c->enabled_) c->onDisable();
     }
-    auto children = obj->transform().children();
+    ChildrenCopy children(obj->transform().children());
     for (GameObject* child : children)
         if (child->active_ && !child->removed_) disableHierarchy(child);
 }
@@ -305,7 +337,7 @@ void World::removeObject(GameObject* obj) {
     assert(!walking_ && "objects are removed only between the walks of the frame");
     if (obj->removed_) return;
     if (obj->activeInHierarchy() && obj->active_) disableHierarchy(obj);
-    auto children = obj->transform().children();
+    ChildrenCopy children(obj->transform().children());
     for (GameObject* child : children) {
         child->active_ = false; // already disabled with the parent
         removeObject(child);
@@ -318,11 +350,15 @@ void World::removeObject(GameObject* obj) {
         releaseHandle(c);
     }
     obj->removed_ = true;
+    anyRemoved_ = true;
     obj->transform().setParent(nullptr);
     releaseHandle(obj);
 }
 
 void World::compact() {
+    if (!anyRemoved_) return;
+    anyRemoved_ = false;
+    std::erase_if(unstarted_, [](Component* c) { return c->object_->removed_; });
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](Component* c) { return c->object_->removed_; }),
                       components_.end());
@@ -434,8 +470,8 @@ void World::phasePhysics() {
         physicsTime_ += kFixedStep;
         syncBodiesFromPhysics();
         // Copy: a callback may create or switch off colliders.
-        std::vector<TriggerEnter> events = enters;
-        for (const TriggerEnter& e : events) {
+        triggerEvents_.assign(enters.begin(), enters.end());
+        for (const TriggerEnter& e : triggerEvents_) {
             auto* trigger = static_cast<Collider*>(e.triggerUser);
             auto* other = static_cast<Collider*>(e.otherUser);
             if (!trigger || !other) continue;
@@ -451,16 +487,19 @@ void World::phasePhysics() {
 }
 
 void World::phaseStart() {
+    // Only the components not started yet are walked, in creation order; those added while
+    // it runs wait for the next frame.
     walking_ = true;
-    size_t n = components_.size();
+    size_t n = unstarted_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = unstarted_[i];
         if (c->started_ || !c->created_ || c->object_->removed_) continue;
         if (c->wokenFrame_ >= frame_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->onStart();
     }
     walking_ = false;
+    std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->object_->removed_; });
 }
 
 void World::phaseUpdate() {
@@ -474,99 +513,184 @@ void World::phaseUpdate() {
     walking_ = false;
 }
 
+// ---- Timers -----------------------------------------------------------------------------
+
+// Min-heap order: the earliest due first, ties in order of request.
+bool World::laterTimer(const TimerKey& a, const TimerKey& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+}
+
+uint32_t World::newTimer() {
+    if (freeTimers_.empty()) {
+        timers_.emplace_back();
+        return static_cast<uint32_t>(timers_.size() - 1);
+    }
+    uint32_t slot = freeTimers_.back();
+    freeTimers_.pop_back();
+    timers_[slot] = Timer{};
+    return slot;
+}
+
+void World::freeTimer(uint32_t slot) {
+    Timer& t = timers_[slot];
+    if (t.routine == 0 && !t.dead) unlinkCall(slot);
+    t.target = {};
+    freeTimers_.push_back(slot);
+}
+
+void World::queueTimer(uint32_t slot) {
+    const Timer& t = timers_[slot];
+    if (t.clock == WaitClock::Frame) {
+        frameTimers_.push_back(slot);
+        return;
+    }
+    auto& heap = t.clock == WaitClock::Real ? realTimers_ : scaledTimers_;
+    heap.push_back({t.due, t.seq, slot});
+    std::push_heap(heap.begin(), heap.end(), laterTimer);
+}
+
+void World::unlinkCall(uint32_t slot) {
+    Timer& t = timers_[slot];
+    if (t.ownerPrev != kNoTimer) {
+        timers_[t.ownerPrev].ownerNext = t.ownerNext;
+    } else if (Component* c = t.target.get(); c && c->callsHead_ == slot) {
+        c->callsHead_ = t.ownerNext;
+    }
+    if (t.ownerNext != kNoTimer) timers_[t.ownerNext].ownerPrev = t.ownerPrev;
+    t.ownerPrev = t.ownerNext = kNoTimer;
+}
+
 void World::scheduleWait(RoutineState* state, WaitClock clock, double seconds) {
-    Timer t;
+    uint32_t slot = newTimer();
+    Timer& t = timers_[slot];
     t.clock = clock;
     double now = clock == WaitClock::Real ? realtime_ : time_;
     t.due = now + std::max(0.0, seconds);
     t.seq = ++timerSeq_;
     t.frameRequested = frame_;
     t.routine = state->id;
-    timers_.push_back(std::move(t));
+    pendingTimers_.push_back(slot);
 }
 
 void World::scheduleCall(Component* c, std::string_view name, double first, double every,
                          bool repeat) {
-    if (!c->findMethod(name)) {
+    const Component::Method* m = c->findMethod(name);
+    if (!m) {
         log("no method \"" + std::string(name) + "\" to schedule");
         return;
     }
-    Timer t;
+    uint32_t slot = newTimer();
+    Timer& t = timers_[slot];
     t.clock = WaitClock::Scaled;
     t.due = time_ + std::max(0.0, first);
     t.seq = ++timerSeq_;
     t.frameRequested = frame_;
     t.target = Ref<Component>(c);
-    t.name = std::string(name);
+    t.method = 0;
+    while (c->methods_[t.method].get() != m)
+        ++t.method;
     t.every = std::max(0.0, every);
     t.repeat = repeat;
-    timers_.push_back(std::move(t));
+    // Linked at the head of the component's list.
+    t.ownerNext = c->callsHead_;
+    if (c->callsHead_ != kNoTimer) timers_[c->callsHead_].ownerPrev = slot;
+    c->callsHead_ = slot;
+    pendingTimers_.push_back(slot);
 }
 
 void World::cancelCalls(Component* c, std::optional<std::string_view> name) {
-    Ref<Component> target(c);
-    for (Timer& t : timers_)
-        if (t.routine == 0 && t.target == target && (!name || t.name == *name)) t.dead = true;
+    for (uint32_t slot = c->callsHead_; slot != kNoTimer;) {
+        Timer& t = timers_[slot];
+        uint32_t next = t.ownerNext;
+        if (!name || c->methods_[t.method]->name == *name) {
+            unlinkCall(slot);
+            t.dead = true; // freed when its clock reaches it
+        }
+        slot = next;
+    }
 }
 
 bool World::hasCall(const Component* c, std::string_view name) const {
-    Ref<Component> target(const_cast<Component*>(c));
-    for (const Timer& t : timers_)
-        if (!t.dead && t.routine == 0 && t.target == target && t.name == name) return true;
+    for (uint32_t slot = c->callsHead_; slot != kNoTimer; slot = timers_[slot].ownerNext)
+        if (c->methods_[timers_[slot].method]->name == name) return true;
     return false;
 }
 
 void World::phaseTimers() {
-    std::vector<size_t> due;
-    for (size_t i = 0; i < timers_.size(); ++i) {
-        const Timer& t = timers_[i];
-        if (t.dead || t.frameRequested >= frame_) continue;
-        bool ready =
-            t.clock == WaitClock::Frame ||
-            (t.clock == WaitClock::Real ? t.due <= realtime_ + kEps : t.due <= time_ + kEps);
-        if (ready) due.push_back(i);
+    // The timers requested before this frame take their places.
+    size_t keep = 0;
+    for (uint32_t slot : pendingTimers_) {
+        if (timers_[slot].frameRequested >= frame_)
+            pendingTimers_[keep++] = slot;
+        else
+            queueTimer(slot);
     }
-    std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
-        const Timer& x = timers_[a];
-        const Timer& y = timers_[b];
-        return x.due != y.due ? x.due < y.due : x.seq < y.seq;
-    });
-    for (size_t idx : due) {
-        if (timers_[idx].dead) continue; // cancelled by an earlier one this frame
-        if (timers_[idx].routine != 0) {
-            timers_[idx].dead = true;
-            resumeRoutine(timers_[idx].routine);
+    pendingTimers_.resize(keep);
+
+    // This frame's due timers: every next-frame wait, and the heads of the two clocks' heaps.
+    dueTimers_.clear();
+    for (uint32_t slot : frameTimers_)
+        dueTimers_.push_back({timers_[slot].due, timers_[slot].seq, slot});
+    frameTimers_.clear();
+    auto takeDue = [&](std::vector<TimerKey>& heap, double now) {
+        while (!heap.empty() && heap.front().due <= now + kEps) {
+            std::pop_heap(heap.begin(), heap.end(), laterTimer);
+            dueTimers_.push_back(heap.back());
+            heap.pop_back();
+        }
+    };
+    takeDue(scaledTimers_, time_);
+    takeDue(realTimers_, realtime_);
+    // One order across the clocks.
+    std::sort(dueTimers_.begin(), dueTimers_.end(),
+              [](const TimerKey& x, const TimerKey& y) { return laterTimer(y, x); });
+
+    for (const TimerKey& key : dueTimers_) {
+        const uint32_t slot = key.slot;
+        if (timers_[slot].dead) { // cancelled before it came due, or by an earlier one this frame
+            freeTimer(slot);
             continue;
         }
-        Component* c = timers_[idx].target.get();
+        if (timers_[slot].routine != 0) {
+            uint64_t routine = timers_[slot].routine;
+            timers_[slot].dead = true;
+            freeTimer(slot);
+            resumeRoutine(routine);
+            continue;
+        }
+        Component* c = timers_[slot].target.get();
         if (!c) {
-            timers_[idx].dead = true;
+            unlinkCall(slot);
+            timers_[slot].dead = true;
+            freeTimer(slot);
             continue;
         }
-        const Component::Method* m = c->findMethod(timers_[idx].name);
-        if (!timers_[idx].repeat) timers_[idx].dead = true;
-        if (m) {
-            auto call = m->call; // the method list may grow while it runs
-            call();
+        const Component::Method& m = *c->methods_[timers_[slot].method];
+        if (!timers_[slot].repeat) {
+            unlinkCall(slot);
+            timers_[slot].dead = true;
         }
-        Timer& t = timers_[idx];
-        if (t.repeat && !t.dead) {
+        m.call();                 // the method list may grow while it runs; its entries do not move
+        Timer& t = timers_[slot]; // the pool may have grown
+        if (t.dead) {
+            freeTimer(slot);
+        } else {
             t.due += t.every;
             t.frameRequested = frame_; // at most once per frame
+            pendingTimers_.push_back(slot);
         }
     }
-    std::erase_if(timers_, [](const Timer& t) { return t.dead; });
 }
 
 void World::phaseEndOfFrame() {
     // Removal can request more removals (onDestroy); repeat until nothing more is due.
     for (int pass = 0; pass < 8; ++pass) {
-        std::vector<GameObject*> due;
+        dueRemovals_.clear();
         for (auto& o : objects_)
             if (!o->removed_ && o->pendingDestroy_ && o->destroyAt_ <= time_ + kEps)
-                due.push_back(o.get());
-        if (due.empty()) break;
-        for (GameObject* o : due)
+                dueRemovals_.push_back(o.get());
+        if (dueRemovals_.empty()) break;
+        for (GameObject* o : dueRemovals_)
             removeObject(o);
     }
     for (TrailRenderer* t : trails_)
@@ -581,6 +705,30 @@ void World::phaseEndOfFrame() {
 
 // ---- Routines ---------------------------------------------------------------------------
 
+RoutineState* World::findRoutine(uint64_t id) const {
+    const auto slot = static_cast<uint32_t>(id);
+    if (slot >= routineSlotCount_) return nullptr;
+    RoutineState& s = routineAt(slot);
+    return s.owner && s.id == id ? &s : nullptr;
+}
+
+// The record goes back to the pool and leaves its owner's list.
+void World::freeRoutine(RoutineState* s) {
+    s->handle.destroy();
+    s->handle = {};
+    Component* owner = s->owner;
+    if (s->ownerPrev != kNoTimer)
+        routineAt(s->ownerPrev).ownerNext = s->ownerNext;
+    else
+        owner->routinesHead_ = s->ownerNext;
+    if (s->ownerNext != kNoTimer) routineAt(s->ownerNext).ownerPrev = s->ownerPrev;
+    --owner->routineCount_;
+    s->owner = nullptr;
+    s->id = 0;
+    ++s->generation;
+    freeRoutineSlots_.push_back(s->slot);
+}
+
 uint64_t World::startRoutine(Component* owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return 0;
@@ -588,53 +736,63 @@ uint64_t World::startRoutine(Component* owner, Routine routine) {
         h.destroy(); // routines run only on active objects
         return 0;
     }
-    auto state = std::make_unique<RoutineState>();
+    uint32_t slot;
+    if (freeRoutineSlots_.empty()) {
+        if (routineSlotCount_ % kRoutineChunk == 0) {
+            routineChunks_.push_back(std::make_unique<RoutineState[]>(kRoutineChunk));
+            freeRoutineSlots_.reserve(routineChunks_.size() * kRoutineChunk);
+        }
+        slot = routineSlotCount_++;
+    } else {
+        slot = freeRoutineSlots_.back();
+        freeRoutineSlots_.pop_back();
+    }
+    RoutineState* state = &routineAt(slot);
     state->handle = h;
     state->owner = owner;
-    state->id = ++routineSerial_;
+    state->slot = slot;
+    state->id = (uint64_t{state->generation + 1} << 32) | slot; // never 0
     state->world = this;
-    h.promise().state = state.get();
+    state->running = 0;
+    state->killed = false;
+    // At the head of the owner's list.
+    state->ownerPrev = kNoTimer;
+    state->ownerNext = owner->routinesHead_;
+    if (owner->routinesHead_ != kNoTimer) routineAt(owner->routinesHead_).ownerPrev = slot;
+    owner->routinesHead_ = slot;
+    ++owner->routineCount_;
+    h.promise().state = state;
     uint64_t id = state->id;
-    routines_.emplace(id, std::move(state));
-    owner->routines_.push_back(id);
     resumeRoutine(id);
     return id;
 }
 
 void World::resumeRoutine(uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState* s = it->second.get();
-    if (s->killed) return;
+    RoutineState* s = findRoutine(id);
+    if (!s || s->killed) return;
     ++s->running;
     s->handle.resume();
     --s->running;
-    if (s->running == 0 && (s->killed || s->handle.done())) {
-        s->handle.destroy();
-        auto& list = s->owner->routines_;
-        list.erase(std::remove(list.begin(), list.end(), id), list.end());
-        routines_.erase(id);
-    }
+    if (s->running == 0 && (s->killed || s->handle.done())) freeRoutine(s);
 }
 
 void World::stopRoutine(uint64_t id) {
-    auto it = routines_.find(id);
-    if (it == routines_.end()) return;
-    RoutineState* s = it->second.get();
+    RoutineState* s = findRoutine(id);
+    if (!s) return;
     if (s->running > 0) {
         s->killed = true; // finished once its body returns to the resumer
         return;
     }
-    s->handle.destroy();
-    auto& list = s->owner->routines_;
-    list.erase(std::remove(list.begin(), list.end(), id), list.end());
-    routines_.erase(it);
+    freeRoutine(s);
 }
 
 void World::stopRoutinesOf(Component* owner) {
-    auto ids = owner->routines_;
-    for (uint64_t id : ids)
-        stopRoutine(id);
+    // Stopping one unlinks it (or marks it, while it runs); the next is taken first.
+    for (uint32_t slot = owner->routinesHead_; slot != kNoTimer;) {
+        RoutineState& s = routineAt(slot);
+        slot = s.ownerNext;
+        stopRoutine(s.id);
+    }
 }
 
 // ---- Physics and camera -----------------------------------------------------------------

@@ -149,6 +149,8 @@ class World {
         return nullptr;
     }
     size_t objectCount() const; // objects present, active or not
+    // Objects and components created over the world's life.
+    uint64_t createdCount() const { return objectSerial_ + componentsAdded_; }
     template <class F> void forEachObject(F&& f) const {
         for (const auto& o : objects_)
             if (!o->removed_) f(*o);
@@ -234,18 +236,35 @@ class World {
     bool building() const { return buildDepth_ > 0; }
     void componentAdded(Component* c);
 
+    // A timer is a small record in a pool; the clocks' heaps order the live ones by (due, seq),
+    // so a frame looks only at the timers that fall due. Timers requested in the current frame
+    // wait in `pendingTimers_` and join the heaps at the next frame's timer phase: a timer
+    // requested in a frame never runs in that frame. Scheduled calls of one component are
+    // linked through `ownerPrev`/`ownerNext`, so cancelling them walks that component's only.
+    static constexpr uint32_t kNoTimer = 0xffffffffu;
     struct Timer {
         double due = 0.0;
-        WaitClock clock = WaitClock::Scaled;
+        double every = 0.0;
         uint64_t seq = 0;
         uint64_t frameRequested = 0;
         uint64_t routine = 0;  // resume this routine, or
-        Ref<Component> target; // call `name` of this component
-        std::string name;
-        double every = 0.0;
+        Ref<Component> target; // call method `method` of this component
+        uint32_t method = 0;
+        uint32_t ownerPrev = kNoTimer, ownerNext = kNoTimer;
+        WaitClock clock = WaitClock::Scaled;
         bool repeat = false;
         bool dead = false;
     };
+    struct TimerKey {
+        double due;
+        uint64_t seq;
+        uint32_t slot;
+    };
+    static bool laterTimer(const TimerKey& a, const TimerKey& b);
+    uint32_t newTimer();
+    void freeTimer(uint32_t slot);
+    void queueTimer(uint32_t slot); // into the heap (or list) of its clock
+    void unlinkCall(uint32_t slot); // from its component's list
 
     uint32_t serial_;
     const Registry* registry_;
@@ -270,16 +289,34 @@ class World {
     // Objects in creation order; removed entries are compacted at the end of each frame.
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_; // creation order, null once removed
-    uint64_t objectSerial_ = 0;
+    std::vector<Component*> unstarted_;  // creation order, those not started yet
+    bool anyRemoved_ = false;            // since the last compaction
+    uint64_t objectSerial_ = 0, componentsAdded_ = 0;
     int buildDepth_ = 0;
     bool walking_ = false; // guards the lists while they are walked
 
     SlotMap<Handle*> handles_; // slot 0 is never handed out
 
-    // Routines and timers.
-    std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines_;
-    uint64_t routineSerial_ = 0, timerSeq_ = 0;
+    // Routines and timers. A routine's id is its slot with the slot's generation above it.
+    // Records live in chunks, so that their addresses hold while the pool grows.
+    static constexpr uint32_t kRoutineChunk = 256;
+    std::vector<std::unique_ptr<RoutineState[]>> routineChunks_;
+    uint32_t routineSlotCount_ = 0;
+    std::vector<uint32_t> freeRoutineSlots_;
+    RoutineState& routineAt(uint32_t slot) const {
+        return routineChunks_[slot / kRoutineChunk][slot % kRoutineChunk];
+    }
+    RoutineState* findRoutine(uint64_t id) const;
+    void freeRoutine(RoutineState* s);
+    uint64_t timerSeq_ = 0;
     std::vector<Timer> timers_;
+    std::vector<uint32_t> freeTimers_;
+    std::vector<TimerKey> scaledTimers_, realTimers_; // min-heaps by (due, seq)
+    std::vector<uint32_t> frameTimers_;               // next-frame waits, in request order
+    std::vector<uint32_t> pendingTimers_;             // requested since the last timer phase
+    std::vector<TimerKey> dueTimers_;                 // scratch of the timer phase
+    std::vector<TriggerEnter> triggerEvents_;         // scratch of the physics phase
+    std::vector<GameObject*> dueRemovals_;            // scratch of the end of the frame
 
     // Scenes.
     int activeScene_ = -1;
@@ -328,6 +365,9 @@ struct RoutineState {
     World* world = nullptr;
     int running = 0;
     bool killed = false;
+    uint32_t generation = 0; // of its slot; bumped when the slot is freed
+    uint32_t slot = 0;
+    uint32_t ownerPrev = 0xffffffffu, ownerNext = 0xffffffffu; // the owner's other routines
 };
 
 } // namespace mv

@@ -73,12 +73,25 @@ std::unique_ptr<btConvexInternalShape> makeShape(const ShapeDesc& shape, const g
     }
 }
 
+// Finds the trigger pairs of a step and runs their narrow phase (the backend below).
+class TriggerPairs {
+  public:
+    virtual ~TriggerPairs() = default;
+    virtual void collideTriggers() = 0;
+};
+
 // The world's internal step without islands, solver and sleeping, none of which does anything
-// when no two bodies touch: integrate each simulated body over dt, then run collision detection
-// so that trigger overlaps are those of the poses the step ends at.
+// when no two bodies touch: integrate each simulated body over dt, update the boxes, then find
+// and test the trigger pairs so that trigger overlaps are those of the poses the step ends at.
+// Bullet's own pair search is not run: it visits every pair of overlapping fruit boxes, all of
+// which the filter throws away, where the few triggers can be tested against each box.
 class FlyingWorld : public btDiscreteDynamicsWorld {
   public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    FlyingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                btConstraintSolver* solver, btCollisionConfiguration* configuration,
+                TriggerPairs& triggers)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration),
+          triggers_(triggers) {}
 
   protected:
     void internalSingleStepSimulation(btScalar dt) override {
@@ -94,8 +107,12 @@ class FlyingWorld : public btDiscreteDynamicsWorld {
             body.predictIntegratedTransform(dt, next);
             body.proceedToTransform(next); // also turns the world inertia with the body
         }
-        performDiscreteCollisionDetection();
+        updateAabbs();
+        triggers_.collideTriggers();
     }
+
+  private:
+    TriggerPairs& triggers_;
 };
 
 // Nearest hit along a ray among the broadphase's candidates whose layer bit (kept in the user
@@ -253,11 +270,11 @@ struct NearestRay : btBroadphaseRayCallback {
     btVector3 normal{0, 0, 0};
 };
 
-class BulletPhysics final : public PhysicsBackend {
+class BulletPhysics final : public PhysicsBackend, TriggerPairs {
   public:
     BulletPhysics()
         : dispatcher_(&configuration_),
-          world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
+          world_(&dispatcher_, &broadphase_, &solver_, &configuration_, *this) {
         world_.setGravity(btVector3(0.0f, kGravity, 0.0f));
         // Poses only change by a whole step or by setPose, so one box per object is exact.
         world_.getDispatchInfo().m_useContinuous = false;
@@ -271,8 +288,12 @@ class BulletPhysics final : public PhysicsBackend {
 
     ~BulletPhysics() override {
         for (uint32_t i = 0; i < bodies_.size(); ++i)
-            if (bodies_.live(i) && bodies_[i].enabled)
-                world_.removeCollisionObject(bodies_[i].object.get());
+            if (bodies_.live(i) && bodies_[i].enabled) {
+                btCollisionObject* object = bodies_[i].object.get();
+                pairs_.removeOverlappingPairsContainingProxy(object->getBroadphaseHandle(),
+                                                             &dispatcher_);
+                world_.removeCollisionObject(object);
+            }
     }
 
     BodyId create(const BodyDesc& desc) override {
@@ -443,6 +464,7 @@ class BulletPhysics final : public PhysicsBackend {
         bool enabled = false;
         bool kinematic = false;
         bool trigger = false;
+        size_t listIndex = 0; // in triggers_ or others_, while in the world
     };
 
     Body* find(BodyId id) { return bodies_.find(id.index, id.generation); }
@@ -467,6 +489,9 @@ class BulletPhysics final : public PhysicsBackend {
     }
 
     void addToWorld(Body& body) {
+        auto& list = body.trigger ? triggers_ : others_;
+        body.listIndex = list.size();
+        list.push_back(body.object.get());
         const int group = body.trigger ? kGroupTrigger : kGroupBody;
         const int mask = body.trigger ? kGroupBody : kGroupTrigger;
         if (body.rigid) {
@@ -480,11 +505,46 @@ class BulletPhysics final : public PhysicsBackend {
     // Leaving the world also ends every overlap the body had, so coming back inside a trigger
     // reports a new enter.
     void removeFromWorld(uint32_t index, Body& body) {
+        pairs_.removeOverlappingPairsContainingProxy(body.object->getBroadphaseHandle(),
+                                                     &dispatcher_);
         world_.removeCollisionObject(body.object.get());
         if (body.rigid) body.rigid->clearForces();
+        // Out of its list in constant time: the last one takes its place.
+        auto& list = body.trigger ? triggers_ : others_;
+        btCollisionObject* last = list.back();
+        list[body.listIndex] = last;
+        bodies_[static_cast<uint32_t>(last->getUserIndex())].listIndex = body.listIndex;
+        list.pop_back();
         std::erase_if(overlaps_, [index](uint64_t key) {
             return static_cast<uint32_t>(key >> 32) == index || static_cast<uint32_t>(key) == index;
         });
+    }
+
+    // A trigger and a body are a pair while their broadphase boxes (fattened along the motion)
+    // intersect, as in Bullet's own pair search; the narrow phase then runs for each pair.
+    void collideTriggers() override {
+        struct Apart : btOverlapCallback {
+            bool processOverlap(btBroadphasePair& pair) override {
+                const auto* a = static_cast<const btDbvtProxy*>(pair.m_pProxy0);
+                const auto* b = static_cast<const btDbvtProxy*>(pair.m_pProxy1);
+                return !Intersect(a->leaf->volume, b->leaf->volume);
+            }
+        } apart;
+        pairs_.processAllOverlappingPairs(&apart, &dispatcher_);
+        // Bullet's pair search also keeps the ray tree balanced; a pass a step, as it does.
+        btDbvt& tree = broadphase_.m_sets[0];
+        tree.optimizeIncremental(1 + tree.m_leaves * broadphase_.m_dupdates / 100);
+        for (btCollisionObject* trigger : triggers_) {
+            auto* t = static_cast<btDbvtProxy*>(trigger->getBroadphaseHandle());
+            for (btCollisionObject* other : others_) {
+                auto* o = static_cast<btDbvtProxy*>(other->getBroadphaseHandle());
+                if (!(t->m_collisionFilterMask & o->m_collisionFilterGroup) ||
+                    !(o->m_collisionFilterMask & t->m_collisionFilterGroup))
+                    continue;
+                if (Intersect(t->leaf->volume, o->leaf->volume)) pairs_.addOverlappingPair(t, o);
+            }
+        }
+        dispatcher_.dispatchAllCollisionPairs(&pairs_, world_.getDispatchInfo(), &dispatcher_);
     }
 
     // Overlaps are read from the contact manifolds of trigger pairs (the only pairs the filter
@@ -530,8 +590,12 @@ class BulletPhysics final : public PhysicsBackend {
     SlotMap<Body> bodies_;
     size_t liveCount_ = 0;
 
-    std::vector<uint64_t> overlaps_; // (trigger << 32 | body) pairs overlapping, sorted
-    std::vector<uint64_t> current_;  // scratch for the step being collected
+    // Trigger pairs and their narrow phase, outside the broadphase's own pair cache.
+    btHashedOverlappingPairCache pairs_;
+    std::vector<btCollisionObject*> triggers_; // in the world
+    std::vector<btCollisionObject*> others_;   // in the world, not triggers
+    std::vector<uint64_t> overlaps_;           // (trigger << 32 | body) pairs overlapping, sorted
+    std::vector<uint64_t> current_;            // scratch for the step being collected
     std::vector<TriggerEnter> enters_;
 };
 

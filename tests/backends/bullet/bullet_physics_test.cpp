@@ -1,6 +1,7 @@
 #include "backends/bullet/bullet_physics.h"
 #include "engine/physics_backend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string_view>
@@ -576,6 +577,50 @@ TEST_F(BulletPhysicsTest, DestroyedBodyLeavesRaysAndTriggers) {
     EXPECT_EQ(entersOver(1), 0u);
     sphere({0, 0, 0}); // same slot, new body: a new enter
     EXPECT_EQ(entersOver(1), 1u);
+}
+
+// A crowd of fruit that overlap each other, some removed or switched off on the way (the
+// bodies left in the lists change places), falling into a volume: each one still there enters
+// once; a trigger moved over a resting crowd sees each member.
+TEST_F(BulletPhysicsTest, ACrowdOfOverlappingFruitEntersOnceEachWhateverIsRemovedOnTheWay) {
+    BodyId volume = trigger({0, -12, 0}, {20, 1, 20});
+    std::vector<BodyId> fruit;
+    for (int i = 0; i < 120; ++i)
+        fruit.push_back(sphere({0.01f * static_cast<float>(i % 7), 0, 0.02f * (i % 5)}));
+    std::vector<int> enters(fruit.size(), 0);
+    for (int s = 0; s < 150; ++s) {
+        if (s == 10)
+            for (size_t i = 0; i < fruit.size(); i += 3)
+                physics->destroy(fruit[i]);
+        if (s == 20)
+            for (size_t i = 1; i < fruit.size(); i += 6)
+                physics->setEnabled(fruit[i], false);
+        for (const mv::TriggerEnter& e : physics->step(kStep)) {
+            ASSERT_EQ(e.trigger, volume);
+            auto it = std::find(fruit.begin(), fruit.end(), e.other);
+            ASSERT_NE(it, fruit.end());
+            ++enters[static_cast<size_t>(it - fruit.begin())];
+        }
+    }
+    for (size_t i = 0; i < fruit.size(); ++i)
+        EXPECT_EQ(enters[i], i % 3 == 0 || i % 6 == 1 ? 0 : 1) << "fruit " << i;
+
+    std::vector<BodyId> crowd;
+    for (int i = 0; i < 40; ++i)
+        crowd.push_back(physics->create(
+            {.position = {0.3f * static_cast<float>(i), 20, 0}, .kinematic = true}));
+    BodyId mover = trigger({-50, 20, 0}, {1, 1, 1});
+    EXPECT_EQ(entersOver(2), 0u);
+    physics->destroy(crowd[5]);
+    physics->setPose(mover, {6, 20, 0}, glm::quat(1, 0, 0, 0)); // radius 0.5: over crowd 16 to 24
+    const auto& seen = physics->step(kStep);
+    ASSERT_EQ(seen.size(), 9u);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_EQ(seen[k].trigger, mover);
+        // In body order; the ids reuse freed slots, so not in creation order.
+        EXPECT_NE(std::find(crowd.begin() + 16, crowd.begin() + 25, seen[k].other),
+                  crowd.begin() + 25);
+    }
 }
 
 // Runs a small scene with launches, spins, triggers and rays; returns every observed number.
