@@ -27,6 +27,8 @@ class BladeController : public mv::Component {
     float lineTimer = 0.0f;
     int timeCount = 0; // frames since the combo window opened
     int comboInt = 0;  // fruits cut in the current combo window
+    // Running total of the current double-score bonus: raised by the cut pieces, shown by the HUD.
+    int doubleInt = 0;
 
     void Control();
     void AddTrailPosition();

@@ -14,6 +14,7 @@
 #include "spawn/fruitSpawner.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+#include "state/statics.h"
 
 namespace {
 
@@ -24,7 +25,13 @@ const char* starFor(const std::string& trailMaterial) {
     return nullptr;
 }
 
+const StaticsReset kReset(&Controller::resetStatics);
+
 } // namespace
+
+void Controller::resetStatics() {
+    hitDetect = false;
+}
 
 Controller::Controller() {
     method("doubleSpawner", &Controller::doubleSpawner);

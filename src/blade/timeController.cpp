@@ -4,6 +4,18 @@
 #include "engine/physics.h"
 #include "engine/world.h"
 #include "state/globalValue.h"
+#include "state/statics.h"
+
+namespace {
+const StaticsReset kReset(&timeController::resetStatics);
+} // namespace
+
+void timeController::resetStatics() {
+    hitDetect = false;
+    isFreezy = false;
+    isFrenzy = false;
+    isDouble = false;
+}
 
 void timeController::onCreate() {
     AdsCotroller::HideAds();

@@ -2,22 +2,23 @@
 // The blade and cut controller of the timed modes (Arcade, scene 2; Relax, scene 3).
 
 #include "blade/BladeController.h"
+#include "state/modes.h"
 
 #include <vector>
 
 class timeController final : public BladeController {
   public:
-    static inline bool hitDetect = false;      // the timed combo window is open
-    static inline bool TimerRayDetect = false; // Arcade: a fruit was just cut
-    static inline bool relaxRayDetect = false; // Relax: a fruit was just cut
-    static inline bool dbIsEnable = false;     // a timed double-score bonus is running
+    static inline bool hitDetect = false; // the timed combo window is open
+    // The timed rows of the mode table.
+    static inline bool& TimerRayDetect = modeState::timerJustCut; // Arcade: a fruit was just cut
+    static inline bool& relaxRayDetect = modeState::relaxJustCut; // Relax: a fruit was just cut
+    static inline bool& dbIsEnable = modeState::timedDouble;      // a double-score bonus is running
     static inline bool isFreezy = false;
     static inline bool isFrenzy = false;
     static inline bool isDouble = false;
+    static void resetStatics();
 
     using BladeController::screenInp; // public in this controller
-
-    int doubleInt = 0; // running total of the current double-score bonus
 
     // What the ray fan handed over this frame; the timed cut resolution is still to come.
     std::vector<mv::Ref<mv::GameObject>> hits;

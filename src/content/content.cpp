@@ -8,6 +8,7 @@ const mv::Registry& registry() {
         addFruitTemplates(reg);
         addEffectTemplates(reg);
         addClassicScene(reg);
+        addTimedScenes(reg);
         addPlaceholderScenes(reg);
         return reg;
     }();

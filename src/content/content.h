@@ -13,6 +13,7 @@ const mv::Registry& registry();
 void addFruitTemplates(mv::Registry& r);
 void addEffectTemplates(mv::Registry& r);
 void addClassicScene(mv::Registry& r);
+void addTimedScenes(mv::Registry& r); // scenes 2 (Arcade) and 3 (Relax)
 void addPlaceholderScenes(mv::Registry& r);
 
 // Small helpers that keep scene code reading as a list of statements.
@@ -20,5 +21,7 @@ mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position = glm:
 mv::GameObject* child(mv::GameObject& parent, std::string name,
                       glm::vec3 localPosition = glm::vec3(0.0f));
 void setScale(mv::GameObject& o, float s);
+// The regular fruit launcher of every play scene, named "fruitSpawner"; active.
+mv::GameObject* buildFruitLauncher(mv::World& w);
 
 } // namespace content

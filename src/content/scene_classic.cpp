@@ -1,9 +1,7 @@
-// Scenes 1 to 3: the play scenes. Classic mode has its own controller and miss volume; the timed
-// modes share the timed controller.
+// Scene 1: Classic mode, with its own controller, miss volume and life markers.
 
 #include "art/sound_bank.h"
 #include "blade/Controller.h"
-#include "blade/timeController.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
@@ -23,19 +21,13 @@ namespace content {
 
 namespace {
 
-// The fruit launcher; in Classic the bomb launcher lives under it, so both start together.
-mv::GameObject* buildLaunchers(mv::World& w, bool withBombs) {
-    mv::GameObject* launcher = object(w, names::kFruitSpawner);
-    auto* fruits = launcher->addComponent<fruitSpawner>();
-    for (const FruitKindInfo& f : fruitKinds())
-        fruits->fruits.push_back(fruitPath(f));
-    fruits->spawnClip = w.clip(mv::clips::kThrow);
-    if (withBombs) {
-        mv::GameObject* bombLauncher = child(*launcher, "bombSpawner");
-        auto* bombs = bombLauncher->addComponent<bombSpawner>();
-        bombs->fruitSpawnr = launcher;
-        bombs->spawnClip = w.clip(mv::clips::kBombThrow);
-    }
+// The fruit launcher, with the bomb launcher under it so that both start together.
+mv::GameObject* buildLaunchers(mv::World& w) {
+    mv::GameObject* launcher = buildFruitLauncher(w);
+    mv::GameObject* bombLauncher = child(*launcher, "bombSpawner");
+    auto* bombs = bombLauncher->addComponent<bombSpawner>();
+    bombs->fruitSpawnr = launcher;
+    bombs->spawnClip = w.clip(mv::clips::kBombThrow);
     launcher->setActive(false);
     return launcher;
 }
@@ -123,7 +115,7 @@ void buildClassic(mv::World& w) {
     auto* shake = object(w, "camManager")->addComponent<camManager>();
     shake->camTransform = camera;
     PlayUi ui = buildPlayUi(w);
-    mv::GameObject* launcher = buildLaunchers(w, true);
+    mv::GameObject* launcher = buildLaunchers(w);
     auto lives = buildLives(ui);
 
     // The miss volume: below the launch line, wide and deep enough for every arc.
@@ -166,26 +158,19 @@ void buildClassic(mv::World& w) {
     starter->fadeIn = ui.fadeIn;
 }
 
-void buildTimed(mv::World& w) {
-    buildStage(w);
-    PlayUi ui = buildPlayUi(w);
-    mv::GameObject* launcher = buildLaunchers(w, false);
-    mv::GameObject* controller = object(w, "timeController");
-    auto* c = controller->addComponent<timeController>();
-    c->pauseCanvas = ui.pauseCanvas;
-    controller->setActive(false);
-    auto* starter = object(w, "SceneStarter")->addComponent<SceneStarter>();
-    starter->fruitSpawn = launcher;
-    starter->controllr = controller;
-    starter->fadeIn = ui.fadeIn;
-}
-
 } // namespace
+
+mv::GameObject* buildFruitLauncher(mv::World& w) {
+    mv::GameObject* launcher = object(w, names::kFruitSpawner);
+    auto* fruits = launcher->addComponent<fruitSpawner>();
+    for (const FruitKindInfo& f : fruitKinds())
+        fruits->fruits.push_back(fruitPath(f));
+    fruits->spawnClip = w.clip(mv::clips::kThrow);
+    return launcher;
+}
 
 void addClassicScene(mv::Registry& r) {
     r.addScene(1, buildClassic);
-    r.addScene(2, buildTimed);
-    r.addScene(3, buildTimed);
 }
 
 } // namespace content

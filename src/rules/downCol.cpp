@@ -10,6 +10,11 @@
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+#include "state/statics.h"
+
+namespace {
+const StaticsReset kReset(&downCol::resetStatics);
+} // namespace
 
 void downCol::onStart() {
     AdsCotroller::HideAds();

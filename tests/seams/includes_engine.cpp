@@ -2,4 +2,6 @@
 #include "art/sound_bank.h"
 #include "engine/world.h"
 
-int probe() { return mv::clips::kSwish[0][0]; }
+int probe() {
+    return mv::clips::kSwish[0][0];
+}

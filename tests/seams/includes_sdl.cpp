@@ -1,4 +1,6 @@
 // Must not compile as part of the game: the game sees the engine's interfaces, never SDL.
 #include <SDL.h>
 
-int probe() { return SDL_Init(0); }
+int probe() {
+    return SDL_Init(0);
+}
