@@ -87,28 +87,6 @@ mv::GameObject* buildGameOverIcon(PlayUi& ui) {
     return icon;
 }
 
-// A ring of gold stars around the score when a double-score total is paid out.
-mv::GameObject* buildStarrs(mv::World& w) {
-    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
-    for (int i = 0; i < 8; ++i) {
-        mv::GameObject* s = child(*stars, "star");
-        s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;
-        s->getComponent<mv::SpriteRenderer>()->color = colors::kGold;
-        float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
-        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{
-            1.0f, false, [angle](mv::GameObject& o, float t) {
-                float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
-                o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
-                o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
-                if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
-                // Ready for the next payout once the burst is over.
-                if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
-            }};
-    }
-    stars->setActive(false);
-    return stars;
-}
-
 void buildClassic(mv::World& w) {
     buildStage(w);
     mv::GameObject* camera = w.find("Main Camera");
@@ -159,6 +137,28 @@ void buildClassic(mv::World& w) {
 }
 
 } // namespace
+
+// A ring of gold stars around the score when a double-score total is paid out.
+mv::GameObject* buildStarrs(mv::World& w) {
+    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
+    for (int i = 0; i < 8; ++i) {
+        mv::GameObject* s = child(*stars, "star");
+        s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;
+        s->getComponent<mv::SpriteRenderer>()->color = colors::kGold;
+        float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
+        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{
+            1.0f, false, [angle](mv::GameObject& o, float t) {
+                float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
+                o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
+                o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
+                if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
+                // Ready for the next payout once the burst is over.
+                if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
+            }};
+    }
+    stars->setActive(false);
+    return stars;
+}
 
 mv::GameObject* buildFruitLauncher(mv::World& w) {
     mv::GameObject* launcher = object(w, names::kFruitSpawner);

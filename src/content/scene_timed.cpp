@@ -1,27 +1,178 @@
 // Scenes 2 and 3: the timed modes, Arcade (60 s) and Relax (120 s). They share one scene; the
-// components read the mode from the scene index.
+// components read the mode from the scene index. Over the shared play screens the scene adds
+// the countdown, the three bonus banners side by side under it (freeze on the left, double
+// score in the middle, frenzy on the right), the frost overlay with its snow and the two
+// frenzy launchers.
 
+#include "art/sound_bank.h"
 #include "blade/timeController.h"
 #include "content/content.h"
+#include "content/fruit_kinds.h"
 #include "content/play_ui.h"
+#include "content/ui_kit.h"
+#include "effects/FreezeEffect.h"
+#include "effects/camManager.h"
+#include "engine/audio.h"
+#include "rules/timeCounter.h"
 #include "screens/SceneStarter.h"
+#include "spawn/freezyByFrenzy.h"
+#include "spawn/frenzyFruitSpawner.h"
+#include "spawn/fruitSpawner.h"
+
+#include <cmath>
 
 namespace content {
 
 namespace {
 
+const glm::vec4 kIce{0.55f, 0.88f, 1.0f, 1.0f};
+const glm::vec4 kFrenzyRed{1.0f, 0.36f, 0.26f, 1.0f};
+constexpr float kBannerY = -175.0f; // the row of banners, under the countdown
+
+// The countdown display at the top centre; it pulses red on "timeAnim".
+mv::UiText* buildCountdownText(PlayUi& ui) {
+    mv::UiText* t = text(*ui.hud, "timeText", {0.0f, -62.0f}, anchor::kTop, "00 : 00", 70.0f,
+                         mv::FontFace::Number, mv::Align::Center, colors::kCream);
+    auto* pulse = t->gameObject().addComponent<mv::Animator>();
+    pulse->triggers.emplace(
+        "timeAnim", mv::Tween{0.5f, false, [](mv::GameObject& o, float u) {
+                                  float s = 1.0f + 0.25f * (1.0f - u);
+                                  o.transform().setLocalScale(glm::vec3(s));
+                                  if (auto* e = o.getComponent<mv::UiText>())
+                                      e->color = {1.0f, 0.35f + 0.6f * u, 0.25f + 0.55f * u, 1.0f};
+                              }});
+    return t;
+}
+
+mv::GameObject* banner(PlayUi& ui, const char* name, float x, const char* caption,
+                       glm::vec4 color) {
+    mv::GameObject* b = child(*ui.hud, name, {x, 0.0f, 0.0f});
+    text(*b, std::string(name) + "Text", {0.0f, kBannerY}, anchor::kTop, caption, 58.0f,
+         mv::FontFace::Title, mv::Align::Center, color);
+    b->addComponent<mv::Animator>()->whileEnabled = popInTween(0.3f);
+    b->setActive(false);
+    return b;
+}
+
+// Snow over the whole view: flakes falling at their own speeds, round and round.
+mv::GameObject* buildSnow(mv::World& w) {
+    mv::GameObject* snow = object(w, "snowEffect", {0.0f, 0.0f, 1.0f});
+    mv::Random& rnd = w.random();
+    for (int i = 0; i < 48; ++i) {
+        mv::GameObject* flake = child(*snow, "flake");
+        auto* s = flake->addComponent<mv::SpriteRenderer>();
+        s->shape = mv::SpriteShape::Disc;
+        s->color = {0.92f, 0.97f, 1.0f, 0.85f};
+        float x = rnd.rangeFloat(-9.5f, 9.5f), phase = rnd.rangeFloat(0.0f, 1.0f);
+        float size = rnd.rangeFloat(0.08f, 0.22f), sway = rnd.rangeFloat(0.2f, 0.6f);
+        float period = rnd.rangeFloat(2.5f, 4.5f);
+        flake->addComponent<mv::Animator>()->whileEnabled = mv::Tween{
+            period, true, [=](mv::GameObject& o, float t) {
+                float u = std::fmod(t + phase, 1.0f);
+                o.transform().setLocalPosition(
+                    {x + sway * std::sin(6.2831853f * (u * 2.0f + phase)), 5.6f - 11.2f * u, 0.0f});
+                o.transform().setLocalScale(glm::vec3(size));
+            }};
+    }
+    snow->setActive(false);
+    return snow;
+}
+
+// The frost overlay: a text and an icy border, both invisible until the freeze fades them in.
+void buildFrost(mv::World& w, FreezeEffect& effect) {
+    mv::GameObject* frost = object(w, "frost", {0.0f, 0.0f, 1.5f});
+    mv::GameObject* words = child(*frost, "frostText", {0.0f, 1.2f, 0.0f});
+    auto* t = words->addComponent<mv::SpriteRenderer>();
+    t->shape = mv::SpriteShape::Text;
+    t->text = "Frozen!";
+    t->color = {0.75f, 0.93f, 1.0f, 0.0f};
+    setScale(*words, 2.2f);
+    mv::GameObject* border = child(*frost, "frostBorder");
+    auto* b = border->addComponent<mv::SpriteRenderer>();
+    b->shape = mv::SpriteShape::Ring;
+    b->color = {0.62f, 0.88f, 1.0f, 0.0f};
+    setScale(*border, 21.0f);
+    effect.freezeScreenSprites = {t, b};
+    effect.snowEffectObject = buildSnow(w);
+}
+
+// The two launchers of the frenzy stream, in the lower corners (their local position is where
+// their fruit appear), switched on and off with the frenzy banner.
+void buildFrenzyLaunchers(mv::World& w, mv::GameObject& frenzyBanner) {
+    for (const char* name : {"PS1", "PS2"}) {
+        float side = name[2] == '1' ? 1.0f : -1.0f; // PS1 throws to the left from the right
+        mv::GameObject* ps = child(frenzyBanner, name, {9.5f * side, -6.0f, 20.0f});
+        auto* spawner = ps->addComponent<frenzyFruitSpawner>();
+        for (const FruitKindInfo& f : fruitKinds())
+            spawner->fruits.push_back(frenzyFruitPath(f.name));
+        spawner->spawnClip = w.clip(mv::clips::kThrow);
+    }
+}
+
 void buildTimed(mv::World& w) {
     buildStage(w);
+    mv::GameObject* camera = w.find("Main Camera");
+    auto* shake = object(w, "camManager")->addComponent<camManager>();
+    shake->camTransform = camera;
     PlayUi ui = buildPlayUi(w);
     mv::GameObject* launcher = buildFruitLauncher(w);
     launcher->setActive(false);
+
+    // The double-score banner takes the middle of the row.
+    ui.doubleCanvas->transform().setLocalPosition({0.0f, kBannerY + 80.0f, 0.0f});
+    mv::GameObject* freezy = banner(ui, "freezyCanvas", -420.0f, "Freeze!", kIce);
+    mv::GameObject* frenzy = banner(ui, "frenzyCanvas", 420.0f, "Frenzy!", kFrenzyRed);
+    buildFrenzyLaunchers(w, *frenzy);
+    frenzy->addComponent<freezyByFrenzy>();
+    auto* frostEffect = freezy->addComponent<FreezeEffect>();
+    buildFrost(w, *frostEffect);
+
+    // "Time's Up!" rather than "Game Over".
+    for (mv::GameObject* c : ui.overLable->transform().children())
+        if (auto* t = c->getComponent<mv::UiText>()) t->text = "Time's Up!";
+
+    mv::GameObject* countdown = object(w, "timeCounter");
+    auto* tick = countdown->addComponent<mv::AudioSource>();
+    tick->setClip(w.clip(mv::clips::kTick));
+    tick->loop = true;
+    auto* clock = countdown->addComponent<timeCounter>();
+    mv::UiText* display = buildCountdownText(ui);
+    clock->text = display;
+    clock->timeText = &display->gameObject();
+    clock->overClip = w.clip(mv::clips::kTimeUp);
+    clock->frenzyCan = frenzy;
+    clock->freezyCan = freezy;
+    clock->doubleCan = ui.doubleCanvas;
+    clock->overCanvas = ui.overCanvas;
+    clock->overLable = ui.overLable;
+    clock->ImageOfBest = ui.imageOfBest;
+    countdown->setActive(false);
+    // The timed launcher throws while this object exists: for the whole game.
+    launcher->getComponent<fruitSpawner>()->frenzyy = countdown;
+
     mv::GameObject* controller = object(w, "timeController");
     auto* c = controller->addComponent<timeController>();
     c->pauseCanvas = ui.pauseCanvas;
+    c->scrDisplay = ui.scoreDisplay;
+    c->Cutter = ui.cutter;
+    c->fruitSpawnr = launcher;
+    c->comboClip = w.clip(mv::clips::kCombo);
+    c->freezeIn = w.clip(mv::clips::kFreezeIn);
+    c->freezeOut = w.clip(mv::clips::kFreezeOut);
+    c->doubleScoreClip = w.clip(mv::clips::kDoubleScore);
+    c->bombHitClip = w.clip(mv::clips::kBombHit);
+    c->frenzyClip = w.clip(mv::clips::kFrenzy);
+    c->freezyCanvas = freezy;
+    c->frenzyCanvas = frenzy;
+    c->doubleCanvas = ui.doubleCanvas;
+    c->blankImage = ui.blankImage;
+    c->starrs = buildStarrs(w);
     controller->setActive(false);
+
     auto* starter = object(w, "SceneStarter")->addComponent<SceneStarter>();
     starter->fruitSpawn = launcher;
     starter->controllr = controller;
+    starter->timeControl = countdown;
     starter->fadeIn = ui.fadeIn;
 }
 

@@ -58,24 +58,6 @@ mv::Tween burst(float from, float to, float duration, float spin = 0.0f, float h
             }};
 }
 
-// A world-space label that pops in, rises and fades; drawn in front of the fruit.
-void label(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
-    r.addTemplate(path, [=](mv::GameObject& o) {
-        mv::GameObject* t = child(o, "text");
-        auto* s = sprite(*t, mv::SpriteShape::Text, color);
-        s->text = text;
-        animate(*t, {1.4f, false, [](mv::GameObject& g, float u) {
-                         float pop = u < 0.15f ? 0.4f + 0.8f * (u / 0.15f)
-                                               : 1.2f - 0.2f * std::min(1.0f, (u - 0.15f) / 0.2f);
-                         g.transform().setLocalScale(glm::vec3(1.3f * pop));
-                         glm::vec3 root = g.transform().parent()->transform().position();
-                         g.transform().setPosition({root.x, root.y + 0.6f + 1.2f * u, 4.0f});
-                         if (auto* sp = g.getComponent<mv::SpriteRenderer>())
-                             sp->color.w = u < 0.6f ? 1.0f : (1.0f - u) / 0.4f;
-                     }});
-    });
-}
-
 void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
     const std::string name = f.name;
     r.addTemplate("Slices/" + name + "Slice", [f, name](mv::GameObject& o) {
@@ -133,6 +115,27 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
 
 } // namespace
 
+// A world-space label that pops in, rises and fades; drawn in front of the fruit.
+void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
+    r.addTemplate(path, [=](mv::GameObject& o) {
+        mv::GameObject* t = child(o, "text");
+        auto* s = t->addComponent<mv::SpriteRenderer>();
+        s->shape = mv::SpriteShape::Text;
+        s->color = color;
+        s->text = text;
+        t->addComponent<mv::Animator>()->whileEnabled =
+            mv::Tween{1.4f, false, [](mv::GameObject& g, float u) {
+                          float pop = u < 0.15f ? 0.4f + 0.8f * (u / 0.15f)
+                                                : 1.2f - 0.2f * std::min(1.0f, (u - 0.15f) / 0.2f);
+                          g.transform().setLocalScale(glm::vec3(1.3f * pop));
+                          glm::vec3 root = g.transform().parent()->transform().position();
+                          g.transform().setPosition({root.x, root.y + 0.6f + 1.2f * u, 4.0f});
+                          if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                              sp->color.w = u < 0.6f ? 1.0f : (1.0f - u) / 0.4f;
+                      }};
+    });
+}
+
 void addEffectTemplates(mv::Registry& r) {
     for (const FruitKindInfo& f : fruitKinds())
         addCutTemplates(r, f);
@@ -187,8 +190,8 @@ void addEffectTemplates(mv::Registry& r) {
             animate(*s, burst(0.3f, 2.4f, 0.9f, 0.35f, 0.35f));
         });
     }
-    label(r, paths::kGoodJob, "Good Job!", {1.0f, 0.85f, 0.3f, 1.0f});
-    label(r, paths::kPerfect, "Perfect!", {1.0f, 0.45f, 0.8f, 1.0f});
+    labelTemplate(r, paths::kGoodJob, "Good Job!", {1.0f, 0.85f, 0.3f, 1.0f});
+    labelTemplate(r, paths::kPerfect, "Perfect!", {1.0f, 0.45f, 0.8f, 1.0f});
 
     for (int side : {-1, 1}) {
         r.addTemplate(side < 0 ? paths::kLeftCheer : paths::kRightCheer, [side](mv::GameObject& o) {

@@ -70,7 +70,7 @@ void downCol::onUpdate() {
         }
         if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
             if (auto* controller = w.findObjectOfType<Controller>())
-                cutmanager::Score += controller->doubleInt;
+                controller->payDouble(cutmanager::Score);
             doubleCanvas->setActive(false);
         }
     }
