@@ -20,7 +20,8 @@ void sliceManager::onCreate() {
             int32_t* score = mode->score;
             *score += 1;
             mv::GameServices* services = w.services().gameServices;
-            if (services) {
+            // A timed game reports its final score once, at time up.
+            if (services && mode->countdown <= 0.0f) {
                 (void)services->leaderboardId(mode->leaderboard);
                 services->reportScore(mode->leaderboard, static_cast<int64_t>(*score));
             }
