@@ -10,6 +10,8 @@
 #include "screens/UIManager.h"
 #include "screens/cutmanager.h"
 
+#include <functional>
+
 namespace content {
 
 namespace {
@@ -80,67 +82,182 @@ mv::GameObject* buildCutter(mv::World& w) {
     return cutter;
 }
 
-PlayUi buildPlayUi(mv::World& w) {
-    PlayUi p;
-    p.cutter = buildCutter(w);
+namespace {
 
-    // HUD: score at the top left, pause button at the top right.
+// Every screen's buttons call the UIManager, which is made after the screens it points at: each
+// screen builder hands back the step that adds its buttons once the UIManager exists.
+using AddButtons = std::function<void(mv::Ref<UIManager>)>;
+
+// Score at the top left, the double-score display under the top edge, pause button at the top
+// right.
+AddButtons buildHud(mv::World& w, PlayUi& p) {
     p.hud = canvas(w, "HUD", 0);
-    image(*p.hud, "scoreFruit", {70.0f, -70.0f}, anchor::kTopLeft, {74.0f, 74.0f},
-          mv::UiShape::Circle, {1.0f, 0.55f, 0.12f, 1.0f});
-    mv::UiText* score = text(*p.hud, "ScoreText", {200.0f, -70.0f}, anchor::kTopLeft, "0", 76.0f,
-                             mv::FontFace::Number, mv::Align::Left, colors::kCream);
-    score->size.x = 260.0f;
+    image(*p.hud, {.name = "scoreFruit",
+                   .pos = {70.0f, -70.0f},
+                   .anchorAt = anchor::kTopLeft,
+                   .size = {74.0f, 74.0f},
+                   .shape = mv::UiShape::Circle,
+                   .color = {1.0f, 0.55f, 0.12f, 1.0f}});
+    mv::UiText* score = text(*p.hud, {.name = "ScoreText",
+                                      .pos = {200.0f, -70.0f},
+                                      .anchorAt = anchor::kTopLeft,
+                                      .value = "0",
+                                      .size = 76.0f,
+                                      .font = mv::FontFace::Number,
+                                      .align = mv::Align::Left,
+                                      .width = 260.0f});
     p.scoreDisplay = &score->gameObject();
     auto* bounce = p.scoreDisplay->addComponent<mv::Animator>();
     bounce->triggers.emplace("once", bounceTween(1.35f, 0.25f));
 
     // The double-score display: a banner, then (second child) the running total.
     p.doubleCanvas = child(*p.hud, "doubleCanvas");
-    text(*p.doubleCanvas, "doubleBanner", {0.0f, -80.0f}, anchor::kTop, "Double Score!", 58.0f,
-         mv::FontFace::Title, mv::Align::Center, colors::kGold);
-    mv::UiText* total = text(*p.doubleCanvas, "doubleTotal", {0.0f, -160.0f}, anchor::kTop, "0",
-                             80.0f, mv::FontFace::Number, mv::Align::Center, colors::kGold);
+    text(*p.doubleCanvas, {.name = "doubleBanner",
+                           .pos = {0.0f, -80.0f},
+                           .anchorAt = anchor::kTop,
+                           .value = "Double Score!",
+                           .size = 58.0f,
+                           .color = colors::kGold});
+    mv::UiText* total = text(*p.doubleCanvas, {.name = "doubleTotal",
+                                               .pos = {0.0f, -160.0f},
+                                               .anchorAt = anchor::kTop,
+                                               .value = "0",
+                                               .size = 80.0f,
+                                               .font = mv::FontFace::Number,
+                                               .color = colors::kGold});
     auto* last = total->gameObject().addComponent<mv::Animator>();
     last->triggers.emplace("lastAnim", bounceTween(1.6f, 0.8f));
     p.doubleCanvas->setActive(false);
     p.blankImage = &shade(*p.hud, "blankImage", {1.0f, 0.78f, 0.2f, 0.10f})->gameObject();
     p.blankImage->setActive(false);
+    p.scoreText = score;
+    p.doubleScoreText = total;
 
-    p.overlays = canvas(w, "Overlays", 1);
+    return [hud = p.hud](mv::Ref<UIManager> ui) {
+        button(*hud, {.name = "pauseButton",
+                      .pos = {-72.0f, -72.0f},
+                      .anchorAt = anchor::kTopRight,
+                      .size = {96.0f, 96.0f},
+                      .icon = mv::UiShape::PauseIcon,
+                      .color = colors::kPanel,
+                      .onClick = [ui] {
+                          if (ui) ui->pause();
+                      }});
+    };
+}
 
-    // "Game Over" label, shown by the end-of-game chain.
-    p.overLable = child(*p.overlays, "overLable");
-    text(*p.overLable, "overText", {0.0f, 60.0f}, anchor::kCentre, "Game Over", 150.0f,
-         mv::FontFace::Title, mv::Align::Center, {1.0f, 0.35f, 0.25f, 1.0f});
-    p.overLable->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
-    p.overLable->setActive(false);
-
-    // Pause screen.
+AddButtons buildPauseScreen(PlayUi& p) {
     p.pauseCanvas = child(*p.overlays, "pauseCanvas");
     shade(*p.pauseCanvas, "pauseShade", colors::kShade);
-    image(*p.pauseCanvas, "pausePanel", {0.0f, 0.0f}, anchor::kCentre, {620.0f, 520.0f},
-          mv::UiShape::RoundRect, colors::kPanel);
-    text(*p.pauseCanvas, "pauseTitle", {0.0f, 170.0f}, anchor::kCentre, "Paused", 110.0f);
+    image(*p.pauseCanvas, {.name = "pausePanel",
+                           .size = {620.0f, 520.0f},
+                           .shape = mv::UiShape::RoundRect,
+                           .color = colors::kPanel});
+    text(*p.pauseCanvas,
+         {.name = "pauseTitle", .pos = {0.0f, 170.0f}, .value = "Paused", .size = 110.0f});
 
-    // Results screen.
+    return [pause = p.pauseCanvas](mv::Ref<UIManager> ui) {
+        button(*pause, {.name = "Resume",
+                        .pos = {0.0f, 40.0f},
+                        .icon = mv::UiShape::PlayIcon,
+                        .label = "Resume",
+                        .color = colors::kButtonAlt,
+                        .onClick = [ui] {
+                            if (ui) ui->Resume();
+                        }});
+        button(*pause, {.name = "Retry",
+                        .pos = {0.0f, -75.0f},
+                        .icon = mv::UiShape::RetryIcon,
+                        .label = "Retry",
+                        .onClick = [ui] {
+                            if (ui) ui->Retry();
+                        }});
+        button(*pause, {.name = "Home",
+                        .pos = {0.0f, -190.0f},
+                        .icon = mv::UiShape::HomeIcon,
+                        .label = "Home",
+                        .onClick = [ui] {
+                            if (ui) ui->Home();
+                        }});
+    };
+}
+
+AddButtons buildResultsScreen(PlayUi& p) {
     p.overCanvas = child(*p.overlays, "overCanvas");
     // Lighter than the pause shade: the cheers behind it stay bright.
     shade(*p.overCanvas, "overShade", {0.05f, 0.03f, 0.02f, 0.45f});
-    image(*p.overCanvas, "overPanel", {0.0f, 10.0f}, anchor::kCentre, {640.0f, 600.0f},
-          mv::UiShape::RoundRect, colors::kPanel);
-    text(*p.overCanvas, "scoreLabel", {0.0f, 220.0f}, anchor::kCentre, "Score", 60.0f);
-    mv::UiText* final = text(*p.overCanvas, "finalScore", {0.0f, 120.0f}, anchor::kCentre, "0",
-                             120.0f, mv::FontFace::Number, mv::Align::Center, colors::kWhite);
-    text(*p.overCanvas, "bestLabel", {0.0f, 10.0f}, anchor::kCentre, "Best", 48.0f);
-    mv::UiText* best = text(*p.overCanvas, "bestScore", {0.0f, -60.0f}, anchor::kCentre, "0", 72.0f,
-                            mv::FontFace::Number, mv::Align::Center, colors::kGold);
-    p.imageOfBest = &image(*p.overCanvas, "ImageOfBest", {215.0f, 150.0f}, anchor::kCentre,
-                           {150.0f, 150.0f}, mv::UiShape::BestBadge, colors::kGold)
+    image(*p.overCanvas, {.name = "overPanel",
+                          .pos = {0.0f, 10.0f},
+                          .size = {640.0f, 600.0f},
+                          .shape = mv::UiShape::RoundRect,
+                          .color = colors::kPanel});
+    text(*p.overCanvas,
+         {.name = "scoreLabel", .pos = {0.0f, 220.0f}, .value = "Score", .size = 60.0f});
+    p.finalScoreText = text(*p.overCanvas, {.name = "finalScore",
+                                            .pos = {0.0f, 120.0f},
+                                            .value = "0",
+                                            .size = 120.0f,
+                                            .font = mv::FontFace::Number,
+                                            .color = colors::kWhite});
+    text(*p.overCanvas,
+         {.name = "bestLabel", .pos = {0.0f, 10.0f}, .value = "Best", .size = 48.0f});
+    p.bestScoreText = text(*p.overCanvas, {.name = "bestScore",
+                                           .pos = {0.0f, -60.0f},
+                                           .value = "0",
+                                           .size = 72.0f,
+                                           .font = mv::FontFace::Number,
+                                           .color = colors::kGold});
+    p.imageOfBest = &image(*p.overCanvas, {.name = "ImageOfBest",
+                                           .pos = {215.0f, 150.0f},
+                                           .size = {150.0f, 150.0f},
+                                           .shape = mv::UiShape::BestBadge,
+                                           .color = colors::kGold})
                          ->gameObject();
     p.imageOfBest->addComponent<mv::Animator>()->whileEnabled = popInTween(0.4f);
     p.imageOfBest->setActive(false);
     p.overCanvas->addComponent<mv::Animator>()->whileEnabled = popInTween(0.3f);
+
+    return [over = p.overCanvas](mv::Ref<UIManager> ui) {
+        button(*over, {.name = "Retry",
+                       .pos = {-150.0f, -200.0f},
+                       .size = {260.0f, 96.0f},
+                       .icon = mv::UiShape::RetryIcon,
+                       .label = "Retry",
+                       .color = colors::kButtonAlt,
+                       .onClick = [ui] {
+                           if (ui) ui->Retry();
+                       }});
+        button(*over, {.name = "Home",
+                       .pos = {150.0f, -200.0f},
+                       .size = {260.0f, 96.0f},
+                       .icon = mv::UiShape::HomeIcon,
+                       .label = "Home",
+                       .onClick = [ui] {
+                           if (ui) ui->Home();
+                       }});
+    };
+}
+
+} // namespace
+
+PlayUi buildPlayUi(mv::World& w) {
+    PlayUi p;
+    p.cutter = buildCutter(w);
+    AddButtons hudButtons = buildHud(w, p);
+
+    p.overlays = canvas(w, "Overlays", 1);
+    // "Game Over" label, shown by the end-of-game chain.
+    p.overLable = child(*p.overlays, "overLable");
+    text(*p.overLable, {.name = "overText",
+                        .pos = {0.0f, 60.0f},
+                        .value = "Game Over",
+                        .size = 150.0f,
+                        .color = {1.0f, 0.35f, 0.25f, 1.0f}});
+    p.overLable->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
+    p.overLable->setActive(false);
+
+    AddButtons pauseButtons = buildPauseScreen(p);
+    AddButtons resultsButtons = buildResultsScreen(p);
 
     // Fade-in overlay on top of everything.
     mv::GameObject* fadeCanvas = canvas(w, "Fade", 3);
@@ -151,38 +268,18 @@ PlayUi buildPlayUi(mv::World& w) {
 
     mv::GameObject* flow = object(w, "UIManager");
     p.ui = flow->addComponent<UIManager>();
-    p.ui->ScoreText = score;
-    p.ui->finalScore = final;
-    p.ui->bestScore = best;
-    p.ui->doubleScoreText = total;
+    p.ui->ScoreText = p.scoreText;
+    p.ui->finalScore = p.finalScoreText;
+    p.ui->bestScore = p.bestScoreText;
+    p.ui->doubleScoreText = p.doubleScoreText;
     p.ui->dbObject = p.doubleCanvas;
     p.ui->pauseCanvas = p.pauseCanvas;
 
     mv::Ref<UIManager> ui(p.ui);
-    button(*p.hud, "pauseButton", {-72.0f, -72.0f}, anchor::kTopRight, {96.0f, 96.0f},
-           mv::UiShape::PauseIcon, "", colors::kPanel, [ui] {
-               if (ui) ui->pause();
-           });
-    button(*p.pauseCanvas, "Resume", {0.0f, 40.0f}, anchor::kCentre, {380.0f, 96.0f},
-           mv::UiShape::PlayIcon, "Resume", colors::kButtonAlt, [ui] {
-               if (ui) ui->Resume();
-           });
-    button(*p.pauseCanvas, "Retry", {0.0f, -75.0f}, anchor::kCentre, {380.0f, 96.0f},
-           mv::UiShape::RetryIcon, "Retry", colors::kButton, [ui] {
-               if (ui) ui->Retry();
-           });
-    button(*p.pauseCanvas, "Home", {0.0f, -190.0f}, anchor::kCentre, {380.0f, 96.0f},
-           mv::UiShape::HomeIcon, "Home", colors::kButton, [ui] {
-               if (ui) ui->Home();
-           });
-    button(*p.overCanvas, "Retry", {-150.0f, -200.0f}, anchor::kCentre, {260.0f, 96.0f},
-           mv::UiShape::RetryIcon, "Retry", colors::kButtonAlt, [ui] {
-               if (ui) ui->Retry();
-           });
-    button(*p.overCanvas, "Home", {150.0f, -200.0f}, anchor::kCentre, {260.0f, 96.0f},
-           mv::UiShape::HomeIcon, "Home", colors::kButton, [ui] {
-               if (ui) ui->Home();
-           });
+    hudButtons(ui);
+    pauseButtons(ui);
+    resultsButtons(ui);
+    // The pause screen pops in on real time: the game clock is stopped under it.
     p.pauseCanvas->addComponent<mv::Animator>()->whileEnabled = popInTween(0.2f);
     p.pauseCanvas->getComponent<mv::Animator>()->unscaled = true;
     p.pauseCanvas->setActive(false);

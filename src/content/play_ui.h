@@ -24,6 +24,10 @@ struct PlayUi {
     mv::GameObject* hud = nullptr;      // the HUD canvas (life markers go here)
     mv::GameObject* overlays = nullptr; // canvas above the HUD
     mv::GameObject* cutter = nullptr;   // the visible blade trail
+    mv::UiText* scoreText = nullptr;
+    mv::UiText* doubleScoreText = nullptr; // the running double-score total
+    mv::UiText* finalScoreText = nullptr;  // results screen
+    mv::UiText* bestScoreText = nullptr;   // results screen
 };
 
 PlayUi buildPlayUi(mv::World& w);

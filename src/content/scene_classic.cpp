@@ -36,8 +36,11 @@ mv::GameObject* buildLaunchers(mv::World& w) {
 mv::GameObject* buildStartFlash(PlayUi& ui) {
     // On the HUD, beneath the pause screen.
     mv::GameObject* flash = child(*ui.hud, "startFlash");
-    text(*flash, "goText", {0.0f, 40.0f}, anchor::kCentre, "Go!", 170.0f, mv::FontFace::Title,
-         mv::Align::Center, colors::kGold);
+    text(*flash, {.name = "goText",
+                  .pos = {0.0f, 40.0f},
+                  .value = "Go!",
+                  .size = 170.0f,
+                  .color = colors::kGold});
     auto* anim = flash->addComponent<mv::Animator>();
     anim->whileEnabled = mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {
                                        float s = 0.8f + 0.5f * t;
@@ -58,10 +61,18 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
     std::array<mv::GameObject*, 3> markers{};
     for (int i = 0; i < 3; ++i) {
         glm::vec2 at{-200.0f - 78.0f * static_cast<float>(2 - i), -72.0f};
-        image(*ui.hud, "lostLife", at, anchor::kTopRight, {62.0f, 62.0f}, mv::UiShape::LifeIcon,
-              {0.92f, 0.2f, 0.14f, 0.9f});
-        mv::UiImage* life = image(*ui.hud, "health" + std::to_string(i + 1), at, anchor::kTopRight,
-                                  {62.0f, 62.0f}, mv::UiShape::LifeIcon, colors::kCream);
+        image(*ui.hud, {.name = "lostLife",
+                        .pos = at,
+                        .anchorAt = anchor::kTopRight,
+                        .size = {62.0f, 62.0f},
+                        .shape = mv::UiShape::LifeIcon,
+                        .color = {0.92f, 0.2f, 0.14f, 0.9f}});
+        mv::UiImage* life = image(*ui.hud, {.name = "health" + std::to_string(i + 1),
+                                            .pos = at,
+                                            .anchorAt = anchor::kTopRight,
+                                            .size = {62.0f, 62.0f},
+                                            .shape = mv::UiShape::LifeIcon,
+                                            .color = colors::kCream});
         auto* loss = life->gameObject().addComponent<mv::Animator>();
         loss->whileEnabled =
             mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {
@@ -78,10 +89,16 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
 mv::GameObject* buildGameOverIcon(PlayUi& ui) {
     // On the HUD, so that the results screen comes up over it.
     mv::GameObject* icon = child(*ui.hud, "gameOverIcon");
-    image(*icon, "bigCross", {0.0f, 80.0f}, anchor::kCentre, {220.0f, 220.0f},
-          mv::UiShape::LifeIcon, {0.95f, 0.2f, 0.12f, 1.0f});
-    text(*icon, "overText", {0.0f, -90.0f}, anchor::kCentre, "Game Over", 130.0f,
-         mv::FontFace::Title, mv::Align::Center, {1.0f, 0.35f, 0.25f, 1.0f});
+    image(*icon, {.name = "bigCross",
+                  .pos = {0.0f, 80.0f},
+                  .size = {220.0f, 220.0f},
+                  .shape = mv::UiShape::LifeIcon,
+                  .color = {0.95f, 0.2f, 0.12f, 1.0f}});
+    text(*icon, {.name = "overText",
+                 .pos = {0.0f, -90.0f},
+                 .value = "Game Over",
+                 .size = 130.0f,
+                 .color = {1.0f, 0.35f, 0.25f, 1.0f}});
     icon->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
     icon->setActive(false);
     return icon;

@@ -31,8 +31,12 @@ constexpr float kBannerY = -175.0f; // the row of banners, under the countdown
 
 // The countdown display at the top centre; it pulses red on "timeAnim".
 mv::UiText* buildCountdownText(PlayUi& ui) {
-    mv::UiText* t = text(*ui.hud, "timeText", {0.0f, -62.0f}, anchor::kTop, "00 : 00", 70.0f,
-                         mv::FontFace::Number, mv::Align::Center, colors::kCream);
+    mv::UiText* t = text(*ui.hud, {.name = "timeText",
+                                   .pos = {0.0f, -62.0f},
+                                   .anchorAt = anchor::kTop,
+                                   .value = "00 : 00",
+                                   .size = 70.0f,
+                                   .font = mv::FontFace::Number});
     auto* pulse = t->gameObject().addComponent<mv::Animator>();
     pulse->triggers.emplace(
         "timeAnim", mv::Tween{0.5f, false, [](mv::GameObject& o, float u) {
@@ -47,8 +51,12 @@ mv::UiText* buildCountdownText(PlayUi& ui) {
 mv::GameObject* banner(PlayUi& ui, const char* name, float x, const char* caption,
                        glm::vec4 color) {
     mv::GameObject* b = child(*ui.hud, name, {x, 0.0f, 0.0f});
-    text(*b, std::string(name) + "Text", {0.0f, kBannerY}, anchor::kTop, caption, 58.0f,
-         mv::FontFace::Title, mv::Align::Center, color);
+    text(*b, {.name = std::string(name) + "Text",
+              .pos = {0.0f, kBannerY},
+              .anchorAt = anchor::kTop,
+              .value = caption,
+              .size = 58.0f,
+              .color = color});
     b->addComponent<mv::Animator>()->whileEnabled = popInTween(0.3f);
     b->setActive(false);
     return b;

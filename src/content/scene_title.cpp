@@ -17,17 +17,35 @@ void buildTitle(mv::World& w) {
     buildCutter(w);
     object(w, "AdsController")->addComponent<AdsCotroller>();
     mv::GameObject* ui = canvas(w, "Title", 0);
-    text(*ui, "title", {0.0f, 150.0f}, anchor::kCentre, "Mervola", 220.0f, mv::FontFace::Title,
-         mv::Align::Center, colors::kGold);
-    text(*ui, "tagline", {0.0f, 20.0f}, anchor::kCentre, "Cut the fruit. Dodge the bombs.", 52.0f);
-    button(*ui, "Play", {0.0f, -140.0f}, anchor::kCentre, {360.0f, 110.0f}, mv::UiShape::PlayIcon,
-           "Play", colors::kButton, [] { mv::world().loadScene(1); });
-    button(*ui, "Leaderboards", {-230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f},
-           mv::UiShape::BestBadge, "Leaderboards", colors::kButtonAlt,
-           [] { mv::showLeaderboardScreen(mv::world()); });
-    button(*ui, "Achievements", {230.0f, -280.0f}, anchor::kCentre, {400.0f, 84.0f},
-           mv::UiShape::BestBadge, "Achievements", colors::kButtonAlt,
-           [] { mv::showAchievementScreen(mv::world()); });
+    text(*ui, {.name = "title",
+               .pos = {0.0f, 150.0f},
+               .value = "Mervola",
+               .size = 220.0f,
+               .color = colors::kGold});
+    text(*ui, {.name = "tagline",
+               .pos = {0.0f, 20.0f},
+               .value = "Cut the fruit. Dodge the bombs.",
+               .size = 52.0f});
+    button(*ui, {.name = "Play",
+                 .pos = {0.0f, -140.0f},
+                 .size = {360.0f, 110.0f},
+                 .icon = mv::UiShape::PlayIcon,
+                 .label = "Play",
+                 .onClick = [] { mv::world().loadScene(1); }});
+    button(*ui, {.name = "Leaderboards",
+                 .pos = {-230.0f, -280.0f},
+                 .size = {400.0f, 84.0f},
+                 .icon = mv::UiShape::BestBadge,
+                 .label = "Leaderboards",
+                 .color = colors::kButtonAlt,
+                 .onClick = [] { mv::showLeaderboardScreen(mv::world()); }});
+    button(*ui, {.name = "Achievements",
+                 .pos = {230.0f, -280.0f},
+                 .size = {400.0f, 84.0f},
+                 .icon = mv::UiShape::BestBadge,
+                 .label = "Achievements",
+                 .color = colors::kButtonAlt,
+                 .onClick = [] { mv::showAchievementScreen(mv::world()); }});
 }
 
 } // namespace

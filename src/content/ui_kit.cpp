@@ -12,55 +12,70 @@ mv::GameObject* canvas(mv::World& w, std::string name, int order) {
     return c;
 }
 
-mv::UiText* text(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                 std::string value, float size, mv::FontFace font, mv::Align align,
-                 glm::vec4 color) {
-    mv::GameObject* o = child(parent, std::move(name), glm::vec3(pos, 0.0f));
+mv::UiText* text(mv::GameObject& parent, TextDesc d) {
+    mv::GameObject* o = child(parent, std::move(d.name), glm::vec3(d.pos, 0.0f));
     auto* t = o->addComponent<mv::UiText>();
-    t->text = std::move(value);
-    t->fontSize = size;
-    t->font = font;
-    t->align = align;
-    t->color = color;
-    t->anchor = anchorAt;
-    t->size = {size * 0.62f * static_cast<float>(std::max<size_t>(t->text.size(), 6)), size * 1.3f};
+    t->text = std::move(d.value);
+    t->fontSize = d.size;
+    t->font = d.font;
+    t->align = d.align;
+    t->color = d.color;
+    t->anchor = d.anchorAt;
+    float width = d.width > 0.0f
+                      ? d.width
+                      : d.size * 0.62f * static_cast<float>(std::max<size_t>(t->text.size(), 6));
+    t->size = {width, d.size * 1.3f};
     t->outline = colors::kOutline;
     return t;
 }
 
-mv::UiImage* image(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                   glm::vec2 size, mv::UiShape shape, glm::vec4 color) {
-    mv::GameObject* o = child(parent, std::move(name), glm::vec3(pos, 0.0f));
+mv::UiImage* image(mv::GameObject& parent, ImageDesc d) {
+    mv::GameObject* o = child(parent, std::move(d.name), glm::vec3(d.pos, 0.0f));
     auto* i = o->addComponent<mv::UiImage>();
-    i->size = size;
-    i->shape = shape;
-    i->color = color;
-    i->anchor = anchorAt;
+    i->size = d.size;
+    i->shape = d.shape;
+    i->color = d.color;
+    i->anchor = d.anchorAt;
     return i;
 }
 
-mv::UiButton* button(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                     glm::vec2 size, mv::UiShape icon, std::string label, glm::vec4 color,
-                     std::function<void()> onClick) {
-    mv::UiImage* back = image(parent, name, pos, anchorAt, size, mv::UiShape::RoundRect, color);
+mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
+    mv::UiImage* back = image(parent, {.name = d.name,
+                                       .pos = d.pos,
+                                       .anchorAt = d.anchorAt,
+                                       .size = d.size,
+                                       .shape = mv::UiShape::RoundRect,
+                                       .color = d.color});
     back->outline = colors::kOutline;
     mv::GameObject& o = back->gameObject();
     auto* b = o.addComponent<mv::UiButton>();
-    b->onClick = std::move(onClick);
-    if (label.empty()) {
-        image(o, name + " icon", {0.0f, 0.0f}, anchorAt, size * 0.5f, icon, colors::kWhite);
+    b->onClick = std::move(d.onClick);
+    const glm::vec2 size = d.size;
+    if (d.label.empty()) {
+        image(o, {.name = d.name + " icon",
+                  .anchorAt = d.anchorAt,
+                  .size = size * 0.5f,
+                  .shape = d.icon,
+                  .color = colors::kWhite});
     } else {
-        image(o, name + " icon", {-size.x * 0.5f + size.y * 0.5f, 0.0f}, anchorAt,
-              glm::vec2(size.y * 0.5f), icon, colors::kWhite);
-        text(o, name + " label", {size.y * 0.35f, 0.0f}, anchorAt, std::move(label), size.y * 0.42f,
-             mv::FontFace::Title, mv::Align::Center, colors::kWhite);
+        image(o, {.name = d.name + " icon",
+                  .pos = {-size.x * 0.5f + size.y * 0.5f, 0.0f},
+                  .anchorAt = d.anchorAt,
+                  .size = glm::vec2(size.y * 0.5f),
+                  .shape = d.icon,
+                  .color = colors::kWhite});
+        text(o, {.name = d.name + " label",
+                 .pos = {size.y * 0.35f, 0.0f},
+                 .anchorAt = d.anchorAt,
+                 .value = std::move(d.label),
+                 .size = size.y * 0.42f,
+                 .color = colors::kWhite});
     }
     return b;
 }
 
 mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color) {
-    return image(parent, std::move(name), {0.0f, 0.0f}, anchor::kCentre, {4000.0f, 900.0f},
-                 mv::UiShape::Rect, color);
+    return image(parent, {.name = std::move(name), .size = {4000.0f, 900.0f}, .color = color});
 }
 
 } // namespace content

@@ -1,5 +1,6 @@
 #pragma once
-// Building blocks for screens: canvases, texts, images and buttons in canvas units.
+// Building blocks for screens: canvases, texts, images and buttons in canvas units. Each element
+// is described by a small struct; content fills in only what differs from the defaults.
 
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -13,6 +14,7 @@ namespace colors {
 inline const glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 inline const glm::vec4 kCream{1.0f, 0.95f, 0.82f, 1.0f};
 inline const glm::vec4 kGold{1.0f, 0.80f, 0.25f, 1.0f};
+inline const glm::vec4 kDim{0.75f, 0.68f, 0.58f, 1.0f};
 inline const glm::vec4 kInk{0.10f, 0.06f, 0.03f, 1.0f};
 inline const glm::vec4 kShade{0.05f, 0.03f, 0.02f, 0.62f};
 inline const glm::vec4 kPanel{0.22f, 0.13f, 0.07f, 1.0f};
@@ -30,16 +32,44 @@ inline const glm::vec2 kTop{0.0f, 1.0f};
 inline const glm::vec2 kBottom{0.0f, -1.0f};
 } // namespace anchor
 
+struct TextDesc {
+    std::string name = "text";
+    glm::vec2 pos{0.0f};
+    glm::vec2 anchorAt = anchor::kCentre;
+    std::string value;
+    float size = 48.0f; // font size in canvas units
+    mv::FontFace font = mv::FontFace::Title;
+    mv::Align align = mv::Align::Center;
+    glm::vec4 color = colors::kCream;
+    // Width of the text's box; 0 sizes it from the text (never narrower than six characters).
+    float width = 0.0f;
+};
+
+struct ImageDesc {
+    std::string name = "image";
+    glm::vec2 pos{0.0f};
+    glm::vec2 anchorAt = anchor::kCentre;
+    glm::vec2 size{100.0f};
+    mv::UiShape shape = mv::UiShape::Rect;
+    glm::vec4 color = colors::kWhite;
+};
+
+// A rounded button with an icon; with a label the icon moves to the left of it.
+struct ButtonDesc {
+    std::string name;
+    glm::vec2 pos{0.0f};
+    glm::vec2 anchorAt = anchor::kCentre;
+    glm::vec2 size{380.0f, 96.0f};
+    mv::UiShape icon = mv::UiShape::Rect;
+    std::string label;
+    glm::vec4 color = colors::kButton;
+    std::function<void()> onClick;
+};
+
 mv::GameObject* canvas(mv::World& w, std::string name, int order);
-mv::UiText* text(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                 std::string value, float size, mv::FontFace font = mv::FontFace::Title,
-                 mv::Align align = mv::Align::Center, glm::vec4 color = colors::kCream);
-mv::UiImage* image(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                   glm::vec2 size, mv::UiShape shape, glm::vec4 color);
-// A rounded button with an icon and an optional label under it.
-mv::UiButton* button(mv::GameObject& parent, std::string name, glm::vec2 pos, glm::vec2 anchorAt,
-                     glm::vec2 size, mv::UiShape icon, std::string label, glm::vec4 color,
-                     std::function<void()> onClick);
+mv::UiText* text(mv::GameObject& parent, TextDesc d);
+mv::UiImage* image(mv::GameObject& parent, ImageDesc d);
+mv::UiButton* button(mv::GameObject& parent, ButtonDesc d);
 // A full-screen shade (wide enough for any aspect ratio).
 mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color);
 
