@@ -153,11 +153,12 @@ void timeController::BlowObject(const mv::RaycastHit& hit) {
     comboCheck(h);
 }
 
-// The first six steps run for every ray that hits the bomb, the rest once per bomb.
+// What does not change the score runs for every ray that hits the bomb; the rest once per bomb.
 void timeController::bombPenalty(mv::GameObject& bomb, bool firstHit) {
     mv::World& w = world();
     labels.clear();
-    soundManager::soundFX(bombHitClip);
+    // Once per bomb: every ray of the fan that crosses it lands here, up to 80 in a frame.
+    if (firstHit) soundManager::soundFX(bombHitClip);
     globalValue::trailStopper = true;
     startRoutine(trailRestart());
     int32_t* points = score();
