@@ -135,9 +135,9 @@ TEST(TimedDouble, GathersForSixSecondsDoublesAtSixPaysAtSixAndAHalfAndEndsAtSeve
 
 struct DoubleEndingCase {
     const char* name;
-    double at;   // seconds after the double-score cut
-    bool bomb;   // a bomb; otherwise the countdown runs out
-    int credit;  // paid by the end
+    double at;  // seconds after the double-score cut
+    bool bomb;  // a bomb; otherwise the countdown runs out
+    int credit; // paid by the end
 };
 
 TEST(TimedDouble, ABombOrTheEndOfTheGamePaysTheRunningTotalOnceAndNeverAgainAfterThePayment) {
