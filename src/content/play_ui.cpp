@@ -5,6 +5,7 @@
 #include "audio/soundManager.h"
 #include "content/content.h"
 #include "content/ui_kit.h"
+#include "effects/LabelMover.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "screens/UIManager.h"
@@ -110,11 +111,11 @@ AddButtons buildHud(mv::World& w, PlayUi& p) {
     auto* bounce = p.scoreDisplay->addComponent<mv::Animator>();
     bounce->triggers.emplace("once", bounceTween(1.35f, 0.25f));
 
-    // The double-score display: a banner, then (second child) the running total.
+    // The double-score display: a banner, then (second child) the running total. The banner
+    // slides in from the top edge and rises away again (its mover places it).
     p.doubleCanvas = child(*p.hud, "doubleCanvas");
     text(*p.doubleCanvas, {.name = "doubleBanner",
-                           .pos = {0.0f, -80.0f},
-                           .anchorAt = anchor::kTop,
+                           .pos = {0.0f, LabelMover::kStartHeight},
                            .value = "Double Score!",
                            .size = 58.0f,
                            .color = colors::kGold});
@@ -127,6 +128,7 @@ AddButtons buildHud(mv::World& w, PlayUi& p) {
                                                .color = colors::kGold});
     auto* last = total->gameObject().addComponent<mv::Animator>();
     last->triggers.emplace("lastAnim", bounceTween(1.6f, 0.8f));
+    p.doubleCanvas->addComponent<LabelMover>();
     p.doubleCanvas->setActive(false);
     p.blankImage = &shade(*p.hud, "blankImage", {1.0f, 0.78f, 0.2f, 0.10f})->gameObject();
     p.blankImage->setActive(false);

@@ -7,6 +7,7 @@
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
 #include "effects/camManager.h"
+#include "effects/circleRotation.h"
 #include "engine/physics.h"
 #include "rules/downCol.h"
 #include "screens/SceneStarter.h"
@@ -158,6 +159,9 @@ void buildClassic(mv::World& w) {
 // A ring of gold stars around the score when a double-score total is paid out.
 mv::GameObject* buildStarrs(mv::World& w) {
     mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
+    // The ring turns while it opens.
+    stars->tag = tags::kBorder;
+    stars->addComponent<circleRotation>();
     for (int i = 0; i < 8; ++i) {
         mv::GameObject* s = child(*stars, "star");
         s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;

@@ -8,6 +8,7 @@
 #include "content/content.h"
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
+#include "effects/animManager.h"
 #include "engine/audio.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -115,24 +116,17 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
 
 } // namespace
 
-// A world-space label that pops in, rises and fades; drawn in front of the fruit.
+// A world-space combo label: grows from nothing, holds, then rises and fades. In front of the
+// fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the fruit it names).
 void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
     r.addTemplate(path, [=](mv::GameObject& o) {
-        mv::GameObject* t = child(o, "text");
+        mv::GameObject* t = child(o, "text", {0.0f, 0.6f, -16.0f});
         auto* s = t->addComponent<mv::SpriteRenderer>();
         s->shape = mv::SpriteShape::Text;
         s->color = color;
         s->text = text;
-        t->addComponent<mv::Animator>()->whileEnabled =
-            mv::Tween{1.4f, false, [](mv::GameObject& g, float u) {
-                          float pop = u < 0.15f ? 0.4f + 0.8f * (u / 0.15f)
-                                                : 1.2f - 0.2f * std::min(1.0f, (u - 0.15f) / 0.2f);
-                          g.transform().setLocalScale(glm::vec3(1.3f * pop));
-                          glm::vec3 root = g.transform().parent()->transform().position();
-                          g.transform().setPosition({root.x, root.y + 0.6f + 1.2f * u, 4.0f});
-                          if (auto* sp = g.getComponent<mv::SpriteRenderer>())
-                              sp->color.w = u < 0.6f ? 1.0f : (1.0f - u) / 0.4f;
-                      }};
+        setScale(*t, 0.0f); // hidden until it starts to grow
+        t->addComponent<animManager>()->moveSpeed = 2.0f;
     });
 }
 

@@ -1,0 +1,92 @@
+#include "effects/LabelMover.h"
+
+#include "engine/world.h"
+
+namespace {
+
+struct StopLine {
+    int width, height;
+    float line;
+};
+
+// Compared exactly; the first match wins. Portrait sizes and anything else take the default.
+constexpr StopLine kStopLines[] = {
+    {800, 480, 345.0f},   {854, 480, 321.0f},   {1024, 600, 337.0f},  {1280, 720, 321.0f},
+    {1920, 1080, 321.0f}, {1440, 720, 321.0f},  {2560, 1440, 321.0f}, {1334, 750, 321.0f},
+    {1520, 720, 321.0f},  {2240, 1080, 322.0f}, {2244, 1080, 322.0f}, {2880, 1440, 324.0f},
+    {960, 540, 324.0f},   {1136, 640, 324.0f},
+};
+constexpr float kDefaultStopLine = 324.0f;
+
+} // namespace
+
+float LabelMover::stopLine(int screenWidth, int screenHeight) {
+    for (const StopLine& s : kStopLines)
+        if (s.width == screenWidth && s.height == screenHeight) return s.line;
+    return kDefaultStopLine;
+}
+
+LabelMover::LabelMover() {
+    method("downMove", &LabelMover::downMove);
+}
+
+void LabelMover::onEnable() {
+    mv::GameObject* l = label();
+    if (!l) return;
+    size_t before = labels ? labels->size() : 0;
+    bool placed = true;
+    float x = 0.0f;
+    if (world().activeScene() == 1 || before == 0) {
+        x = 0.0f;
+    } else if (before == 1) {
+        // Beside the one banner on screen: the middle if it has taken the side.
+        mv::GameObject* other = (*labels)[0] ? (*labels)[0]->transform().child(0) : nullptr;
+        x = other && other->transform().localPosition().x == kSideX ? 0.0f : kSideX;
+    } else if (before == 2) {
+        x = -kSideX;
+    } else {
+        placed = false; // no fourth place: it keeps where it was
+    }
+    if (placed) l->transform().setLocalPosition({x, kStartHeight, transform().localPosition().z});
+    // A banner switched on again slides once, not twice as fast.
+    cancelScheduled("downMove");
+    scheduleRepeating("downMove", 0.01, 0.01);
+    startRoutine(backWait());
+}
+
+void LabelMover::onUpdate() {
+    mv::GameObject* l = label();
+    if (!l) return;
+    if (l->transform().localPosition().y <= stopLine(world().screenWidth(), world().screenHeight()))
+        cancelScheduled("downMove");
+}
+
+void LabelMover::onDisable() {
+    // A hidden label would otherwise keep sliding while nothing checks its stop line.
+    cancelScheduled("downMove");
+}
+
+void LabelMover::downMove() {
+    if (mv::GameObject* l = label())
+        l->transform().translate({0.0f, -world().deltaTime() / 2.0f * moveSpeed, 0.0f});
+}
+
+mv::GameObject* LabelMover::label() const {
+    return transform().child(0);
+}
+
+mv::Routine LabelMover::backWait() {
+    co_await mv::realtimeSeconds(kRestTime);
+    startRoutine(moveUp());
+}
+
+mv::Routine LabelMover::moveUp() {
+    // The rise takes over from a slide that a pause kept from reaching its line: both at once
+    // would hold the label still, half way in.
+    cancelScheduled("downMove");
+    for (;;) {
+        co_await mv::seconds(0.001);
+        if (mv::GameObject* l = label())
+            l->transform().translate({0.0f, world().deltaTime() / 2.0f * moveSpeed, 0.0f});
+    }
+}

@@ -1,0 +1,55 @@
+#include "effects/animManager.h"
+
+#include "engine/render.h"
+#include "engine/world.h"
+#include "state/names.h"
+
+#include <algorithm>
+
+void animManager::onStart() {
+    startRoutine(moveWait());
+    startRoutine(sizeIncreaser());
+}
+
+void animManager::onUpdate() {
+    // Asked every frame; the first request, on the first frame, is the one that counts.
+    world().destroy(&gameObject(), kLifetime);
+}
+
+mv::Routine animManager::moveWait() {
+    co_await mv::realtimeSeconds(kHoldTime);
+    const std::string& n = gameObject().name;
+    if (n == names::kSixtySeconds || n == names::kHundredTwentySeconds)
+        startRoutine(goSpawn());
+    else
+        startRoutine(mover());
+}
+
+mv::Routine animManager::sizeIncreaser() {
+    while (scaLe < kFullScale) {
+        co_await mv::seconds(0.001);
+        scaLe += world().deltaTime() * kGrowthRate;
+        transform().setLocalScale(glm::vec3(scaLe));
+    }
+}
+
+mv::Routine animManager::mover() {
+    for (;;) {
+        co_await mv::seconds(0.01);
+        const float dt = world().deltaTime();
+        transform().translate({0.0f, dt / 2.0f * moveSpeed, 0.0f});
+        alpha -= dt * kFadeRate;
+        // The opacity runs on below 0; the renderer is given no less than 0, since a negative
+        // alpha would lighten what lies behind instead of hiding the sprite.
+        if (auto* s = gameObject().getComponent<mv::SpriteRenderer>())
+            s->color.a = std::max(alpha, 0.0f);
+    }
+}
+
+mv::Routine animManager::goSpawn() {
+    co_await mv::seconds(2.0);
+    if (mv::GameObject* c = transform().child(0)) {
+        c->setActive(true);
+        c->transform().setPosition({0.0f, 0.0f, 40.0f});
+    }
+}
