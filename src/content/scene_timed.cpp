@@ -1,8 +1,8 @@
 // Scenes 2 and 3: the timed modes, Arcade (60 s) and Relax (120 s). They share one scene; the
 // components read the mode from the scene index. Over the shared play screens the scene adds
-// the countdown, the three bonus banners side by side under it (freeze on the left, double
-// score in the middle, frenzy on the right), the frost overlay with its snow and the two
-// frenzy launchers.
+// the countdown under the score, the freeze and frenzy banners (each slides in beside the
+// banners already up, as the double-score one does), the frost overlay with its snow, the two
+// frenzy launchers and the opening "60 Seconds" / "120 Seconds" title.
 
 #include "art/sound_bank.h"
 #include "blade/timeController.h"
@@ -11,6 +11,8 @@
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
 #include "effects/FreezeEffect.h"
+#include "effects/LabelMover.h"
+#include "effects/animManager.h"
 #include "effects/camManager.h"
 #include "engine/audio.h"
 #include "rules/timeCounter.h"
@@ -18,8 +20,10 @@
 #include "spawn/freezyByFrenzy.h"
 #include "spawn/frenzyFruitSpawner.h"
 #include "spawn/fruitSpawner.h"
+#include "state/names.h"
 
 #include <cmath>
+#include <vector>
 
 namespace content {
 
@@ -27,16 +31,16 @@ namespace {
 
 const glm::vec4 kIce{0.55f, 0.88f, 1.0f, 1.0f};
 const glm::vec4 kFrenzyRed{1.0f, 0.36f, 0.26f, 1.0f};
-constexpr float kBannerY = -175.0f; // the row of banners, under the countdown
-
-// The countdown display at the top centre; it pulses red on "timeAnim".
+// The countdown display under the score, clear of the banners; it pulses red on "timeAnim".
 mv::UiText* buildCountdownText(PlayUi& ui) {
     mv::UiText* t = text(*ui.hud, {.name = "timeText",
-                                   .pos = {0.0f, -62.0f},
-                                   .anchorAt = anchor::kTop,
+                                   .pos = {40.0f, -165.0f},
+                                   .anchorAt = anchor::kTopLeft,
                                    .value = "00 : 00",
                                    .size = 70.0f,
-                                   .font = mv::FontFace::Number});
+                                   .font = mv::FontFace::Number,
+                                   .align = mv::Align::Left,
+                                   .width = 330.0f});
     auto* pulse = t->gameObject().addComponent<mv::Animator>();
     pulse->triggers.emplace(
         "timeAnim", mv::Tween{0.5f, false, [](mv::GameObject& o, float u) {
@@ -48,18 +52,38 @@ mv::UiText* buildCountdownText(PlayUi& ui) {
     return t;
 }
 
-mv::GameObject* banner(PlayUi& ui, const char* name, float x, const char* caption,
-                       glm::vec4 color) {
-    mv::GameObject* b = child(*ui.hud, name, {x, 0.0f, 0.0f});
+// A bonus banner: its label (first child) slides in from the top edge beside the banners in
+// `labels`, rests, and rises away.
+mv::GameObject* banner(PlayUi& ui, const char* name, const char* caption, glm::vec4 color,
+                       const std::vector<mv::Ref<mv::GameObject>>& labels) {
+    mv::GameObject* b = child(*ui.hud, name);
     text(*b, {.name = std::string(name) + "Text",
-              .pos = {0.0f, kBannerY},
-              .anchorAt = anchor::kTop,
+              .pos = {0.0f, LabelMover::kStartHeight},
               .value = caption,
               .size = 58.0f,
               .color = color});
-    b->addComponent<mv::Animator>()->whileEnabled = popInTween(0.3f);
+    b->addComponent<LabelMover>()->labels = &labels;
     b->setActive(false);
     return b;
+}
+
+// The opening title: grows in, then makes way for "Get Ready!" (its child) before play.
+void buildTitle(mv::World& w) {
+    const bool relax = w.activeScene() == 3;
+    mv::GameObject* title =
+        object(w, relax ? names::kHundredTwentySeconds : names::kSixtySeconds, {0.0f, 1.0f, 6.0f});
+    auto* s = title->addComponent<mv::SpriteRenderer>();
+    s->shape = mv::SpriteShape::Text;
+    s->text = relax ? "120 Seconds" : "60 Seconds";
+    s->color = colors::kGold;
+    setScale(*title, 0.0f);
+    title->addComponent<animManager>();
+    mv::GameObject* ready = child(*title, "getReady");
+    auto* r = ready->addComponent<mv::SpriteRenderer>();
+    r->shape = mv::SpriteShape::Text;
+    r->text = "Get Ready!";
+    r->color = colors::kCream;
+    ready->setActive(false);
 }
 
 // Snow over the whole view: flakes falling at their own speeds, round and round.
@@ -126,10 +150,11 @@ void buildTimed(mv::World& w) {
     mv::GameObject* launcher = buildFruitLauncher(w);
     launcher->setActive(false);
 
-    // The double-score banner takes the middle of the row.
-    ui.doubleCanvas->transform().setLocalPosition({0.0f, kBannerY + 80.0f, 0.0f});
-    mv::GameObject* freezy = banner(ui, "freezyCanvas", -420.0f, "Freeze!", kIce);
-    mv::GameObject* frenzy = banner(ui, "frenzyCanvas", 420.0f, "Frenzy!", kFrenzyRed);
+    mv::GameObject* controller = object(w, "timeController");
+    auto* c = controller->addComponent<timeController>();
+    ui.doubleCanvas->getComponent<LabelMover>()->labels = &c->labels;
+    mv::GameObject* freezy = banner(ui, "freezyCanvas", "Freeze!", kIce, c->labels);
+    mv::GameObject* frenzy = banner(ui, "frenzyCanvas", "Frenzy!", kFrenzyRed, c->labels);
     buildFrenzyLaunchers(w, *frenzy);
     frenzy->addComponent<freezyByFrenzy>();
     auto* frostEffect = freezy->addComponent<FreezeEffect>();
@@ -158,8 +183,6 @@ void buildTimed(mv::World& w) {
     // The timed launcher throws while this object exists: for the whole game.
     launcher->getComponent<fruitSpawner>()->frenzyy = countdown;
 
-    mv::GameObject* controller = object(w, "timeController");
-    auto* c = controller->addComponent<timeController>();
     c->pauseCanvas = ui.pauseCanvas;
     c->scrDisplay = ui.scoreDisplay;
     c->Cutter = ui.cutter;
@@ -176,6 +199,8 @@ void buildTimed(mv::World& w) {
     c->blankImage = ui.blankImage;
     c->starrs = buildStarrs(w);
     controller->setActive(false);
+
+    buildTitle(w);
 
     auto* starter = object(w, "SceneStarter")->addComponent<SceneStarter>();
     starter->fruitSpawn = launcher;
