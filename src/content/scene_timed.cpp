@@ -34,7 +34,7 @@ const glm::vec4 kFrenzyRed{1.0f, 0.36f, 0.26f, 1.0f};
 // The countdown display under the score, clear of the banners; it pulses red on "timeAnim".
 mv::UiText* buildCountdownText(PlayUi& ui) {
     mv::UiText* t = text(*ui.hud, {.name = "timeText",
-                                   .pos = {40.0f, -165.0f},
+                                   .pos = {205.0f, -165.0f},
                                    .anchorAt = anchor::kTopLeft,
                                    .value = "00 : 00",
                                    .size = 70.0f,

@@ -5,6 +5,7 @@
 
 #include "art/sound_bank.h"
 #include "effects/FreezeEffect.h"
+#include "effects/LabelMover.h"
 #include "effects/camManager.h"
 #include "engine/render.h"
 #include "screens/UIManager.h"
@@ -317,4 +318,31 @@ TEST(TimedFrenzy, ABombEndsItAtOnceAndTheGameEndingStopsTheStream) {
     g.runFor(3.0);
     EXPECT_EQ(g.counter("thrown.frenzy"), thrown);
     EXPECT_FALSE(active(g.tc->frenzyCanvas));
+}
+
+// --- banners -------------------------------------------------------------------------------
+
+// Two bonuses at once: the second banner's label comes to rest beside the first one's.
+TEST(TimedBanners, ASecondBonusBannerSlidesInBesideTheFirst) {
+    TimedGame g(2);
+    g.begin();
+    g.cutAt(ClassicGame::spot(0), paths::kFrenzyObj);
+    const double t0 = g.cutAt(ClassicGame::spot(2), paths::kFreezer);
+    g.runTo(t0 + 2.0);
+    ASSERT_TRUE(active(g.tc->frenzyCanvas));
+    ASSERT_TRUE(active(g.tc->freezyCanvas));
+    ASSERT_EQ(g.tc->labels.size(), 2u);
+    EXPECT_EQ(g.tc->labels[0].get(), g.tc->frenzyCanvas.get());
+    mv::GameObject* frenzyLabel = g.tc->frenzyCanvas->transform().child(0);
+    mv::GameObject* freezeLabel = g.tc->freezyCanvas->transform().child(0);
+    EXPECT_EQ(frenzyLabel->transform().localPosition().x, 0.0f);
+    EXPECT_EQ(freezeLabel->transform().localPosition().x, LabelMover::kSideX);
+    EXPECT_LT(freezeLabel->transform().localPosition().y, LabelMover::kStartHeight)
+        << "it has slid in";
+    // A bomb empties the list: the next banner takes the middle again.
+    g.cutAt(ClassicGame::spot(4), paths::kTimedBomb);
+    EXPECT_TRUE(g.tc->labels.empty());
+    g.cutAt(ClassicGame::spot(5), paths::kDoubleFruit);
+    mv::GameObject* doubleLabel = g.tc->doubleCanvas->transform().child(0);
+    EXPECT_EQ(doubleLabel->transform().localPosition().x, 0.0f);
 }
