@@ -39,6 +39,9 @@ void timeController::onCreate() {
     createBombLauncherIfNone();
     globalValue::trailStopper = false;
     hitDetect = false;
+    // A game left through the pause screen during a bonus leaves its flag set: a new game
+    // starts with none running.
+    isFreezy = isFrenzy = isDouble = false;
     scn = w.activeScene();
     startRoutine(doubleSpawner());
     if (scn == 2) scheduleRepeating("frenzySpawner", 25.0, 14.0);

@@ -346,3 +346,25 @@ TEST(TimedBanners, ASecondBonusBannerSlidesInBesideTheFirst) {
     mv::GameObject* doubleLabel = g.tc->doubleCanvas->transform().child(0);
     EXPECT_EQ(doubleLabel->transform().localPosition().x, 0.0f);
 }
+
+// Leaving a game through the pause screen during a freeze: the retried game throws and cuts
+// its freeze fruit as usual, at full speed.
+TEST(TimedFreeze, ARetryDuringAFreezeStartsTheNextGameWithNoBonusRunning) {
+    TimedGame g(2);
+    g.begin();
+    const double t0 = g.cutAt(ClassicGame::spot(0), paths::kFreezer);
+    g.runTo(t0 + 1.5);
+    ASSERT_TRUE(timeController::isFreezy);
+    UIManager* ui = g.ui();
+    ui->pause();
+    g.s.frame();
+    ui->Retry();
+    g.s.frame();
+    g.clock = nullptr;
+    g.begin();
+    EXPECT_FALSE(timeController::isFreezy);
+    EXPECT_EQ(g.world().timeScale(), 1.0f);
+    mv::Ref<mv::GameObject> fruit = g.place(paths::kFreezer, ClassicGame::spot(1));
+    g.s.frame();
+    EXPECT_TRUE(fruit) << "not taken for a second freeze fruit";
+}
