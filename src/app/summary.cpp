@@ -58,8 +58,7 @@ std::string summaryJson(Session& s) {
           << ",\"frenzy\":" << w.counter("bonus.frenzy")
           << ",\"double\":" << w.counter("bonus.double") << "}"
           << ",\"bomb_hits\":" << w.counter("bomb_hits");
-    o << ""
-      << ",\"cuts\":" << w.counter("cuts") << ",\"misses\":" << w.counter("misses")
+    o << ",\"cuts\":" << w.counter("cuts") << ",\"misses\":" << w.counter("misses")
       << ",\"combos\":{\"goodJob\":" << w.counter("combos.goodJob")
       << ",\"perfect\":" << w.counter("combos.perfect") << "},\"stored\":{";
     first = true;

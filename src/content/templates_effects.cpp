@@ -14,6 +14,8 @@
 #include "engine/render.h"
 #include "spawn/fruitBehave.h"
 #include "spawn/singleDBObj.h"
+#include "spawn/singleFreezerObj.h"
+#include "spawn/singleFrenzyObj.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 
@@ -57,6 +59,28 @@ mv::Tween burst(float from, float to, float duration, float spin = 0.0f, float h
                 if (auto* s = o.getComponent<mv::SpriteRenderer>())
                     s->color.w = t < holdAlpha ? 1.0f : 1.0f - (t - holdAlpha) / (1.0f - holdAlpha);
             }};
+}
+
+// A banana thrown as a bonus fruit; its guard keeps it single.
+template <class Guard>
+void bonusBanana(mv::Registry& r, const char* path, const char* tag, glm::vec4 glow,
+                 glm::vec4 tint = glm::vec4(1.0f)) {
+    r.addTemplate(path, [=](mv::GameObject& o) {
+        o.tag = tag;
+        o.layer = kCuttableLayer;
+        setScale(o, 1.6f);
+        o.addComponent<mv::RigidBody>();
+        auto* col = o.addComponent<mv::CapsuleCollider>();
+        col->radius = 0.45f;
+        col->height = 1.2f;
+        col->direction = 0;
+        auto* mesh = o.addComponent<mv::MeshRenderer>();
+        mesh->mesh = {mv::MeshShape::Fruit, mv::FruitKind::Banana};
+        mesh->glow = glow;
+        mesh->tint = tint;
+        o.addComponent<fruitBehave>();
+        o.addComponent<Guard>();
+    });
 }
 
 void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
@@ -147,21 +171,13 @@ void addEffectTemplates(mv::Registry& r) {
         sound(o, mv::clips::kBlast);
     });
 
-    r.addTemplate(paths::kDoubleFruit, [](mv::GameObject& o) {
-        o.tag = tags::kDoubleScore;
-        o.layer = kCuttableLayer;
-        setScale(o, 1.6f);
-        o.addComponent<mv::RigidBody>();
-        auto* col = o.addComponent<mv::CapsuleCollider>();
-        col->radius = 0.45f;
-        col->height = 1.2f;
-        col->direction = 0;
-        auto* mesh = o.addComponent<mv::MeshRenderer>();
-        mesh->mesh = {mv::MeshShape::Fruit, mv::FruitKind::Banana};
-        mesh->glow = {1.0f, 0.82f, 0.2f, 1.0f};
-        o.addComponent<fruitBehave>();
-        o.addComponent<singleDBObj>();
-    });
+    // The bonus fruit: bananas told apart by their glow, gold (double score), ice blue (freeze)
+    // and red (frenzy); each guard keeps its kind single.
+    bonusBanana<singleDBObj>(r, paths::kDoubleFruit, tags::kDoubleScore, {1.0f, 0.82f, 0.2f, 1.0f});
+    bonusBanana<singleFreezerObj>(r, paths::kFreezer, tags::kFreezeBanana,
+                                  {0.45f, 0.85f, 1.0f, 1.0f}, {0.80f, 0.95f, 1.0f, 1.0f});
+    bonusBanana<singleFrenzyObj>(r, paths::kFrenzyObj, tags::kFrenzyBanana,
+                                 {1.0f, 0.28f, 0.22f, 1.0f}, {1.0f, 0.80f, 0.72f, 1.0f});
     r.addTemplate(paths::kPowerParticle, [](mv::GameObject& o) {
         mv::GameObject* b = child(o, "burst", {0.0f, 0.0f, -0.5f});
         sprite(*b, mv::SpriteShape::Burst, {1.0f, 0.85f, 0.25f, 1.0f}, 3);
