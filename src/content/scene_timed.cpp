@@ -170,6 +170,8 @@ void buildTimed(mv::World& w) {
     tick->loop = true;
     auto* clock = countdown->addComponent<timeCounter>();
     mv::UiText* display = buildCountdownText(ui);
+    // The whole game's time until the countdown starts with play.
+    display->text = w.activeScene() == 3 ? "02 : 00" : "01 : 00";
     clock->text = display;
     clock->timeText = &display->gameObject();
     clock->overClip = w.clip(mv::clips::kTimeUp);
