@@ -3,6 +3,7 @@
 // chain (label, results screen, ads counter, best marker) and the leaderboard row.
 
 #include "art/sound_bank.h"
+#include "engine/ad_sdk.h"
 #include "engine/game_services.h"
 #include "engine/render.h"
 #include "screens/UIManager.h"
@@ -92,7 +93,9 @@ TEST(Countdown, TimeUpShowsTheLabelAfterOneAndAHalfSecondsAndTheResultsTwoSecond
 }
 
 // The ads counter is shared by both timed modes; the marker is hidden below the best.
-TEST(Countdown, TheAdsCounterRunsAcrossBothModesAndAScoreBelowTheBestHidesTheMarker) {
+TEST(
+    Countdown,
+    TheAdsCounterRunsAcrossBothModesShowsTheInterstitialOnEvenCountsAndHidesTheMarkerBelowTheBest) {
     mv::test::ScratchDir dir;
     for (int scene : {2, 3}) {
         TimedGame g(scene, dir.file(""));
@@ -102,6 +105,8 @@ TEST(Countdown, TheAdsCounterRunsAcrossBothModesAndAScoreBelowTheBestHidesTheMar
         g.clock->timeLeft = 0.5f;
         g.runFor(5.0);
         EXPECT_FALSE(active(g.clock->ImageOfBest)) << scene;
+        // The interstitial comes after every second timed game, whichever the mode.
+        EXPECT_EQ(g.s.ads().interstitial()->showing(), scene == 3) << scene;
     }
     TimedGame g(2, dir.file(""));
     EXPECT_EQ(g.world().getInt(keys::kTimeCounterAds), 2);
