@@ -4,6 +4,7 @@
 
 #include "app/Bot.h"
 #include "app/Session.h"
+#include "blade/timeController.h"
 #include "engine/audio_backend.h"
 #include "state/modes.h"
 
@@ -125,7 +126,11 @@ TEST(DISABLED_Soak, FiftyTimedBotGamesPerMode) {
         while (games() < kGames && frames < maxFrames) {
             s.step(bot.next(s.world()));
             ++frames;
-            best = std::max(best, *modeForScene(scene)->score);
+            // The best is stored whenever the score is on show, that is while no double-score
+            // total is.
+            auto* blade = s.world().findObjectOfType<timeController>();
+            if (!blade || !blade->doubleCanvas || !blade->doubleCanvas->activeInHierarchy())
+                best = std::max(best, *modeForScene(scene)->score);
             if (warm == 0 && games() >= 10) warm = residentBytes();
         }
         const long end = residentBytes();
