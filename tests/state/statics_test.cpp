@@ -5,11 +5,14 @@
 #include "audio/soundManager.h"
 #include "blade/Controller.h"
 #include "blade/timeController.h"
+#include "effects/FreezeEffect.h"
 #include "rules/downCol.h"
 #include "screens/cutmanager.h"
 #include "spawn/bombss.h"
 #include "spawn/singleBomb.h"
 #include "spawn/singleDBObj.h"
+#include "spawn/singleFreezerObj.h"
+#include "spawn/singleFrenzyObj.h"
 #include "spawn/singleObj.h"
 #include "state/globalValue.h"
 #include "state/modes.h"
@@ -87,7 +90,27 @@ TEST(Statics, SingleInstanceReferencesAreEmptyInTheNextWorld) {
         ASSERT_TRUE(soundManager::instance);
         ASSERT_TRUE(singleDBObj::instance);
     }
+    {
+        // The timed modes' guards and the frost overlay.
+        TestWorld first(content::registry(), 2);
+        first.frames(2);
+        first.w().create(paths::kFreezer, {0.0f, 0.0f, 20.0f});
+        first.w().create(paths::kFrenzyObj, {2.0f, 0.0f, 20.0f});
+        mv::GameObject* frost = nullptr;
+        first.w().forEachObject([&](mv::GameObject& o) {
+            if (o.getComponent<FreezeEffect>()) frost = &o;
+        });
+        ASSERT_NE(frost, nullptr);
+        frost->setActive(true);
+        first.frames(2);
+        ASSERT_TRUE(singleFreezerObj::instance);
+        ASSERT_TRUE(singleFrenzyObj::instance);
+        ASSERT_TRUE(FreezeEffect::instance);
+    }
     TestWorld next(content::registry(), 1);
+    EXPECT_TRUE(unset(singleFreezerObj::instance));
+    EXPECT_TRUE(unset(singleFrenzyObj::instance));
+    EXPECT_TRUE(unset(FreezeEffect::instance));
     EXPECT_TRUE(unset(soundManager::instance));
     EXPECT_TRUE(unset(singleDBObj::instance));
     EXPECT_TRUE(unset(singleObj::instance));
