@@ -27,6 +27,10 @@ void FreezeEffect::onUpdate() {
 }
 
 void FreezeEffect::onDisable() {
+    // The frost goes with its banner, also when a bomb hides the banner in mid-fade (the fades
+    // stop with this object).
+    for (size_t i = 0; i < freezeScreenSprites.size(); ++i)
+        if (mv::SpriteRenderer* s = sprite(i)) s->color.a = 0.0f;
     // Switched off because the game is over: no half-speed results screen, no snow over it.
     if (!downCol::invokeCancel || !freezeEffectIsOn) return;
     cancelScheduled();

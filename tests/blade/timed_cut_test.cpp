@@ -243,8 +243,12 @@ TEST(TimedFreeze, ABombResumesTheCountdownAtOnceAndFullSpeedASecondLater) {
     const double t0 = g.cutAt(ClassicGame::spot(0), paths::kFreezer);
     g.runTo(t0 + 1.5);
     ASSERT_EQ(g.world().timeScale(), 0.5f);
+    auto* frost = g.tc->freezyCanvas->getComponent<FreezeEffect>();
+    ASSERT_GT(frost->freezeScreenSprites[0]->color.a, 0.5f);
     g.cutAt(ClassicGame::spot(2), paths::kTimedBomb);
     EXPECT_FALSE(active(g.tc->freezyCanvas));
+    EXPECT_EQ(frost->freezeScreenSprites[0]->color.a, 0.0f) << "the frost goes with the banner";
+    EXPECT_EQ(frost->freezeScreenSprites[1]->color.a, 0.0f);
     EXPECT_FALSE(g.clock->stop);
     const double hit = g.now();
     g.runTo(hit + 1.0 + kF2);
