@@ -23,6 +23,7 @@
 #include "state/names.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace content {
@@ -31,12 +32,14 @@ namespace {
 
 const glm::vec4 kIce{0.55f, 0.88f, 1.0f, 1.0f};
 const glm::vec4 kFrenzyRed{1.0f, 0.36f, 0.26f, 1.0f};
+
 // The countdown display under the score, clear of the banners; it pulses red on "timeAnim".
-mv::UiText* buildCountdownText(PlayUi& ui) {
+// Until play starts it shows the whole game's time.
+mv::UiText* buildCountdownText(PlayUi& ui, std::string wholeGame) {
     mv::UiText* t = text(*ui.hud, {.name = "timeText",
                                    .pos = {205.0f, -165.0f},
                                    .anchorAt = anchor::kTopLeft,
-                                   .value = "00 : 00",
+                                   .value = std::move(wholeGame),
                                    .size = 70.0f,
                                    .font = mv::FontFace::Number,
                                    .align = mv::Align::Left,
@@ -67,7 +70,7 @@ mv::GameObject* banner(PlayUi& ui, const char* name, const char* caption, glm::v
     return b;
 }
 
-// The opening title: grows in, then makes way for "Get Ready!" (its child) before play.
+// The opening title: grows in, then shows "Get Ready!" (its child) under it before play.
 void buildTitle(mv::World& w) {
     const bool relax = w.activeScene() == 3;
     mv::GameObject* title =
@@ -169,9 +172,7 @@ void buildTimed(mv::World& w) {
     tick->setClip(w.clip(mv::clips::kTick));
     tick->loop = true;
     auto* clock = countdown->addComponent<timeCounter>();
-    mv::UiText* display = buildCountdownText(ui);
-    // The whole game's time until the countdown starts with play.
-    display->text = w.activeScene() == 3 ? "02 : 00" : "01 : 00";
+    mv::UiText* display = buildCountdownText(ui, w.activeScene() == 3 ? "02 : 00" : "01 : 00");
     clock->text = display;
     clock->timeText = &display->gameObject();
     clock->overClip = w.clip(mv::clips::kTimeUp);
