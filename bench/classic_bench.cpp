@@ -5,6 +5,7 @@
 #include "blade/Controller.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
+#include "engine/physics.h"
 #include "engine/world.h"
 #include "spawn/fruitBehave.h"
 #include "state/names.h"
@@ -36,6 +37,10 @@ struct ClassicRig {
             step();
         // Only the fruit the benchmark places: the launchers are off.
         if (mv::GameObject* l = world->find(names::kFruitSpawner)) l->setActive(false);
+        // The placed fruit that fall uncut must not end the game: with the game over the
+        // blade casts no rays and the frame measures nothing.
+        if (mv::GameObject* misses = world->find("DownCol"))
+            misses->getComponent<mv::BoxCollider>()->setColliderEnabled(false);
         blade = world->findObjectOfType<Controller>();
     }
     // A stroke that sweeps across the middle of the screen and back.
@@ -74,6 +79,8 @@ void BM_ClassicFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["fruit"] = target;
+    state.counters["cuts/frame"] =
+        static_cast<double>(rig.world->counter("cuts")) / static_cast<double>(rig.frame);
 }
 BENCHMARK(BM_ClassicFrame)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 

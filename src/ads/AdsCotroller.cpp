@@ -1,6 +1,11 @@
 #include "ads/AdsCotroller.h"
 
 #include "engine/world.h"
+#include "state/statics.h"
+
+namespace {
+const StaticsReset kReset(&AdsCotroller::resetStatics);
+} // namespace
 
 AdsCotroller::AdsCotroller() {
     mv::World& w = mv::World::current();
@@ -85,6 +90,6 @@ void AdsCotroller::Destroy() {
     if (interstitial) interstitial->destroy();
 }
 
-void resetAdsController() {
-    AdsCotroller::instance.reset();
+void AdsCotroller::resetStatics() {
+    instance.reset();
 }

@@ -37,13 +37,12 @@ class AdsCotroller final : public mv::Component {
     mv::BannerView* banner() const { return bannerView.get(); }
     mv::InterstitialAd* fullScreen() const { return interstitial.get(); }
 
+    static void resetStatics();
+
   private:
-    friend void resetAdsController();
     static inline mv::Ref<AdsCotroller> instance;
     std::unique_ptr<mv::BannerView> bannerView;
     std::unique_ptr<mv::InterstitialAd> interstitial;
     mv::AdRequest request;
     bool duplicate_ = false;
 };
-
-void resetAdsController();

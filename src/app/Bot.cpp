@@ -6,6 +6,7 @@
 #include "engine/render_frame.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "spawn/frenzyFruitBehave.h"
 #include "spawn/fruitBehave.h"
 #include "state/globalValue.h"
 #include "state/names.h"
@@ -31,7 +32,10 @@ std::vector<Seen> look(mv::World& w) {
     float pxPerUnit = static_cast<float>(w.screenHeight()) / (2.0f * cam->orthographicSize);
     w.forEachObject([&](mv::GameObject& o) {
         auto* b = o.getComponent<fruitBehave>();
-        if (!b || !b->loopOnce || !o.activeInHierarchy()) return;
+        // Fruit of a frenzy stream are cut like any other.
+        auto* streamed = b ? nullptr : o.getComponent<frenzyFruitBehave>();
+        bool uncut = b ? b->loopOnce : streamed && streamed->onTimeBool;
+        if (!uncut || !o.activeInHierarchy()) return;
         glm::vec3 s = cam->worldToScreen(o.transform().position());
         bool bomb = o.tag == tags::kBomb;
         // Fruit only once it shows; bombs are watched from below the edge, as they come fast.

@@ -1,5 +1,7 @@
 #include "app/Session.h"
 #include "screens/cutmanager.h"
+#include "state/modes.h"
+#include "state/names.h"
 
 #include <cstdio>
 #include <sstream>
@@ -43,9 +45,20 @@ std::string summaryJson(Session& s) {
       << ",\"timerScore\":" << cutmanager::timerScore
       << ",\"relaxScore\":" << cutmanager::relaxScore;
     int64_t bombs = w.counter("endings.bomb"), misses = w.counter("endings.misses");
-    o << ",\"games\":" << bombs + misses << ",\"endings\":{\"bomb\":" << bombs
-      << ",\"misses\":" << misses << "},\"best\":" << s.settings().getInt("classicScore")
-      << ",\"cuts\":" << w.counter("cuts") << ",\"misses\":" << w.counter("misses")
+    // The timed modes end by the countdown only, and count the bonuses they started.
+    const ModeInfo* mode = modeForScene(w.activeScene());
+    const bool timed = mode && mode->countdown > 0.0f;
+    int64_t timeUps = w.counter("endings.time");
+    o << ",\"games\":" << bombs + misses + timeUps << ",\"endings\":{\"bomb\":" << bombs
+      << ",\"misses\":" << misses;
+    if (timed) o << ",\"time\":" << timeUps;
+    o << "},\"best\":" << s.settings().getInt(timed ? mode->bestKey : keys::kClassicScore);
+    if (timed)
+        o << ",\"bonuses\":{\"freeze\":" << w.counter("bonus.freeze")
+          << ",\"frenzy\":" << w.counter("bonus.frenzy")
+          << ",\"double\":" << w.counter("bonus.double") << "}"
+          << ",\"bomb_hits\":" << w.counter("bomb_hits");
+    o << ",\"cuts\":" << w.counter("cuts") << ",\"misses\":" << w.counter("misses")
       << ",\"combos\":{\"goodJob\":" << w.counter("combos.goodJob")
       << ",\"perfect\":" << w.counter("combos.perfect") << "},\"stored\":{";
     first = true;

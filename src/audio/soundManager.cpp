@@ -1,6 +1,11 @@
 #include "audio/soundManager.h"
 
 #include "state/globalValue.h"
+#include "state/statics.h"
+
+namespace {
+const StaticsReset kReset(&soundManager::resetStatics);
+} // namespace
 
 void soundManager::soundFX(const mv::AudioClip* clip) {
     soundManager* player = instance.get();

@@ -9,6 +9,7 @@ class soundManager final : public mv::Component {
   public:
     // The player that ran most recently; empty until one has run.
     static inline mv::Ref<soundManager> instance;
+    static void resetStatics() { instance.reset(); }
 
     // Plays `clip` once through `instance` at volume 1 with music on, 0 with it off. Does
     // nothing while no soundManager has run in the current scene.

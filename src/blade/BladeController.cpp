@@ -1,11 +1,14 @@
 #include "blade/BladeController.h"
 
 #include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of the camera
@@ -13,6 +16,37 @@ constexpr float kMoveThreshold = 0.1f; // world units a move must exceed to add 
 constexpr float kRayLength = 100.0f;
 constexpr int kComboFrames = 40;
 } // namespace
+
+void BladeController::leavePieces(mv::GameObject& h) {
+    mv::World& w = world();
+    const glm::vec3 at = h.transform().position();
+    if (auto* capsule = h.getComponent<mv::CapsuleCollider>()) capsule->setColliderEnabled(false);
+    mv::Ref<mv::GameObject> pieces = w.create("Slices/" + h.name + "Slice");
+    if (pieces) {
+        pieces->transform().setRotation(h.transform().rotation());
+        pieces->transform().setPosition(at);
+    }
+    w.destroy(pieces, 2.5);
+    w.destroy(w.create("Splash/" + h.name + "Splash", at), 2.5);
+    w.destroy(w.create("Shades/" + h.name + "Shade", {at.x, at.y, 30.0f}), 2.5);
+}
+
+void BladeController::makeStar(mv::GameObject* cutter, const glm::vec3& at) {
+    auto* trail = cutter ? cutter->getComponent<mv::TrailRenderer>() : nullptr;
+    if (!trail) return;
+    const std::string& material = trail->material().name;
+    for (size_t i = 0; i < std::size(names::kTrailMaterials); ++i)
+        if (material == names::kTrailMaterials[i]) {
+            world().destroy(world().create(paths::kStars[i], at), 3.0);
+            return;
+        }
+}
+
+void BladeController::payDouble(int32_t& score) {
+    if (doublePaid) return;
+    score += doubleInt;
+    doublePaid = true;
+}
 
 glm::vec3 BladeController::toWorld(const glm::vec3& screen) const {
     mv::Camera* cam = world().mainCamera();

@@ -8,6 +8,7 @@
 #include "engine/world.h"
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 
 class BladeController : public mv::Component {
@@ -27,14 +28,27 @@ class BladeController : public mv::Component {
     float lineTimer = 0.0f;
     int timeCount = 0; // frames since the combo window opened
     int comboInt = 0;  // fruits cut in the current combo window
+    // Running total of the current double-score bonus: raised by the cut pieces, shown by the HUD.
+    int doubleInt = 0;
+    // The running total has been added to the score: an ending in the rest of the bonus's
+    // display time must not add it again.
+    bool doublePaid = false;
 
     void Control();
     void AddTrailPosition();
     virtual void BlowObject(const mv::RaycastHit& hit) = 0;
     glm::vec2 sampledPointer() const { return screenInp; }
+    // Adds the double-score total to `score` once per bonus.
+    void payDouble(int32_t& score);
 
   protected:
     glm::vec2 screenInp{0.0f}; // this frame's pointer, clamped to the screen
+
+    // What a cut fruit leaves: its collider off (the rest of the frame's rays pass through),
+    // then its pieces, splash and stain, each removed 2.5 s later.
+    void leavePieces(mv::GameObject& fruit);
+    // The combo star in the colour of the blade on `cutter`; none for an unknown colour.
+    void makeStar(mv::GameObject* cutter, const glm::vec3& at);
 
     // Steps 2 to 7 of the frame: combo window, sampling, edges, Control(), decay.
     // `hitDetect` is the combo-window static of the concrete class.

@@ -14,20 +14,21 @@
 #include "spawn/bombSpawner.h"
 #include "spawn/fruitBehave.h"
 #include "spawn/fruitSpawner.h"
+#include "spawn/sideThrow.h"
 #include "state/globalValue.h"
 #include "state/modes.h"
 #include "state/names.h"
+#include "state/statics.h"
 
 namespace {
 
-// The combo star takes the colour of the blade.
-const char* starFor(const std::string& trailMaterial) {
-    for (size_t i = 0; i < std::size(names::kTrailMaterials); ++i)
-        if (trailMaterial == names::kTrailMaterials[i]) return paths::kStars[i];
-    return nullptr;
-}
+const StaticsReset kReset(&Controller::resetStatics);
 
 } // namespace
+
+void Controller::resetStatics() {
+    hitDetect = false;
+}
 
 Controller::Controller() {
     method("doubleSpawner", &Controller::doubleSpawner);
@@ -58,6 +59,7 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
     if (h.tag == tags::kDoubleScore && b && b->loopOnce) {
         soundManager::soundFX(doubleScoreClip);
         if (doubleCanvas) doubleCanvas->setActive(true);
+        doublePaid = false;
         w.destroy(w.create(paths::kPowerParticle, at), 3.0);
         startRoutine(dbOverWait());
         startRoutine(dblTextTotal());
@@ -79,17 +81,7 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
         if (!dbClassicIsEnable && scrDisplay)
             if (auto* anim = scrDisplay->getComponent<mv::Animator>())
                 anim->setTrigger(triggers::kOnce);
-        // The rest of this frame's rays pass through it.
-        if (auto* capsule = h.getComponent<mv::CapsuleCollider>())
-            capsule->setColliderEnabled(false);
-        mv::Ref<mv::GameObject> pieces = w.create("Slices/" + h.name + "Slice");
-        if (pieces) {
-            pieces->transform().setRotation(h.transform().rotation());
-            pieces->transform().setPosition(at);
-        }
-        w.destroy(pieces, 2.5);
-        w.destroy(w.create("Splash/" + h.name + "Splash", at), 2.5);
-        w.destroy(w.create("Shades/" + h.name + "Shade", {at.x, at.y, 30.0f}), 2.5);
+        leavePieces(h);
         comboInt += 1;
         b->loopOnce = false;
         w.count("cuts");
@@ -116,7 +108,7 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
         w.destroy(&h, 1.8);
         b->loopOnce = false;
         if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
-            cutmanager::Score += doubleInt;
+            payDouble(cutmanager::Score);
             doubleCanvas->setActive(false);
             UIManager::storeBest(w);
         }
@@ -147,9 +139,7 @@ void Controller::comboCheck(mv::GameObject& at) {
         }
     }
     if (award) {
-        auto* trail = Cutter ? Cutter->getComponent<mv::TrailRenderer>() : nullptr;
-        if (const char* star = trail ? starFor(trail->material().name) : nullptr)
-            w.destroy(w.create(star, p), 3.0);
+        makeStar(Cutter.get(), p);
         soundManager::soundFX(comboClip);
     }
     if (comboInt > 5) comboInt = 0;
@@ -168,19 +158,7 @@ mv::Routine Controller::fadeOutWait() {
 
 void Controller::doubleSpawner() {
     if (downCol::invokeCancel || afterTwoLife) return;
-    mv::World& w = world();
-    mv::Ref<mv::GameObject> fruit = w.create(paths::kDoubleFruit);
-    posInt = {12, -12};
-    int k = w.random().rangeInt(0, 2);
-    if (!fruit) return;
-    fruit->transform().setPosition(
-        {static_cast<float>(posInt[static_cast<size_t>(k)]), -1.5f, 20.0f});
-    w.count("thrown.2x");
-    float x = fruit->transform().position().x;
-    if (x == 0.0f) return;
-    glm::vec2 dir = x > 0.0f ? glm::vec2(-1.0f, 1.0f) : glm::vec2(1.0f, 1.0f);
-    if (auto* rb = fruit->getComponent<mv::RigidBody>())
-        rb->addForce({dir.x * 300.0f, dir.y * 300.0f, 0.0f});
+    sideThrow(world(), paths::kDoubleFruit, posInt, "thrown.2x");
 }
 
 // The double-score bonus, timed from the cut of its fruit.
@@ -188,7 +166,9 @@ mv::Routine Controller::dblTextTotal() {
     ++bonusesPending;
     co_await mv::seconds(5.0);
     doubleInt = 2 * doubleInt;
+    // Paid even after an ending paid the running total; an ending after this adds nothing.
     cutmanager::Score += doubleInt;
+    doublePaid = true;
     if (starrs) starrs->setActive(true);
     UIManager::storeBest(world()); // a bomb or the third miss may have closed the display
     --bonusesPending;

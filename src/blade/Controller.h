@@ -5,14 +5,18 @@
 
 #include "blade/BladeController.h"
 #include "engine/audio.h"
+#include "state/modes.h"
 
 #include <array>
 
 class Controller final : public BladeController {
   public:
-    static inline bool hitDetect = false;         // the Classic combo window is open
-    static inline bool rayDetect = false;         // a fruit was just cut; its pieces take the point
-    static inline bool dbClassicIsEnable = false; // a double-score bonus is running
+    static inline bool hitDetect = false; // the Classic combo window is open
+    // A fruit was just cut; its pieces take the point (Classic's row of the mode table).
+    static inline bool& rayDetect = modeState::classicJustCut;
+    // A double-score bonus is running.
+    static inline bool& dbClassicIsEnable = modeState::classicDouble;
+    static void resetStatics();
 
     // Set in the scene.
     mv::Ref<mv::GameObject> scrDisplay; // the score display ("once" bounce)
@@ -30,7 +34,6 @@ class Controller final : public BladeController {
     mv::Ref<mv::GameObject> ImageOfBest;  // best-score marker on the results screen
 
     bool afterTwoLife = false; // set at the second miss: no more double-score fruit
-    int doubleInt = 0;         // running total of the current double-score bonus
 
     Controller();
     void onCreate() override;

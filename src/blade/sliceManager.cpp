@@ -1,7 +1,6 @@
 #include "blade/sliceManager.h"
 
-#include "blade/Controller.h"
-#include "blade/timeController.h"
+#include "blade/BladeController.h"
 #include "engine/game_services.h"
 #include "engine/world.h"
 #include "screens/UIManager.h"
@@ -9,56 +8,20 @@
 #include "state/modes.h"
 #include "state/names.h"
 
-namespace {
-
-// The mode's "a fruit was just cut" and "double score running" flags.
-bool* justCutFlag(int scene) {
-    switch (scene) {
-    case 1:
-        return &Controller::rayDetect;
-    case 2:
-        return &timeController::TimerRayDetect;
-    case 3:
-        return &timeController::relaxRayDetect;
-    default:
-        return nullptr;
-    }
-}
-
-bool doubleRunning(int scene) {
-    return scene == 1 ? Controller::dbClassicIsEnable : timeController::dbIsEnable;
-}
-
-int* doubleTotal(mv::World& w, int scene) {
-    if (scene == 1) {
-        auto* c = w.findObjectOfType<Controller>();
-        return c ? &c->doubleInt : nullptr;
-    }
-    auto* c = w.findObjectOfType<timeController>();
-    return c ? &c->doubleInt : nullptr;
-}
-
-} // namespace
-
 void sliceManager::onCreate() {
     mv::World& w = world();
     aSource = gameObject().getComponent<mv::AudioSource>();
     scn = w.activeScene();
-    bool* justCut = justCutFlag(scn);
-    if (justCut && *justCut) {
-        if (doubleRunning(scn)) {
+    const ModeInfo* mode = modeForScene(scn);
+    if (mode && *mode->justCut) {
+        if (*mode->doubleRunning) {
             // Every piece adds while the flag stays set: two per fruit.
-            if (int* total = doubleTotal(w, scn)) *total += 1;
+            if (auto* blade = w.findObjectOfType<BladeController>()) blade->doubleInt += 1;
         } else {
-            const ModeInfo* mode = modeForScene(scn);
-            int32_t* score = liveScore(scn);
+            int32_t* score = mode->score;
             *score += 1;
+            // Each game reports its final score once, at its end (Controller, timeCounter).
             mv::GameServices* services = w.services().gameServices;
-            // Classic reports each game once, at its end (Controller).
-            if (services && scn != 1) {
-                (void)services->leaderboardId(mode->leaderboard);
-                services->reportScore(mode->leaderboard, static_cast<int64_t>(*score));
-            }
             int best = w.getInt(mode->bestKey);
             const char* unlock = best == mode->firstThreshold    ? mode->firstAchievement
                                  : best == mode->secondThreshold ? mode->secondAchievement
@@ -71,7 +34,7 @@ void sliceManager::onCreate() {
                 }
                 w.count("unlocks");
             }
-            *justCut = false;
+            *mode->justCut = false;
             // After the threshold check: the cut that sets a best finds the old one.
             UIManager::storeBest(w);
         }

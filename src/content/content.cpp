@@ -7,7 +7,9 @@ const mv::Registry& registry() {
         mv::Registry reg;
         addFruitTemplates(reg);
         addEffectTemplates(reg);
+        addTimedTemplates(reg);
         addClassicScene(reg);
+        addTimedScenes(reg);
         addPlaceholderScenes(reg);
         return reg;
     }();

@@ -12,7 +12,9 @@ const mv::Registry& registry();
 // Parts of the registry, one per content file.
 void addFruitTemplates(mv::Registry& r);
 void addEffectTemplates(mv::Registry& r);
+void addTimedTemplates(mv::Registry& r); // the bonus fruit, frenzy fruit and bomb hit of 2 and 3
 void addClassicScene(mv::Registry& r);
+void addTimedScenes(mv::Registry& r); // scenes 2 (Arcade) and 3 (Relax)
 void addPlaceholderScenes(mv::Registry& r);
 
 // Small helpers that keep scene code reading as a list of statements.
@@ -20,5 +22,13 @@ mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position = glm:
 mv::GameObject* child(mv::GameObject& parent, std::string name,
                       glm::vec3 localPosition = glm::vec3(0.0f));
 void setScale(mv::GameObject& o, float s);
+// The regular fruit launcher of every play scene, named "fruitSpawner"; active.
+mv::GameObject* buildFruitLauncher(mv::World& w);
+// A ring of gold stars around the score, shown when a double-score total is paid out.
+mv::GameObject* buildStarrs(mv::World& w);
+// A world-space label at `path` that pops in, rises and fades; drawn in front of the fruit.
+void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color);
+// "Frenzy/<name>": a fruit of the frenzy stream.
+std::string frenzyFruitPath(const char* name);
 
 } // namespace content

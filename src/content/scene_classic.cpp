@@ -1,9 +1,7 @@
-// Scenes 1 to 3: the play scenes. Classic mode has its own controller and miss volume; the timed
-// modes share the timed controller.
+// Scene 1: Classic mode, with its own controller, miss volume and life markers.
 
 #include "art/sound_bank.h"
 #include "blade/Controller.h"
-#include "blade/timeController.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
@@ -24,19 +22,13 @@ namespace content {
 
 namespace {
 
-// The fruit launcher; in Classic the bomb launcher lives under it, so both start together.
-mv::GameObject* buildLaunchers(mv::World& w, bool withBombs) {
-    mv::GameObject* launcher = object(w, names::kFruitSpawner);
-    auto* fruits = launcher->addComponent<fruitSpawner>();
-    for (const FruitKindInfo& f : fruitKinds())
-        fruits->fruits.push_back(fruitPath(f));
-    fruits->spawnClip = w.clip(mv::clips::kThrow);
-    if (withBombs) {
-        mv::GameObject* bombLauncher = child(*launcher, "bombSpawner");
-        auto* bombs = bombLauncher->addComponent<bombSpawner>();
-        bombs->fruitSpawnr = launcher;
-        bombs->spawnClip = w.clip(mv::clips::kBombThrow);
-    }
+// The fruit launcher, with the bomb launcher under it so that both start together.
+mv::GameObject* buildLaunchers(mv::World& w) {
+    mv::GameObject* launcher = buildFruitLauncher(w);
+    mv::GameObject* bombLauncher = child(*launcher, "bombSpawner");
+    auto* bombs = bombLauncher->addComponent<bombSpawner>();
+    bombs->fruitSpawnr = launcher;
+    bombs->spawnClip = w.clip(mv::clips::kBombThrow);
     launcher->setActive(false);
     return launcher;
 }
@@ -113,38 +105,13 @@ mv::GameObject* buildGameOverIcon(PlayUi& ui) {
     return icon;
 }
 
-// A ring of gold stars around the score when a double-score total is paid out.
-mv::GameObject* buildStarrs(mv::World& w) {
-    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
-    // The ring turns while it opens.
-    stars->tag = tags::kBorder;
-    stars->addComponent<circleRotation>();
-    for (int i = 0; i < 8; ++i) {
-        mv::GameObject* s = child(*stars, "star");
-        s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;
-        s->getComponent<mv::SpriteRenderer>()->color = colors::kGold;
-        float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
-        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{
-            1.0f, false, [angle](mv::GameObject& o, float t) {
-                float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
-                o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
-                o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
-                if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
-                // Ready for the next payout once the burst is over.
-                if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
-            }};
-    }
-    stars->setActive(false);
-    return stars;
-}
-
 void buildClassic(mv::World& w) {
     buildStage(w);
     mv::GameObject* camera = w.find("Main Camera");
     auto* shake = object(w, "camManager")->addComponent<camManager>();
     shake->camTransform = camera;
     PlayUi ui = buildPlayUi(w);
-    mv::GameObject* launcher = buildLaunchers(w, true);
+    mv::GameObject* launcher = buildLaunchers(w);
     auto lives = buildLives(ui);
 
     // The miss volume: below the launch line, wide and deep enough for every arc.
@@ -187,26 +154,44 @@ void buildClassic(mv::World& w) {
     starter->fadeIn = ui.fadeIn;
 }
 
-void buildTimed(mv::World& w) {
-    buildStage(w);
-    PlayUi ui = buildPlayUi(w);
-    mv::GameObject* launcher = buildLaunchers(w, false);
-    mv::GameObject* controller = object(w, "timeController");
-    auto* c = controller->addComponent<timeController>();
-    c->pauseCanvas = ui.pauseCanvas;
-    controller->setActive(false);
-    auto* starter = object(w, "SceneStarter")->addComponent<SceneStarter>();
-    starter->fruitSpawn = launcher;
-    starter->controllr = controller;
-    starter->fadeIn = ui.fadeIn;
+} // namespace
+
+// A ring of gold stars around the score when a double-score total is paid out.
+mv::GameObject* buildStarrs(mv::World& w) {
+    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
+    // The ring turns while it opens.
+    stars->tag = tags::kBorder;
+    stars->addComponent<circleRotation>();
+    for (int i = 0; i < 8; ++i) {
+        mv::GameObject* s = child(*stars, "star");
+        s->addComponent<mv::SpriteRenderer>()->shape = mv::SpriteShape::Star;
+        s->getComponent<mv::SpriteRenderer>()->color = colors::kGold;
+        float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
+        s->addComponent<mv::Animator>()->whileEnabled = mv::Tween{
+            1.0f, false, [angle](mv::GameObject& o, float t) {
+                float r = 0.3f + 1.6f * (1.0f - (1.0f - t) * (1.0f - t));
+                o.transform().setLocalPosition({std::cos(angle) * r, std::sin(angle) * r, 0.0f});
+                o.transform().setLocalScale(glm::vec3(0.6f * (1.0f - t) + 0.1f));
+                if (auto* sp = o.getComponent<mv::SpriteRenderer>()) sp->color.w = 1.0f - t;
+                // Ready for the next payout once the burst is over.
+                if (t >= 1.0f && o.transform().parent()) o.transform().parent()->setActive(false);
+            }};
+    }
+    stars->setActive(false);
+    return stars;
 }
 
-} // namespace
+mv::GameObject* buildFruitLauncher(mv::World& w) {
+    mv::GameObject* launcher = object(w, names::kFruitSpawner);
+    auto* fruits = launcher->addComponent<fruitSpawner>();
+    for (const FruitKindInfo& f : fruitKinds())
+        fruits->fruits.push_back(fruitPath(f));
+    fruits->spawnClip = w.clip(mv::clips::kThrow);
+    return launcher;
+}
 
 void addClassicScene(mv::Registry& r) {
     r.addScene(1, buildClassic);
-    r.addScene(2, buildTimed);
-    r.addScene(3, buildTimed);
 }
 
 } // namespace content

@@ -14,6 +14,8 @@
 #include "engine/render.h"
 #include "spawn/fruitBehave.h"
 #include "spawn/singleDBObj.h"
+#include "spawn/singleFreezerObj.h"
+#include "spawn/singleFrenzyObj.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 
@@ -59,15 +61,25 @@ mv::Tween burst(float from, float to, float duration, float spin = 0.0f, float h
             }};
 }
 
-// A world-space combo label: grows from nothing, holds, then rises and fades. In front of the
-// fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the fruit it names).
-void label(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
+// A banana thrown as a bonus fruit; its guard keeps it single.
+template <class Guard>
+void bonusBanana(mv::Registry& r, const char* path, const char* tag, glm::vec4 glow,
+                 glm::vec4 tint = glm::vec4(1.0f)) {
     r.addTemplate(path, [=](mv::GameObject& o) {
-        mv::GameObject* t = child(o, "text", {0.0f, 0.6f, -16.0f});
-        auto* s = sprite(*t, mv::SpriteShape::Text, color);
-        s->text = text;
-        setScale(*t, 0.0f); // hidden until it starts to grow
-        t->addComponent<animManager>()->moveSpeed = 2.0f;
+        o.tag = tag;
+        o.layer = kCuttableLayer;
+        setScale(o, 1.6f);
+        o.addComponent<mv::RigidBody>();
+        auto* col = o.addComponent<mv::CapsuleCollider>();
+        col->radius = 0.45f;
+        col->height = 1.2f;
+        col->direction = 0;
+        auto* mesh = o.addComponent<mv::MeshRenderer>();
+        mesh->mesh = {mv::MeshShape::Fruit, mv::FruitKind::Banana};
+        mesh->glow = glow;
+        mesh->tint = tint;
+        o.addComponent<fruitBehave>();
+        o.addComponent<Guard>();
     });
 }
 
@@ -130,6 +142,20 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
 
 } // namespace
 
+// A world-space combo label: grows from nothing, holds, then rises and fades. In front of the
+// fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the fruit it names).
+void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
+    r.addTemplate(path, [=](mv::GameObject& o) {
+        mv::GameObject* t = child(o, "text", {0.0f, 0.6f, -16.0f});
+        auto* s = t->addComponent<mv::SpriteRenderer>();
+        s->shape = mv::SpriteShape::Text;
+        s->color = color;
+        s->text = text;
+        setScale(*t, 0.0f); // hidden until it starts to grow
+        t->addComponent<animManager>()->moveSpeed = 2.0f;
+    });
+}
+
 void addEffectTemplates(mv::Registry& r) {
     for (const FruitKindInfo& f : fruitKinds())
         addCutTemplates(r, f);
@@ -147,21 +173,13 @@ void addEffectTemplates(mv::Registry& r) {
         sound(o, mv::clips::kBlast);
     });
 
-    r.addTemplate(paths::kDoubleFruit, [](mv::GameObject& o) {
-        o.tag = tags::kDoubleScore;
-        o.layer = kCuttableLayer;
-        setScale(o, 1.6f);
-        o.addComponent<mv::RigidBody>();
-        auto* col = o.addComponent<mv::CapsuleCollider>();
-        col->radius = 0.45f;
-        col->height = 1.2f;
-        col->direction = 0;
-        auto* mesh = o.addComponent<mv::MeshRenderer>();
-        mesh->mesh = {mv::MeshShape::Fruit, mv::FruitKind::Banana};
-        mesh->glow = {1.0f, 0.82f, 0.2f, 1.0f};
-        o.addComponent<fruitBehave>();
-        o.addComponent<singleDBObj>();
-    });
+    // The bonus fruit: bananas told apart by their glow, gold (double score), ice blue (freeze)
+    // and red (frenzy); each guard keeps its kind single.
+    bonusBanana<singleDBObj>(r, paths::kDoubleFruit, tags::kDoubleScore, {1.0f, 0.82f, 0.2f, 1.0f});
+    bonusBanana<singleFreezerObj>(r, paths::kFreezer, tags::kFreezeBanana,
+                                  {0.45f, 0.85f, 1.0f, 1.0f}, {0.80f, 0.95f, 1.0f, 1.0f});
+    bonusBanana<singleFrenzyObj>(r, paths::kFrenzyObj, tags::kFrenzyBanana,
+                                 {1.0f, 0.28f, 0.22f, 1.0f}, {1.0f, 0.80f, 0.72f, 1.0f});
     r.addTemplate(paths::kPowerParticle, [](mv::GameObject& o) {
         mv::GameObject* b = child(o, "burst", {0.0f, 0.0f, -0.5f});
         sprite(*b, mv::SpriteShape::Burst, {1.0f, 0.85f, 0.25f, 1.0f}, 3);
@@ -184,8 +202,8 @@ void addEffectTemplates(mv::Registry& r) {
             animate(*s, burst(0.3f, 2.4f, 0.9f, 0.35f, 0.35f));
         });
     }
-    label(r, paths::kGoodJob, "Good Job!", {1.0f, 0.85f, 0.3f, 1.0f});
-    label(r, paths::kPerfect, "Perfect!", {1.0f, 0.45f, 0.8f, 1.0f});
+    labelTemplate(r, paths::kGoodJob, "Good Job!", {1.0f, 0.85f, 0.3f, 1.0f});
+    labelTemplate(r, paths::kPerfect, "Perfect!", {1.0f, 0.45f, 0.8f, 1.0f});
 
     for (int side : {-1, 1}) {
         r.addTemplate(side < 0 ? paths::kLeftCheer : paths::kRightCheer, [side](mv::GameObject& o) {

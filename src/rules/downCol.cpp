@@ -11,6 +11,11 @@
 #include "screens/cutmanager.h"
 #include "state/globalValue.h"
 #include "state/names.h"
+#include "state/statics.h"
+
+namespace {
+const StaticsReset kReset(&downCol::resetStatics);
+} // namespace
 
 void downCol::onStart() {
     AdsCotroller::HideAds();
@@ -66,7 +71,7 @@ void downCol::onUpdate() {
         }
         if (doubleCanvas && doubleCanvas->activeInHierarchy()) {
             if (auto* controller = w.findObjectOfType<Controller>())
-                cutmanager::Score += controller->doubleInt;
+                controller->payDouble(cutmanager::Score);
             doubleCanvas->setActive(false);
             UIManager::storeBest(w);
         }

@@ -8,6 +8,7 @@
 class downCol final : public mv::Component {
   public:
     static inline bool invokeCancel = false; // the launchers must stop: the game is ending
+    static void resetStatics() { invokeCancel = false; }
 
     mv::Ref<mv::GameObject> health1, health2, health3; // life markers, lost in this order
     mv::Ref<mv::GameObject> gameOverIcon;

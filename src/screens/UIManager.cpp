@@ -1,7 +1,7 @@
 #include "screens/UIManager.h"
 
 #include "ads/AdsCotroller.h"
-#include "blade/Controller.h"
+#include "blade/BladeController.h"
 #include "blade/timeController.h"
 #include "engine/world.h"
 #include "rules/downCol.h"
@@ -12,9 +12,8 @@
 #include <string>
 
 void UIManager::onCreate() {
-    cutmanager::Score = 0;
-    cutmanager::timerScore = 0;
-    cutmanager::relaxScore = 0;
+    for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
+        *m->score = 0;
     world().setTimeScale(1.0f);
 }
 
@@ -28,15 +27,11 @@ void UIManager::onUpdate() {
     const ModeInfo* mode = modeForScene(scene);
     if (mode) {
         if (dbObject && dbObject->activeInHierarchy()) {
-            int total = 0;
-            if (scene == 1) {
-                if (auto* c = w.findObjectOfType<Controller>()) total = c->doubleInt;
-            } else if (auto* c = w.findObjectOfType<timeController>()) {
-                total = c->doubleInt;
-            }
+            auto* blade = w.findObjectOfType<BladeController>();
+            int total = blade ? blade->doubleInt : 0;
             if (doubleScoreText) doubleScoreText->text = std::to_string(total);
         } else {
-            int live = *liveScore(scene);
+            int live = *mode->score;
             std::string shown = std::to_string(live);
             if (ScoreText) ScoreText->text = shown;
             if (finalScore) finalScore->text = shown;
@@ -52,7 +47,7 @@ void UIManager::storeBest() {
     int scene = w.activeScene();
     const ModeInfo* mode = modeForScene(scene);
     if (!mode || (dbObject && dbObject->activeInHierarchy())) return;
-    int live = *liveScore(scene);
+    int live = *mode->score;
     // Raised in the file, never written back from memory: another copy of the game may hold
     // a higher best.
     if (w.getInt(mode->bestKey) < live) w.raiseInt(mode->bestKey, live);

@@ -7,6 +7,7 @@
 #include "engine/audio.h"
 #include "engine/object.h"
 #include "engine/render.h"
+#include "state/modes.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,9 +16,10 @@ class UIManager;
 
 class cutmanager final : public mv::Component {
   public:
-    static inline int32_t Score = 0;      // Classic
-    static inline int32_t timerScore = 0; // Arcade
-    static inline int32_t relaxScore = 0; // Relax
+    // The live scores of the modes; they live in the mode table.
+    static inline int32_t& Score = modeState::classicScore;    // Classic
+    static inline int32_t& timerScore = modeState::timerScore; // Arcade
+    static inline int32_t& relaxScore = modeState::relaxScore; // Relax
 
     std::vector<mv::Material> trailMaterials;     // at least one
     mv::Ref<mv::AudioSource> bs;                  // the swish source

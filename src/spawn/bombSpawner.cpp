@@ -3,7 +3,11 @@
 #include "audio/soundManager.h"
 #include "engine/world.h"
 #include "rules/downCol.h"
+#include "state/modes.h"
 #include "state/names.h"
+
+#include <string>
+#include <string_view>
 
 bombSpawner::bombSpawner() {
     method("spawnBomb", &bombSpawner::spawnBomb);
@@ -28,12 +32,11 @@ void bombSpawner::spawnBomb() {
     mv::World& w = world();
     soundManager::soundFX(spawnClip);
     mv::Ref<mv::GameObject> bomb;
-    if (scn == 1) {
-        bomb = w.create(paths::kClassicBomb);
-        if (bomb) bomb->name = names::kBomb;
-    } else if (scn == 2 || scn == 3) {
-        bomb = w.create(paths::kTimedBomb);
-        if (bomb) bomb->name = names::kMinus10;
+    if (const ModeInfo* mode = modeForScene(scn)) {
+        // Named after its template: "Bomb" in Classic, "minus10" in the timed modes.
+        std::string_view path = mode->bombTemplate;
+        bomb = w.create(path);
+        if (bomb) bomb->name = std::string(path.substr(path.rfind('/') + 1));
     }
     float x = w.random().rangeFloat(-6.5f, 6.5f);
     if (!bomb) return;

@@ -7,6 +7,7 @@
 class bombss final : public mv::Component {
   public:
     static inline mv::Ref<bombss> bss;
+    static void resetStatics() { bss.reset(); }
 
     void onCreate() override;
     void onStart() override;

@@ -7,6 +7,7 @@
 class singleBomb final : public mv::Component {
   public:
     static inline mv::Ref<singleBomb> instance;
+    static void resetStatics() { instance.reset(); }
 
     void onCreate() override;
     void onStart() override;

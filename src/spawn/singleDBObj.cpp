@@ -3,10 +3,19 @@
 #include "blade/Controller.h"
 #include "blade/timeController.h"
 #include "engine/world.h"
+#include "rules/timeCounter.h"
+#include "state/statics.h"
+
+namespace {
+const StaticsReset kReset(&singleDBObj::resetStatics);
+} // namespace
 
 void singleDBObj::onCreate() {
-    if (instance || Controller::dbClassicIsEnable || timeController::isDouble)
-        world().destroy(&gameObject());
+    mv::World& w = world();
+    auto* countdown = w.activeScene() != 1 ? w.findObjectOfType<timeCounter>() : nullptr;
+    if ((countdown && countdown->inLastSix()) || instance || Controller::dbClassicIsEnable ||
+        timeController::isDouble)
+        w.destroy(&gameObject());
 }
 
 void singleDBObj::onStart() {

@@ -7,6 +7,7 @@
 class singleDBObj final : public mv::Component {
   public:
     static inline mv::Ref<singleDBObj> instance;
+    static void resetStatics() { instance.reset(); }
 
     void onCreate() override;
     void onStart() override;

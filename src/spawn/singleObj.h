@@ -7,6 +7,7 @@
 class singleObj final : public mv::Component {
   public:
     static inline mv::Ref<singleObj> instance;
+    static void resetStatics() { instance.reset(); }
 
     void onCreate() override;
     void onStart() override;

@@ -9,4 +9,11 @@ class globalValue final : public mv::Component {
     static inline bool trailStopper = false; // the visible trail must not follow the pointer
     static inline bool isMusic = true;       // music and sound effects on (not stored)
     static inline bool isVibrate = true;     // vibration on (not stored)
+
+    static void resetStatics() {
+        gameIsOver = false;
+        trailStopper = false;
+        isMusic = true;
+        isVibrate = true;
+    }
 };

@@ -1,16 +1,21 @@
 #include "state/modes.h"
 
-#include "screens/cutmanager.h"
 #include "state/names.h"
 
+#include <iterator>
+
 namespace {
+using namespace modeState;
 const ModeInfo kModes[] = {
-    {Mode::Classic, 1, tags::kClassic, keys::kClassicScore, "leaderboard_mervola_classic",
-     "proficient", 2000, "expert", 5000, paths::kClassicBomb, keys::kDownAds},
-    {Mode::Arcade, 2, tags::kTime, keys::kTimerScore, "leaderboard_mervola_arcade", "skilled", 5000,
-     "master", 8000, paths::kTimedBomb, keys::kTimeCounterAds},
-    {Mode::Relax, 3, tags::kRelax, keys::kRelaxScore, "leaderboard_mervola_relax", "advance", 7000,
-     "excellent", 12000, paths::kTimedBomb, keys::kTimeCounterAds},
+    {Mode::Classic, 1, tags::kClassic, &classicScore, &classicJustCut, &classicDouble,
+     keys::kClassicScore, "leaderboard_mervola_classic", "proficient", 2000, "expert", 5000,
+     paths::kClassicBomb, keys::kDownAds, 0.0f},
+    {Mode::Arcade, 2, tags::kTime, &timerScore, &timerJustCut, &timedDouble, keys::kTimerScore,
+     "leaderboard_mervola_arcade", "skilled", 5000, "master", 8000, paths::kTimedBomb,
+     keys::kTimeCounterAds, 60.0f},
+    {Mode::Relax, 3, tags::kRelax, &relaxScore, &relaxJustCut, &timedDouble, keys::kRelaxScore,
+     "leaderboard_mervola_relax", "advance", 7000, "excellent", 12000, paths::kTimedBomb,
+     keys::kTimeCounterAds, 120.0f},
 };
 } // namespace
 
@@ -20,15 +25,16 @@ const ModeInfo* modeForScene(int scene) {
     return nullptr;
 }
 
-int32_t* liveScore(int scene) {
-    switch (scene) {
-    case 1:
-        return &cutmanager::Score;
-    case 2:
-        return &cutmanager::timerScore;
-    case 3:
-        return &cutmanager::relaxScore;
-    default:
-        return nullptr;
-    }
+const ModeInfo* modesBegin() {
+    return std::begin(kModes);
+}
+
+const ModeInfo* modesEnd() {
+    return std::end(kModes);
+}
+
+void resetModeState() {
+    classicScore = timerScore = relaxScore = 0;
+    classicJustCut = timerJustCut = relaxJustCut = false;
+    classicDouble = timedDouble = false;
 }

@@ -1,11 +1,14 @@
-// Two hundred Classic games in one process, played by the bot from start to results screen
-// and retried: nothing faults (run it under the sanitizers), every game ends, and the resident
-// memory stays flat once the first games have warmed every cache up.
+// Two hundred Classic games and fifty of each timed mode in one process, played by the bot
+// from start to results screen and retried: nothing faults (run it under the sanitizers), every
+// game ends, and the resident memory stays flat once the first games have warmed every cache up.
 
 #include "app/Bot.h"
 #include "app/Session.h"
+#include "blade/timeController.h"
 #include "engine/audio_backend.h"
+#include "state/modes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -101,6 +104,54 @@ TEST(DISABLED_Soak, TwoHundredBotGames) {
         << "each game lost by misses counted once";
     EXPECT_LT(end - warm, 8L * 1024 * 1024)
         << "resident memory grew by " << megabytes(end - warm) << " MB";
+}
+
+// The timed modes: fifty bot games each of Arcade and Relax, ended by the countdown, with
+// their bonuses, in one process.
+TEST(DISABLED_Soak, FiftyTimedBotGamesPerMode) {
+    constexpr int64_t kGames = 50;
+    for (int scene : {2, 3}) {
+        app::SessionDesc d;
+        d.scene = scene;
+        d.seed = 21;
+        d.audio = std::make_unique<SilentAudio>();
+        app::Session s(std::move(d));
+        app::Bot bot(21);
+        auto games = [&] { return s.world().counter("endings.time"); };
+        // A game is its countdown, the freezes that halt it, the opening and the retry: well
+        // under twice the countdown.
+        const long maxFrames = kGames * (scene == 2 ? 200 : 320) * 60;
+        long frames = 0, warm = 0;
+        int best = 0;
+        while (games() < kGames && frames < maxFrames) {
+            s.step(bot.next(s.world()));
+            ++frames;
+            // The best is stored whenever the score is on show, that is while no double-score
+            // total is.
+            auto* blade = s.world().findObjectOfType<timeController>();
+            if (!blade || !blade->doubleCanvas || !blade->doubleCanvas->activeInHierarchy())
+                best = std::max(best, *modeForScene(scene)->score);
+            if (warm == 0 && games() >= 10) warm = residentBytes();
+        }
+        const long end = residentBytes();
+        for (int i = 0; i < 300; ++i) // the last chain's ads count comes 3.5 s after time up
+            s.step(bot.next(s.world()));
+        std::printf("soak: scene %d, %lld games in %ld frames; %lld freezes, %lld frenzies, %lld "
+                    "double scores; resident %.1f MB after game 10, %.1f MB at the end\n",
+                    scene, static_cast<long long>(games()), frames,
+                    static_cast<long long>(s.world().counter("bonus.freeze")),
+                    static_cast<long long>(s.world().counter("bonus.frenzy")),
+                    static_cast<long long>(s.world().counter("bonus.double")), megabytes(warm),
+                    megabytes(end));
+        ASSERT_EQ(games(), kGames) << "the bot stopped finishing games in scene " << scene;
+        EXPECT_EQ(s.settings().getInt("timecounter_ads"), kGames);
+        EXPECT_EQ(s.settings().getInt(modeForScene(scene)->bestKey), best);
+        EXPECT_GT(s.world().counter("bonus.freeze"), 0);
+        EXPECT_GT(s.world().counter("bonus.frenzy"), 0);
+        EXPECT_GT(s.world().counter("bonus.double"), 0);
+        EXPECT_LT(end - warm, 8L * 1024 * 1024)
+            << "resident memory grew by " << megabytes(end - warm) << " MB";
+    }
 }
 
 } // namespace

@@ -247,6 +247,31 @@ TEST(ThirdMiss, APendingDoubleScoreTotalIsPaidOnceAtTheMissAndTheDoubledOneAtFiv
     EXPECT_EQ(cutmanager::Score, 2 + 4);
 }
 
+// A game that ends after the doubled total was paid at 5 s, while the display is still up,
+// adds nothing more (it used to pay the total a second time: 10 + 8 + 8).
+TEST(DoubleScore, AnEndingAfterTheFiveSecondPaymentAddsNothingMore) {
+    for (bool bomb : {true, false}) {
+        SCOPED_TRACE(bomb ? "bomb" : "third miss");
+        ClassicGame g;
+        g.begin();
+        cutmanager::Score = 10;
+        const double t0 = g.cutAt(ClassicGame::spot(0), paths::kDoubleFruit);
+        g.cutAt(ClassicGame::spot(1));
+        g.cutAt(ClassicGame::spot(2));
+        ASSERT_EQ(g.c->doubleInt, 4);
+        g.runTo(t0 + 5.0 + kF2);
+        ASSERT_EQ(cutmanager::Score, 18);
+        ASSERT_TRUE(active(g.c->doubleCanvas));
+        if (bomb)
+            endByBomb(g);
+        else
+            endByMisses(g);
+        ASSERT_TRUE(globalValue::gameIsOver);
+        g.runTo(t0 + 8.0);
+        EXPECT_EQ(cutmanager::Score, 18);
+    }
+}
+
 // --- the bomb ------------------------------------------------------------------------------
 
 TEST(Bomb, LabelAtTwoSecondsResultsAtFiveThenInterstitialBannerAndCheers) {

@@ -35,10 +35,10 @@ struct ClassicGame {
         d.dataDir = std::move(dataDir);
         return d;
     }
-    explicit ClassicGame(std::string dataDir = {}, uint64_t seed = 1)
+    explicit ClassicGame(std::string dataDir = {}, uint64_t seed = 1, int scene = 1)
         : s(describe(std::move(dataDir), seed)) {
         s.frame(); // the advertising controller's first run: it requests both ads
-        world().loadScene(1);
+        world().loadScene(scene);
         s.frame();
     }
 
