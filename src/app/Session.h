@@ -70,5 +70,8 @@ class Session {
 
 // One JSON line describing the run so far (deterministic for a seed, script and frame count).
 std::string summaryJson(Session& s);
+// For --profile: the frame phases' medians and 99th percentiles and the whole frame's, in
+// microseconds, as members to add to the summary object (",\"phase_us\":{...},...").
+std::string profileJson(const mv::World& w);
 
 } // namespace app

@@ -60,7 +60,11 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     Bot bot(o.seed);
     for (long f = 1; f <= o.frames; ++f)
         session->step(o.autoplay ? bot.next(session->world()) : pointer.frameInput(f));
-    if (o.summary) std::printf("%s\n", summaryJson(*session).c_str());
+    if (o.summary) {
+        std::string line = summaryJson(*session);
+        if (o.profile) line.insert(line.size() - 1, profileJson(session->world()));
+        std::printf("%s\n", line.c_str());
+    }
     return 0;
 }
 
@@ -186,12 +190,15 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
 std::string windowedSummary(const Options& o, Session& session, FrameTimes& times) {
     std::string line = summaryJson(session);
     if (!o.profile || times.drawMs.empty()) return line;
-    std::sort(times.drawMs.begin(), times.drawMs.end());
-    char extra[160];
-    std::snprintf(extra, sizeof extra, ",\"render_ms_median\":%.3f,\"first_frame_ms\":%.1f}",
-                  times.drawMs[times.drawMs.size() / 2], times.firstFrameMs);
-    line.pop_back();
-    return line + extra;
+    std::vector<double>& draw = times.drawMs;
+    std::sort(draw.begin(), draw.end());
+    const size_t p99 = std::min(draw.size() - 1, (draw.size() - 1) * 99 / 100);
+    char extra[200];
+    std::snprintf(extra, sizeof extra,
+                  ",\"render_ms_median\":%.3f,\"render_ms_p99\":%.3f,\"first_frame_ms\":%.1f",
+                  draw[draw.size() / 2], draw[p99], times.firstFrameMs);
+    line.insert(line.size() - 1, profileJson(session.world()) + extra);
+    return line;
 }
 
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {

@@ -3,8 +3,10 @@
 #include "state/modes.h"
 #include "state/names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace app {
 
@@ -25,7 +27,46 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
+// The value below which `q` of the sorted samples lie (nearest rank).
+double quantile(std::vector<double>& v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
 } // namespace
+
+std::string profileJson(const mv::World& w) {
+    using P = mv::World::PhaseTimes;
+    const std::vector<P>& frames = w.framePhaseTimes();
+    std::ostringstream o;
+    auto stat = [&](const char* name, auto get) {
+        std::vector<double> v;
+        v.reserve(frames.size());
+        for (const P& p : frames)
+            v.push_back(get(p));
+        double median = quantile(v, 0.5), p99 = quantile(v, 0.99);
+        o << quoted(name) << ":{\"median\":" << number(median) << ",\"p99\":" << number(p99) << "}";
+    };
+    o << ",\"phase_us\":{";
+    stat("clock", [](const P& p) { return p.clock; });
+    o << ",";
+    stat("input", [](const P& p) { return p.input; });
+    o << ",";
+    stat("physics", [](const P& p) { return p.physics; });
+    o << ",";
+    stat("start", [](const P& p) { return p.start; });
+    o << ",";
+    stat("update", [](const P& p) { return p.update; });
+    o << ",";
+    stat("timers", [](const P& p) { return p.timers; });
+    o << ",";
+    stat("end_of_frame", [](const P& p) { return p.endOfFrame; });
+    o << "},";
+    stat("frame_us", [](const P& p) { return p.total(); });
+    return o.str();
+}
 
 std::string summaryJson(Session& s) {
     mv::World& w = s.world();

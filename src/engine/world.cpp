@@ -415,6 +415,7 @@ void World::releaseTime() {
 void World::step(double dtReal, const InputState& input) {
     gCurrent = this;
     ++frame_;
+    const PhaseTimes before = phaseTimes_;
     {
         PhaseTimer t(profiling, phaseTimes_.clock);
         phaseClock(dtReal);
@@ -445,6 +446,13 @@ void World::step(double dtReal, const InputState& input) {
     {
         PhaseTimer t(profiling, phaseTimes_.endOfFrame);
         phaseEndOfFrame();
+    }
+    if (profiling) {
+        const PhaseTimes& a = phaseTimes_;
+        framePhaseTimes_.push_back({a.clock - before.clock, a.input - before.input,
+                                    a.physics - before.physics, a.start - before.start,
+                                    a.update - before.update, a.timers - before.timers,
+                                    a.endOfFrame - before.endOfFrame});
     }
 }
 

@@ -192,11 +192,16 @@ class World {
     int64_t counter(std::string_view name) const;
     const std::map<std::string, int64_t, std::less<>>& counters() const { return counters_; }
 
-    // Timings of the frame phases, microseconds summed over the run.
+    // Timings of the frame phases in microseconds: summed over the run, and (while profiling)
+    // each frame's own, for medians and tails.
     struct PhaseTimes {
         double clock = 0, input = 0, physics = 0, start = 0, update = 0, timers = 0, endOfFrame = 0;
+        double total() const {
+            return clock + input + physics + start + update + timers + endOfFrame;
+        }
     };
     const PhaseTimes& phaseTimes() const { return phaseTimes_; }
+    const std::vector<PhaseTimes>& framePhaseTimes() const { return framePhaseTimes_; }
     bool profiling = false;
 
   private:
@@ -334,6 +339,7 @@ class World {
     std::map<std::string, int64_t, std::less<>> counters_;
     std::vector<std::string> logLines_;
     PhaseTimes phaseTimes_;
+    std::vector<PhaseTimes> framePhaseTimes_;
 
     void phaseClock(double dtReal);
     void phasePhysics();

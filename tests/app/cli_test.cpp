@@ -114,6 +114,27 @@ TEST(CommandLine, TheSameSeedScriptAndFramesGiveTheSameSummary) {
     EXPECT_EQ(a.out, b.out);
 }
 
+// --profile adds each frame phase's median and 99th percentile, and the whole frame's, and
+// leaves the deterministic part of the line as it was.
+TEST(CommandLine, ProfileAddsPhaseMediansAndTailsToTheSummary) {
+    Scratch s;
+    auto once = [&](const char* dir, const char* extra) {
+        return run(std::string("--headless --autoplay --scene 1 --frames 600 --seed 4 --summary ") +
+                   extra + " --data-dir " + (s.dir / dir).string());
+    };
+    Result plain = once("a", ""), profiled = once("b", "--profile");
+    ASSERT_EQ(profiled.code, 0) << profiled.out;
+    for (const char* phase :
+         {"clock", "input", "physics", "start", "update", "timers", "end_of_frame"})
+        EXPECT_NE(profiled.out.find("\"" + std::string(phase) + "\":{\"median\":"),
+                  std::string::npos)
+            << phase << " in " << profiled.out;
+    size_t at = profiled.out.find(",\"phase_us\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(profiled.out.find("\"frame_us\":{\"median\":", at), std::string::npos);
+    EXPECT_EQ(profiled.out.substr(0, at) + "}\n", plain.out);
+}
+
 TEST(CommandLine, ADragAcrossTheScreenWhileFruitFliesReportsRayHits) {
     Scratch s;
     std::string script = "# sweep back and forth across the middle of the screen\n";
