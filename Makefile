@@ -1,14 +1,19 @@
 # Quick start:  make play   (install, build, start the game)
-#               make test   (install, build, run every test)
-#               make ci     (what CI runs: make test, make lint, make fuzz and make sanitize)
+#               make test   (install, build, run every test: the unit, scene and display tests,
+#                            each fuzz target for 20 s, the scene tests and a short soak under
+#                            ASan+UBSan)
+#               make check  (the quick part of make test: the release build's CTest run)
+#               make ci     (what CI runs: make test and make lint)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build debug asan sanitize soak fuzz ci bench lint clean
+.PHONY: play test check deps build debug asan sanitize soak fuzz ci bench lint clean
 
 play: build
 	./build/mervola $(ARGS)
 
-test: build
+test: check fuzz sanitize
+
+check: build
 	ctest --test-dir build --output-on-failure -LE soak -j $(JOBS)
 
 deps:
@@ -36,7 +41,7 @@ sanitize: asan
 fuzz: deps
 	scripts/fuzz
 
-ci: test lint fuzz sanitize
+ci: test lint
 
 # 200 bot games under ASan+UBSan; outside the default run.
 soak: asan
