@@ -4,6 +4,7 @@
 #include "state/names.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -31,7 +32,7 @@ std::string quoted(const std::string& s) {
 double quantile(std::vector<double>& v, double q) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
-    auto i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    auto i = static_cast<size_t>(std::lround(q * static_cast<double>(v.size() - 1)));
     return v[std::min(i, v.size() - 1)];
 }
 
