@@ -15,6 +15,7 @@
 #include "spawn/fruitSpawner.h"
 #include "state/names.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,7 +34,35 @@ mv::GameObject* buildLaunchers(mv::World& w) {
     return launcher;
 }
 
-// "Go!" when the blade comes alive.
+// "Ready" over the empty board while the scene opens; it is gone by the time the launcher starts
+// (six seconds after the load), when "Go!" takes over.
+void buildReadyFlash(PlayUi& ui) {
+    mv::GameObject* ready = child(*ui.hud, "readyFlash");
+    text(*ready, {.name = "readyText",
+                  .pos = {0.0f, 40.0f},
+                  .value = "Ready",
+                  .size = 150.0f,
+                  .color = colors::kCream});
+    constexpr float kLength = 5.8f, kFrom = 1.4f; // seconds after the load
+    auto* anim = ready->addComponent<mv::Animator>();
+    anim->whileEnabled =
+        mv::Tween{kLength, false, [](mv::GameObject& o, float t) {
+                      float at = t * kLength;
+                      float a = 0.0f;
+                      if (at >= kFrom)
+                          a = std::min({1.0f, (at - kFrom) / 0.4f, (kLength - at) / 0.5f});
+                      // A slow breath while it waits.
+                      float s = 1.0f + 0.04f * std::sin(at * 3.0f);
+                      o.transform().setLocalScale(glm::vec3(s));
+                      for (mv::GameObject* c : o.transform().children())
+                          if (auto* e = c->getComponent<mv::UiElement>())
+                              e->color.a = std::max(0.0f, a);
+                  }};
+    for (mv::GameObject* c : ready->transform().children())
+        if (auto* e = c->getComponent<mv::UiElement>()) e->color.a = 0.0f;
+}
+
+// "Go!" when the blade comes alive, as the first fruit rises.
 mv::GameObject* buildStartFlash(PlayUi& ui) {
     // On the HUD, beneath the pause screen.
     mv::GameObject* flash = child(*ui.hud, "startFlash");
@@ -98,7 +127,7 @@ mv::GameObject* buildGameOverIcon(PlayUi& ui) {
     text(*icon, {.name = "overText",
                  .pos = {0.0f, -90.0f},
                  .value = "Game Over",
-                 .size = 130.0f,
+                 .size = 110.0f,
                  .color = {1.0f, 0.35f, 0.25f, 1.0f}});
     icon->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
     icon->setActive(false);
@@ -135,6 +164,7 @@ void buildClassic(mv::World& w) {
     c->pauseCanvas = ui.pauseCanvas;
     c->scrDisplay = ui.scoreDisplay;
     c->DownCol = miss;
+    buildReadyFlash(ui);
     c->fadeIn = buildStartFlash(ui);
     c->Cutter = ui.cutter;
     c->comboClip = w.clip(mv::clips::kCombo);

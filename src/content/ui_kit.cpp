@@ -75,7 +75,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
 }
 
 mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color) {
-    return image(parent, {.name = std::move(name), .size = {4000.0f, 900.0f}, .color = color});
+    return image(parent, {.name = std::move(name), .size = {4000.0f, 4000.0f}, .color = color});
 }
 
 } // namespace content

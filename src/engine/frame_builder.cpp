@@ -34,7 +34,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
     frame.ui.clear();
     if (Camera* cam = world.mainCamera()) {
         frame.cameraPosition = cam->transform().position();
-        frame.orthoHalfHeight = cam->orthographicSize;
+        frame.orthoHalfHeight = cam->viewHalfHeight();
         frame.nearPlane = cam->nearPlane;
         frame.farPlane = cam->farPlane;
     }
@@ -76,7 +76,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
                     d.shape = UiShape::Text;
                     d.text = text->text;
                     d.font = text->font;
-                    d.fontPx = text->fontSize * static_cast<float>(frame.height) / kCanvasHeight *
+                    d.fontPx = text->fontSize * canvasUnitPx(frame.width, frame.height) *
                                (e->transform().lossyScale().y / canvas->transform().lossyScale().y);
                     d.align = text->align;
                     d.outline = text->outline;

@@ -13,7 +13,7 @@ Canvas* UiElement::canvas() const {
 PixelRect UiElement::screenRect() const {
     const World& w = world();
     float W = static_cast<float>(w.screenWidth()), H = static_cast<float>(w.screenHeight());
-    float unitPx = H / kCanvasHeight;
+    float unitPx = canvasUnitPx(w.screenWidth(), w.screenHeight());
     glm::vec3 origin{0.0f};
     float canvasScale = kCanvasUnit;
     if (Canvas* c = canvas()) {

@@ -1,7 +1,9 @@
 #pragma once
-// The user-interface canvas: 1280 x 800 reference units with the origin at its centre, scaled
-// to the window height. The canvas object stands in the world with scale 0.0125 (800 units
-// span the view's 10 world units), so a UI element's world move of 1 unit is 80 canvas units.
+// The user-interface canvas: 1280 x 800 reference units with the origin at its centre, scaled so
+// that the reference area fits the window (by its height on a wide window, by its width on a
+// narrow one); anchored elements keep to the window's edges. The canvas object stands in the world
+// with scale 0.0125 (800 units span the view's 10 world units), so a UI element's world move of 1
+// unit is 80 canvas units.
 
 #include "engine/object.h"
 #include "engine/render_frame.h"
@@ -12,7 +14,15 @@
 namespace mv {
 
 constexpr float kCanvasHeight = 800.0f;
+constexpr float kCanvasWidth = 1280.0f;
 constexpr float kCanvasUnit = 10.0f / kCanvasHeight; // world units per canvas unit
+
+// Pixels per canvas unit in a window of w x h pixels.
+inline float canvasUnitPx(int w, int h) {
+    float byHeight = static_cast<float>(h) / kCanvasHeight;
+    float byWidth = static_cast<float>(w) / kCanvasWidth;
+    return byWidth < byHeight ? byWidth : byHeight;
+}
 
 // Marks the root of a canvas. Its object's scale should be kCanvasUnit.
 class Canvas final : public Component {
