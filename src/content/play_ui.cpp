@@ -146,7 +146,7 @@ AddButtons buildHud(mv::World& w, PlayUi& p) {
                            .size = 58.0f,
                            .color = colors::kGold});
     mv::UiText* total = text(*p.doubleCanvas, {.name = "doubleTotal",
-                                               .pos = {0.0f, LabelMover::kStartHeight - 160.0f},
+                                               .pos = {0.0f, LabelMover::kStartHeight - 175.0f},
                                                .anchorAt = anchor::kTop,
                                                .value = "0",
                                                .size = 80.0f,

@@ -10,7 +10,7 @@
 // Fruit and bombs are thrown from x in [-kLaunchHalfWidth, kLaunchHalfWidth] and fly inwards,
 // so every window must show that band (plus a fruit's half-size) across.
 constexpr float kLaunchHalfWidth = 6.5f;
-constexpr float kLaunchMargin = 0.9f; // half the largest thrown object, with a little room
+constexpr float kLaunchMargin = 1.2f; // fruit drift a little past it, and have their size
 
 class fruitSpawner final : public mv::Component {
   public:
