@@ -129,10 +129,25 @@ void Session::back() {
     pending_.backReleased = true;
 }
 
+void Session::tab(bool shift) {
+    pending_.tabPressed = true;
+    pending_.shiftHeld = shift;
+}
+
+void Session::enter() {
+    pending_.enterPressed = true;
+}
+
+void Session::space() {
+    pending_.spacePressed = true;
+}
+
 void Session::frame() {
     step(pending_);
     // Edges last one frame; position and button stay.
     pending_.pressed = pending_.released = pending_.backReleased = false;
+    pending_.tabPressed = pending_.shiftHeld = pending_.enterPressed = pending_.spacePressed =
+        false;
 }
 
 } // namespace app

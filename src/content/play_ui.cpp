@@ -314,6 +314,7 @@ PlayUi buildPlayUi(mv::World& w) {
     p.ui->doubleScoreText = p.doubleScoreText;
     p.ui->dbObject = p.doubleCanvas;
     p.ui->pauseCanvas = p.pauseCanvas;
+    p.ui->overCanvas = p.overCanvas;
 
     mv::Ref<UIManager> ui(p.ui);
     hudButtons(ui);

@@ -89,6 +89,20 @@ void gatherFrame(World& world, RenderFrame& frame) {
             }
         }
     });
+    // The keyboard focus: a ring around the focused button, over its canvas.
+    if (UiButton* focused = focusedButton(world)) {
+        auto* e = focused->gameObject().getComponent<UiElement>();
+        Canvas* canvas = e ? e->canvas() : nullptr;
+        if (e && canvas) {
+            UiDraw ring = uiDraw(*e);
+            float pad = 0.1f * std::min(ring.size.x, ring.size.y) + 4.0f;
+            ring.size += glm::vec2(2.0f * pad);
+            ring.shape = UiShape::RoundRect;
+            ring.color = glm::vec4(1.0f, 0.85f, 0.3f, 0.0f);
+            ring.outline = glm::vec4(1.0f, 0.85f, 0.3f, 1.0f);
+            ui.push_back({canvas->order, ui.size(), std::move(ring)});
+        }
+    }
     std::stable_sort(ui.begin(), ui.end(), [](const OrderedUi& a, const OrderedUi& b) {
         return a.canvasOrder < b.canvasOrder;
     });

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mv {
 
@@ -70,8 +71,19 @@ class UiButton final : public Component {
 };
 
 class World;
+struct InputState;
 // Routes this frame's release to the topmost button under both press and release points.
 void dispatchUiClicks(World& world, glm::vec2 pressPos, glm::vec2 releasePos);
+// The keyboard: Tab moves the focus to the next button on screen (Shift+Tab to the previous),
+// Enter presses the focused one, a pointer press drops the focus. Only the buttons of the
+// topmost canvas that has any take the focus (an open pause screen keeps it from the HUD),
+// in reading order: top row first, left to right.
+void dispatchUiKeys(World& world, const InputState& input);
+// The buttons Tab goes through, in order.
+std::vector<UiButton*> focusableButtons(World& world);
+// The focused button, when it is still on screen and can be pressed; otherwise null.
+UiButton* focusedButton(World& world);
+
 // The first active button whose object bears `name` (tests and the bot press buttons by name).
 UiButton* findButton(World& world, std::string_view name);
 

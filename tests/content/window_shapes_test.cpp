@@ -13,7 +13,6 @@
 #include "support/SessionDriver.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -23,8 +22,8 @@ struct WindowSize {
     int w, h;
 };
 
-constexpr WindowSize kSizes[] = {{640, 480},   {1024, 768},  {1280, 720},
-                                 {720, 1280},  {1080, 2400}, {2560, 1080}};
+constexpr WindowSize kSizes[] = {{640, 480},  {1024, 768},  {1280, 720},
+                                 {720, 1280}, {1080, 2400}, {2560, 1080}};
 
 // Fruit start from here; below it a fruit has been missed and is falling away.
 constexpr float kLaunchHeight = -6.0f;
@@ -71,8 +70,8 @@ TEST(WindowShapes, EveryLaunchPlaceAndEveryThrownFruitIsInView) {
         }
 
         // The real launchers, left to throw: every regular fruit and bomb, while it is above the
-        // launch height (below it, it has been missed and falls away), is inside the window from left to right. (The double-score fruit flies in
-        // from beyond the side edges by design.)
+        // launch height (below it, it has been missed and falls away), is inside the window from
+        // left to right. (The double-score fruit flies in from beyond the side edges by design.)
         int seen = 0;
         for (int frame = 0; frame < 20 * drive::kFps; ++frame) {
             s->frame();
