@@ -118,6 +118,8 @@ void gatherFrame(World& world, RenderFrame& frame) {
         if (InterstitialAd* i = ads->interstitial(); i && i->showing()) {
             frame.ads.interstitial = true;
             frame.ads.interstitialText = i->creative();
+            frame.ads.interstitialClosable = i->closable();
+            frame.ads.interstitialSeconds = static_cast<float>(i->shownFor());
         }
     }
 }

@@ -15,6 +15,13 @@ PixelRect bannerRect(int width, int height) {
     return {(static_cast<float>(width) - w) * 0.5f, static_cast<float>(height) - h, w, h};
 }
 
+PixelRect interstitialActionRect(int width, int height) {
+    float u = unitPx(width, height);
+    float w = 440.0f * u, h = 104.0f * u;
+    return {(static_cast<float>(width) - w) * 0.5f, static_cast<float>(height) * 0.5f - 290.0f * u,
+            w, h};
+}
+
 PixelRect interstitialCloseRect(int width, int height) {
     float u = unitPx(width, height);
     float s = std::max(64.0f * u, 32.0f);

@@ -9,7 +9,6 @@
 #include "support/SessionDriver.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
