@@ -8,6 +8,7 @@
 #include "content/ui_kit.h"
 #include "effects/camManager.h"
 #include "effects/circleRotation.h"
+#include "engine/camera.h"
 #include "engine/physics.h"
 #include "rules/downCol.h"
 #include "screens/SceneStarter.h"
@@ -188,7 +189,15 @@ void buildClassic(mv::World& w) {
 
 // A ring of gold stars around the score when a double-score total is paid out.
 mv::GameObject* buildStarrs(mv::World& w) {
-    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
+    // By the score, wherever the window's shape puts it: as far from the top-left corner, in
+    // canvas units, as (-6, 3.6) is in a 16:9 window.
+    glm::vec3 at{-6.0f, 3.6f, 2.0f};
+    if (mv::Camera* cam = w.mainCamera()) {
+        float u = mv::canvasUnitPx(w.screenWidth(), w.screenHeight());
+        glm::vec2 px{231.0f * u, static_cast<float>(w.screenHeight()) - 112.0f * u};
+        at = cam->screenToWorld({px.x, px.y, at.z - cam->transform().position().z});
+    }
+    mv::GameObject* stars = object(w, "starrs", at);
     // The ring turns while it opens.
     stars->tag = tags::kBorder;
     stars->addComponent<circleRotation>();

@@ -118,6 +118,18 @@ TEST(WindowShapes, HudItemsStayApartAndInsideTheWindow) {
         }
         for (const Item& i : items)
             EXPECT_TRUE(inside(i.rect, size)) << i.name << " leaves the window";
+        // The stars of a double-score payout burst by the score, as they do at 16:9.
+        mv::GameObject* stars = drive::named(*s, "starrs");
+        ASSERT_NE(stars, nullptr);
+        glm::vec3 starsAt = s->world().mainCamera()->worldToScreen(stars->transform().position());
+        const mv::PixelRect& badge = items[0].rect;
+        const float u = mv::canvasUnitPx(size.w, size.h);
+        EXPECT_NEAR(starsAt.x, badge.x + badge.w * 0.5f, 200.0f * u);
+        EXPECT_NEAR(starsAt.y, badge.y + badge.h * 0.5f, 60.0f * u);
+        if (size.w == 1280 && size.h == 720) {
+            EXPECT_NEAR(stars->transform().position().x, -6.0f, 0.02f);
+            EXPECT_NEAR(stars->transform().position().y, 3.6f, 0.02f);
+        }
         // The ad banner, shown over the HUD on the pause and results screens, may cover only
         // the double-score display, which is off on those screens.
         mv::PixelRect ad = mv::bannerRect(size.w, size.h);
