@@ -50,6 +50,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
     mv::GameObject& o = back->gameObject();
     auto* b = o.addComponent<mv::UiButton>();
     b->onClick = std::move(d.onClick);
+    b->back = d.back;
     const glm::vec2 size = d.size;
     if (d.label.empty()) {
         image(o, {.name = d.name + " icon",

@@ -110,6 +110,13 @@ void dispatchUiKeys(World& world, const InputState& input) {
     }
     if (input.enterPressed)
         if (UiButton* b = focusedButton(world)) b->click();
+    if (input.backReleased) {
+        for (UiButton* b : focusableButtons(world))
+            if (b->back) {
+                b->click();
+                break;
+            }
+    }
 }
 
 UiButton* findButton(World& world, std::string_view name) {

@@ -63,6 +63,9 @@ class UiButton final : public Component {
   public:
     std::function<void()> onClick;
     bool interactable = true;
+    // The screen's way back (a Close button): the back key presses it while its canvas is the
+    // topmost one with buttons.
+    bool back = false;
     int clicks() const { return clicks_; }
     void click();
 
@@ -75,7 +78,8 @@ struct InputState;
 // Routes this frame's release to the topmost button under both press and release points.
 void dispatchUiClicks(World& world, glm::vec2 pressPos, glm::vec2 releasePos);
 // The keyboard: Tab moves the focus to the next button on screen (Shift+Tab to the previous),
-// Enter presses the focused one, a pointer press drops the focus. Only the buttons of the
+// Enter presses the focused one, a pointer press drops the focus; the back key presses the
+// back button among them, if there is one. Only the buttons of the
 // topmost canvas that has any take the focus (an open pause screen keeps it from the HUD),
 // in reading order: top row first, left to right.
 void dispatchUiKeys(World& world, const InputState& input);

@@ -3,10 +3,12 @@
 // focused one, which the frame shows with a ring.
 
 #include "app/Session.h"
+#include "content/ui_kit.h"
 #include "engine/frame_builder.h"
 #include "engine/ui.h"
 #include "state/globalValue.h"
 #include "support/SessionDriver.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -143,6 +145,56 @@ TEST(Keyboard, EscapeLeavesTheResultsForTheMenu) {
     s->frame();
     s->frame();
     EXPECT_EQ(s->world().activeScene(), 0);
+}
+
+// Tab goes in reading order over the topmost canvas only; the back key presses that canvas's
+// back button, and the one beneath once the top canvas is gone.
+TEST(Keyboard, TabReadsTheTopCanvasInRowsAndBackPressesItsBackButton) {
+    TestWorld t;
+    std::string pressed;
+    mv::GameObject* top = nullptr;
+    t.w().build([&] {
+        mv::GameObject* under = content::canvas(t.w(), "under", 0);
+        content::button(*under, {.name = "Lower",
+                                 .pos = {0.0f, -300.0f},
+                                 .onClick = [&] { pressed += "Lower "; },
+                                 .back = true});
+        top = content::canvas(t.w(), "top", 4);
+        // Given out of order: the row at the top comes first, each row left to right.
+        const std::pair<const char*, glm::vec2> grid[] = {{"D", {200.0f, -100.0f}},
+                                                          {"B", {200.0f, 100.0f}},
+                                                          {"C", {-200.0f, -100.0f}},
+                                                          {"A", {-200.0f, 100.0f}}};
+        for (const auto& [name, at] : grid) {
+            std::string n = name;
+            content::button(*top,
+                            {.name = n, .pos = at, .onClick = [&, n] { pressed += n + " "; }});
+        }
+        content::button(*top, {.name = "Close",
+                               .pos = {0.0f, -300.0f},
+                               .onClick = [&] { pressed += "Close "; },
+                               .back = true});
+    });
+    std::string order;
+    for (int i = 0; i < 6; ++i) {
+        t.input.tabPressed = true;
+        t.frame();
+        mv::UiButton* b = mv::focusedButton(t.w());
+        order += b ? b->gameObject().name + " " : "<none> ";
+    }
+    EXPECT_EQ(order, "A B C D Close A ");
+    t.input.enterPressed = true;
+    t.frame();
+    EXPECT_EQ(pressed, "A ");
+
+    t.input.backReleased = true;
+    t.frame();
+    EXPECT_EQ(pressed, "A Close ") << "the top canvas's back button, not the one beneath";
+    top->setActive(false);
+    EXPECT_EQ(mv::focusedButton(t.w()), nullptr) << "the focus goes with its canvas";
+    t.input.backReleased = true;
+    t.frame();
+    EXPECT_EQ(pressed, "A Close Lower ");
 }
 
 } // namespace
