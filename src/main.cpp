@@ -43,7 +43,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     cli.add_option("--frames", frames, "Run N frames, then exit (1 to 1000000000)");
     cli.add_option("--seed", o.seed, "Seed of the random source");
     cli.add_option("--script", o.script,
-                   "Pointer script: '<frame> down|move|up <x> <y>' or '<frame> back' per line");
+                   "Pointer script: '<frame> down|move|up <x> <y>' or '<frame> "
+                   "back|tab|enter|space' per line");
     CLI::Option* dataDir =
         cli.add_option("--data-dir", o.dataDir, "Where best scores and settings are kept");
     cli.add_option("--config", o.config, "Config file (TOML)");

@@ -29,7 +29,7 @@ std::vector<Seen> look(mv::World& w) {
     std::vector<Seen> out;
     mv::Camera* cam = w.mainCamera();
     if (!cam) return out;
-    float pxPerUnit = static_cast<float>(w.screenHeight()) / (2.0f * cam->orthographicSize);
+    float pxPerUnit = static_cast<float>(w.screenHeight()) / (2.0f * cam->viewHalfHeight());
     w.forEachObject([&](mv::GameObject& o) {
         auto* b = o.getComponent<fruitBehave>();
         // Fruit of a frenzy stream are cut like any other.

@@ -92,13 +92,18 @@ Session::~Session() {
 
 void Session::step(const mv::InputState& input, double dt) {
     mv::InputState in = input;
-    // A full-screen ad takes the pointer: a tap on its close button closes it, nothing
-    // reaches the game beneath.
+    // A full-screen ad takes the pointer and the keys: once its delay is over, a tap on its
+    // close button or its call to action, Escape or Enter closes it; nothing reaches the game
+    // beneath.
     if (mv::InterstitialAd* ad = ads_->interstitial(); ad && ad->showing()) {
-        mv::PixelRect close =
-            mv::interstitialCloseRect(world_->screenWidth(), world_->screenHeight());
-        if (in.released && close.contains(in.pointer.x, in.pointer.y)) ad->close();
+        const int W = world_->screenWidth(), H = world_->screenHeight();
+        mv::PixelRect close = mv::interstitialCloseRect(W, H);
+        mv::PixelRect action = mv::interstitialActionRect(W, H);
+        bool tapped = in.released && (close.contains(in.pointer.x, in.pointer.y) ||
+                                      action.contains(in.pointer.x, in.pointer.y));
+        if (ad->closable() && (tapped || in.backReleased || in.enterPressed)) ad->close();
         in.pressed = in.released = in.held = false;
+        in.backReleased = in.tabPressed = in.enterPressed = in.spacePressed = false;
     }
     world_->step(dt, in);
     ads_->update(world_->realtime());
@@ -129,10 +134,25 @@ void Session::back() {
     pending_.backReleased = true;
 }
 
+void Session::tab(bool shift) {
+    pending_.tabPressed = true;
+    pending_.shiftHeld = shift;
+}
+
+void Session::enter() {
+    pending_.enterPressed = true;
+}
+
+void Session::space() {
+    pending_.spacePressed = true;
+}
+
 void Session::frame() {
     step(pending_);
     // Edges last one frame; position and button stay.
     pending_.pressed = pending_.released = pending_.backReleased = false;
+    pending_.tabPressed = pending_.shiftHeld = pending_.enterPressed = pending_.spacePressed =
+        false;
 }
 
 } // namespace app

@@ -46,6 +46,10 @@ class Session {
     void move(float x, float y);
     void release(float x, float y);
     void back();
+    // Key presses: Tab (with Shift: backwards), Enter and Space.
+    void tab(bool shift = false);
+    void enter();
+    void space();
     // Steps one frame with the pending input.
     void frame();
 

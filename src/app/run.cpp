@@ -132,6 +132,10 @@ mv::InputState frameInput(const Options& o, const mv::WindowInput& wi, mv::World
     in.pressed = wi.pressed;
     in.released = wi.released;
     in.backReleased = wi.backReleased;
+    in.tabPressed = wi.tabPressed;
+    in.shiftHeld = wi.shiftHeld;
+    in.enterPressed = wi.enterPressed;
+    in.spacePressed = wi.spacePressed;
     return in;
 }
 

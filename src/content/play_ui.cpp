@@ -10,6 +10,7 @@
 #include "engine/camera.h"
 #include "screens/UIManager.h"
 #include "screens/cutmanager.h"
+#include "spawn/fruitSpawner.h"
 
 #include <functional>
 
@@ -48,7 +49,8 @@ mv::Tween popInTween(float duration) {
 void buildStage(mv::World& w) {
     mv::GameObject* camera = object(w, "Main Camera", {0.0f, 0.0f, -10.0f});
     camera->tag = "MainCamera";
-    camera->addComponent<mv::Camera>();
+    // A narrow window shows the whole launch band across; the board extends above and below.
+    camera->addComponent<mv::Camera>()->minHalfWidth = kLaunchHalfWidth + kLaunchMargin;
     object(w, "soundManager")->addComponent<soundManager>();
     mv::GameObject* music = object(w, "Music");
     auto* src = music->addComponent<mv::AudioSource>();
@@ -93,14 +95,35 @@ using AddButtons = std::function<void(mv::Ref<UIManager>)>;
 // right.
 AddButtons buildHud(mv::World& w, PlayUi& p) {
     p.hud = canvas(w, "HUD", 0);
-    image(*p.hud, {.name = "scoreFruit",
-                   .pos = {70.0f, -70.0f},
-                   .anchorAt = anchor::kTopLeft,
-                   .size = {74.0f, 74.0f},
-                   .shape = mv::UiShape::Circle,
-                   .color = {1.0f, 0.55f, 0.12f, 1.0f}});
+    // The score badge: a fruit with its leaf and shine inside a dark disc with a gold rim.
+    mv::UiImage* rim = image(*p.hud, {.name = "scoreFruit",
+                                      .pos = {70.0f, -70.0f},
+                                      .anchorAt = anchor::kTopLeft,
+                                      .size = {92.0f, 92.0f},
+                                      .shape = mv::UiShape::Circle,
+                                      .color = colors::kPanel});
+    rim->outline = colors::kGold;
+    mv::GameObject& badge = rim->gameObject();
+    image(badge, {.name = "scoreFruitSkin",
+                  .anchorAt = anchor::kTopLeft,
+                  .size = {60.0f, 60.0f},
+                  .shape = mv::UiShape::Circle,
+                  .color = {1.0f, 0.55f, 0.12f, 1.0f}});
+    mv::UiImage* leaf = image(badge, {.name = "scoreFruitLeaf",
+                                      .pos = {9.0f, 31.0f},
+                                      .anchorAt = anchor::kTopLeft,
+                                      .size = {24.0f, 11.0f},
+                                      .shape = mv::UiShape::RoundRect,
+                                      .color = {0.36f, 0.72f, 0.22f, 1.0f}});
+    leaf->transform().setLocalRotation(glm::angleAxis(0.5f, glm::vec3(0.0f, 0.0f, 1.0f)));
+    image(badge, {.name = "scoreFruitShine",
+                  .pos = {-12.0f, 12.0f},
+                  .anchorAt = anchor::kTopLeft,
+                  .size = {16.0f, 16.0f},
+                  .shape = mv::UiShape::Circle,
+                  .color = {1.0f, 0.95f, 0.85f, 0.6f}});
     mv::UiText* score = text(*p.hud, {.name = "ScoreText",
-                                      .pos = {200.0f, -70.0f},
+                                      .pos = {260.0f, -70.0f},
                                       .anchorAt = anchor::kTopLeft,
                                       .value = "0",
                                       .size = 76.0f,
@@ -112,15 +135,18 @@ AddButtons buildHud(mv::World& w, PlayUi& p) {
     bounce->triggers.emplace("once", bounceTween(1.35f, 0.25f));
 
     // The double-score display: a banner, then (second child) the running total. The banner
-    // slides in from the top edge and rises away again (its mover places it).
-    p.doubleCanvas = child(*p.hud, "doubleCanvas");
+    // slides in from the top edge and rises away again (its mover places it). Both keep to the
+    // window's top edge: the display stands one canvas half-height down, its children anchored
+    // at the top, so the mover's heights measure from the top of any window.
+    p.doubleCanvas = child(*p.hud, "doubleCanvas", {0.0f, -LabelMover::kStartHeight, 0.0f});
     text(*p.doubleCanvas, {.name = "doubleBanner",
                            .pos = {0.0f, LabelMover::kStartHeight},
+                           .anchorAt = anchor::kTop,
                            .value = "Double Score!",
                            .size = 58.0f,
                            .color = colors::kGold});
     mv::UiText* total = text(*p.doubleCanvas, {.name = "doubleTotal",
-                                               .pos = {0.0f, -160.0f},
+                                               .pos = {0.0f, LabelMover::kStartHeight - 175.0f},
                                                .anchorAt = anchor::kTop,
                                                .value = "0",
                                                .size = 80.0f,
@@ -184,34 +210,46 @@ AddButtons buildPauseScreen(PlayUi& p) {
     };
 }
 
+// Where the ending's title stands: above the results panel, under the ad banner's strip.
+constexpr glm::vec2 kOverTitleAt{0.0f, 272.0f};
+constexpr float kOverTitleSize = 96.0f;
+constexpr glm::vec4 kOverTitleColor{1.0f, 0.35f, 0.25f, 1.0f};
+
 AddButtons buildResultsScreen(PlayUi& p) {
     p.overCanvas = child(*p.overlays, "overCanvas");
     // Lighter than the pause shade: the cheers behind it stay bright.
     shade(*p.overCanvas, "overShade", {0.05f, 0.03f, 0.02f, 0.45f});
+    // The ending's title again, exactly over the label shown before the results, so that every
+    // ending has it above the panel.
+    p.overTitleText = text(*p.overCanvas, {.name = "overTitle",
+                                           .pos = kOverTitleAt,
+                                           .value = "Game Over",
+                                           .size = kOverTitleSize,
+                                           .color = kOverTitleColor});
     image(*p.overCanvas, {.name = "overPanel",
-                          .pos = {0.0f, 10.0f},
-                          .size = {640.0f, 600.0f},
+                          .pos = {0.0f, -100.0f},
+                          .size = {700.0f, 590.0f},
                           .shape = mv::UiShape::RoundRect,
                           .color = colors::kPanel});
     text(*p.overCanvas,
-         {.name = "scoreLabel", .pos = {0.0f, 220.0f}, .value = "Score", .size = 60.0f});
+         {.name = "scoreLabel", .pos = {0.0f, 140.0f}, .value = "Score", .size = 56.0f});
     p.finalScoreText = text(*p.overCanvas, {.name = "finalScore",
-                                            .pos = {0.0f, 120.0f},
+                                            .pos = {0.0f, 55.0f},
                                             .value = "0",
-                                            .size = 120.0f,
+                                            .size = 110.0f,
                                             .font = mv::FontFace::Number,
                                             .color = colors::kWhite});
     text(*p.overCanvas,
-         {.name = "bestLabel", .pos = {0.0f, 10.0f}, .value = "Best", .size = 48.0f});
+         {.name = "bestLabel", .pos = {0.0f, -40.0f}, .value = "Best", .size = 46.0f});
     p.bestScoreText = text(*p.overCanvas, {.name = "bestScore",
-                                           .pos = {0.0f, -60.0f},
+                                           .pos = {0.0f, -108.0f},
                                            .value = "0",
-                                           .size = 72.0f,
+                                           .size = 68.0f,
                                            .font = mv::FontFace::Number,
                                            .color = colors::kGold});
     p.imageOfBest = &image(*p.overCanvas, {.name = "ImageOfBest",
-                                           .pos = {215.0f, 150.0f},
-                                           .size = {150.0f, 150.0f},
+                                           .pos = {240.0f, 80.0f},
+                                           .size = {140.0f, 140.0f},
                                            .shape = mv::UiShape::BestBadge,
                                            .color = colors::kGold})
                          ->gameObject();
@@ -221,8 +259,8 @@ AddButtons buildResultsScreen(PlayUi& p) {
 
     return [over = p.overCanvas](mv::Ref<UIManager> ui) {
         button(*over, {.name = "Retry",
-                       .pos = {-150.0f, -200.0f},
-                       .size = {260.0f, 96.0f},
+                       .pos = {-160.0f, -285.0f},
+                       .size = {280.0f, 96.0f},
                        .icon = mv::UiShape::RetryIcon,
                        .label = "Retry",
                        .color = colors::kButtonAlt,
@@ -230,8 +268,8 @@ AddButtons buildResultsScreen(PlayUi& p) {
                            if (ui) ui->Retry();
                        }});
         button(*over, {.name = "Home",
-                       .pos = {150.0f, -200.0f},
-                       .size = {260.0f, 96.0f},
+                       .pos = {160.0f, -285.0f},
+                       .size = {280.0f, 96.0f},
                        .icon = mv::UiShape::HomeIcon,
                        .label = "Home",
                        .onClick = [ui] {
@@ -251,10 +289,10 @@ PlayUi buildPlayUi(mv::World& w) {
     // "Game Over" label, shown by the end-of-game chain.
     p.overLable = child(*p.overlays, "overLable");
     text(*p.overLable, {.name = "overText",
-                        .pos = {0.0f, 60.0f},
+                        .pos = kOverTitleAt,
                         .value = "Game Over",
-                        .size = 150.0f,
-                        .color = {1.0f, 0.35f, 0.25f, 1.0f}});
+                        .size = kOverTitleSize,
+                        .color = kOverTitleColor});
     p.overLable->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
     p.overLable->setActive(false);
 
@@ -276,6 +314,7 @@ PlayUi buildPlayUi(mv::World& w) {
     p.ui->doubleScoreText = p.doubleScoreText;
     p.ui->dbObject = p.doubleCanvas;
     p.ui->pauseCanvas = p.pauseCanvas;
+    p.ui->overCanvas = p.overCanvas;
 
     mv::Ref<UIManager> ui(p.ui);
     hudButtons(ui);

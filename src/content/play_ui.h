@@ -28,6 +28,7 @@ struct PlayUi {
     mv::UiText* doubleScoreText = nullptr; // the running double-score total
     mv::UiText* finalScoreText = nullptr;  // results screen
     mv::UiText* bestScoreText = nullptr;   // results screen
+    mv::UiText* overTitleText = nullptr;   // results screen: the ending's title over the panel
 };
 
 PlayUi buildPlayUi(mv::World& w);

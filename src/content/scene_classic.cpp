@@ -8,6 +8,7 @@
 #include "content/ui_kit.h"
 #include "effects/camManager.h"
 #include "effects/circleRotation.h"
+#include "engine/camera.h"
 #include "engine/physics.h"
 #include "rules/downCol.h"
 #include "screens/SceneStarter.h"
@@ -15,6 +16,7 @@
 #include "spawn/fruitSpawner.h"
 #include "state/names.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,7 +35,35 @@ mv::GameObject* buildLaunchers(mv::World& w) {
     return launcher;
 }
 
-// "Go!" when the blade comes alive.
+// "Ready" over the empty board while the scene opens; it is gone by the time the launcher starts
+// (six seconds after the load), when "Go!" takes over.
+void buildReadyFlash(PlayUi& ui) {
+    mv::GameObject* ready = child(*ui.hud, "readyFlash");
+    text(*ready, {.name = "readyText",
+                  .pos = {0.0f, 40.0f},
+                  .value = "Ready",
+                  .size = 150.0f,
+                  .color = colors::kCream});
+    constexpr float kLength = 5.8f, kFrom = 1.4f; // seconds after the load
+    auto* anim = ready->addComponent<mv::Animator>();
+    anim->whileEnabled =
+        mv::Tween{kLength, false, [](mv::GameObject& o, float t) {
+                      float at = t * kLength;
+                      float a = 0.0f;
+                      if (at >= kFrom)
+                          a = std::min({1.0f, (at - kFrom) / 0.4f, (kLength - at) / 0.5f});
+                      // A slow breath while it waits.
+                      float s = 1.0f + 0.04f * std::sin(at * 3.0f);
+                      o.transform().setLocalScale(glm::vec3(s));
+                      for (mv::GameObject* c : o.transform().children())
+                          if (auto* e = c->getComponent<mv::UiElement>())
+                              e->color.a = std::max(0.0f, a);
+                  }};
+    for (mv::GameObject* c : ready->transform().children())
+        if (auto* e = c->getComponent<mv::UiElement>()) e->color.a = 0.0f;
+}
+
+// "Go!" when the blade comes alive, as the first fruit rises.
 mv::GameObject* buildStartFlash(PlayUi& ui) {
     // On the HUD, beneath the pause screen.
     mv::GameObject* flash = child(*ui.hud, "startFlash");
@@ -98,7 +128,7 @@ mv::GameObject* buildGameOverIcon(PlayUi& ui) {
     text(*icon, {.name = "overText",
                  .pos = {0.0f, -90.0f},
                  .value = "Game Over",
-                 .size = 130.0f,
+                 .size = 110.0f,
                  .color = {1.0f, 0.35f, 0.25f, 1.0f}});
     icon->addComponent<mv::Animator>()->whileEnabled = popInTween(0.35f);
     icon->setActive(false);
@@ -135,6 +165,7 @@ void buildClassic(mv::World& w) {
     c->pauseCanvas = ui.pauseCanvas;
     c->scrDisplay = ui.scoreDisplay;
     c->DownCol = miss;
+    buildReadyFlash(ui);
     c->fadeIn = buildStartFlash(ui);
     c->Cutter = ui.cutter;
     c->comboClip = w.clip(mv::clips::kCombo);
@@ -158,7 +189,15 @@ void buildClassic(mv::World& w) {
 
 // A ring of gold stars around the score when a double-score total is paid out.
 mv::GameObject* buildStarrs(mv::World& w) {
-    mv::GameObject* stars = object(w, "starrs", {-6.0f, 3.6f, 2.0f});
+    // By the score, wherever the window's shape puts it: as far from the top-left corner, in
+    // canvas units, as (-6, 3.6) is in a 16:9 window.
+    glm::vec3 at{-6.0f, 3.6f, 2.0f};
+    if (mv::Camera* cam = w.mainCamera()) {
+        float u = mv::canvasUnitPx(w.screenWidth(), w.screenHeight());
+        glm::vec2 px{231.0f * u, static_cast<float>(w.screenHeight()) - 112.0f * u};
+        at = cam->screenToWorld({px.x, px.y, at.z - cam->transform().position().z});
+    }
+    mv::GameObject* stars = object(w, "starrs", at);
     // The ring turns while it opens.
     stars->tag = tags::kBorder;
     stars->addComponent<circleRotation>();

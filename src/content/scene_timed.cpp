@@ -59,9 +59,11 @@ mv::UiText* buildCountdownText(PlayUi& ui, std::string wholeGame) {
 // `labels`, rests, and rises away.
 mv::GameObject* banner(PlayUi& ui, const char* name, const char* caption, glm::vec4 color,
                        const std::vector<mv::Ref<mv::GameObject>>& labels) {
-    mv::GameObject* b = child(*ui.hud, name);
+    // Kept to the window's top edge, as the double-score banner is.
+    mv::GameObject* b = child(*ui.hud, name, {0.0f, -LabelMover::kStartHeight, 0.0f});
     text(*b, {.name = std::string(name) + "Text",
               .pos = {0.0f, LabelMover::kStartHeight},
+              .anchorAt = anchor::kTop,
               .value = caption,
               .size = 58.0f,
               .color = color});
@@ -166,6 +168,7 @@ void buildTimed(mv::World& w) {
     // "Time's Up!" rather than "Game Over".
     for (mv::GameObject* c : ui.overLable->transform().children())
         if (auto* t = c->getComponent<mv::UiText>()) t->text = "Time's Up!";
+    ui.overTitleText->text = "Time's Up!";
 
     mv::GameObject* countdown = object(w, "timeCounter");
     auto* tick = countdown->addComponent<mv::AudioSource>();

@@ -8,6 +8,7 @@
 #include "content/content.h"
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
+#include "effects/LabelPlacer.h"
 #include "effects/animManager.h"
 #include "engine/audio.h"
 #include "engine/physics.h"
@@ -146,6 +147,7 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
 // fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the fruit it names).
 void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
     r.addTemplate(path, [=](mv::GameObject& o) {
+        o.addComponent<LabelPlacer>();
         mv::GameObject* t = child(o, "text", {0.0f, 0.6f, -16.0f});
         auto* s = t->addComponent<mv::SpriteRenderer>();
         s->shape = mv::SpriteShape::Text;

@@ -50,6 +50,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
     mv::GameObject& o = back->gameObject();
     auto* b = o.addComponent<mv::UiButton>();
     b->onClick = std::move(d.onClick);
+    b->back = d.back;
     const glm::vec2 size = d.size;
     if (d.label.empty()) {
         image(o, {.name = d.name + " icon",
@@ -75,7 +76,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
 }
 
 mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color) {
-    return image(parent, {.name = std::move(name), .size = {4000.0f, 900.0f}, .color = color});
+    return image(parent, {.name = std::move(name), .size = {4000.0f, 4000.0f}, .color = color});
 }
 
 } // namespace content

@@ -64,6 +64,7 @@ struct ButtonDesc {
     std::string label;
     glm::vec4 color = colors::kButton;
     std::function<void()> onClick;
+    bool back = false; // the back key presses it (a screen's Close)
 };
 
 mv::GameObject* canvas(mv::World& w, std::string name, int order);

@@ -126,7 +126,12 @@ void InterstitialAd::show() {
     if (!isLoaded() || showing_) return;
     showing_ = true;
     loaded_ = false;
+    shownAt_ = sdk_.now_;
     ++sdk_.interstitialShows_;
+}
+
+double InterstitialAd::shownFor() const {
+    return showing_ ? sdk_.now_ - shownAt_ : 0.0;
 }
 
 void InterstitialAd::destroy() {

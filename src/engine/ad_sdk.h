@@ -57,6 +57,10 @@ class InterstitialAd {
     void destroy(); // also ends a showing ad, without a closed event
     bool showing() const;
     void close(); // the player closes it (the close button, or a test)
+    // The close button shows, and works, once the ad has been up this long (realtime seconds).
+    static constexpr double kCloseDelay = 0.7;
+    double shownFor() const; // realtime seconds since show(); 0 when not showing
+    bool closable() const { return showing_ && shownFor() >= kCloseDelay - 1e-9; }
     const std::string& creative() const { return creative_; }
 
   private:
@@ -66,6 +70,7 @@ class InterstitialAd {
     bool loaded_ = false, showing_ = false, destroyed_ = false;
     bool closePending_ = false; // closed by the player; onAdClosed is raised at the next update
     double loadDue_ = -1.0;
+    double shownAt_ = 0.0;
     std::string creative_;
 };
 

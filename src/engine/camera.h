@@ -1,6 +1,8 @@
 #pragma once
 // The orthographic main camera: at its object's position, looking along +z, half-height
-// `orthographicSize` world units, width from the screen's aspect ratio.
+// `orthographicSize` world units, width from the screen's aspect ratio. A window too narrow to
+// show `minHalfWidth` on either side of the centre shows that width instead, and the view grows
+// above and below.
 
 #include "engine/object.h"
 
@@ -11,6 +13,10 @@ class Camera final : public Component {
     float orthographicSize = 5.0f;
     float nearPlane = 0.01f;
     float farPlane = 200.0f;
+    float minHalfWidth = 0.0f; // world units that stay in view left and right of the centre
+
+    // The half-height actually shown: orthographicSize, or more on a narrow window.
+    float viewHalfHeight() const;
 
     // The point on the view plane `distance` in front of the camera (z = camera z + distance).
     glm::vec3 screenToWorld(const glm::vec3& screen) const;

@@ -34,7 +34,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
     frame.ui.clear();
     if (Camera* cam = world.mainCamera()) {
         frame.cameraPosition = cam->transform().position();
-        frame.orthoHalfHeight = cam->orthographicSize;
+        frame.orthoHalfHeight = cam->viewHalfHeight();
         frame.nearPlane = cam->nearPlane;
         frame.farPlane = cam->farPlane;
     }
@@ -76,7 +76,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
                     d.shape = UiShape::Text;
                     d.text = text->text;
                     d.font = text->font;
-                    d.fontPx = text->fontSize * static_cast<float>(frame.height) / kCanvasHeight *
+                    d.fontPx = text->fontSize * canvasUnitPx(frame.width, frame.height) *
                                (e->transform().lossyScale().y / canvas->transform().lossyScale().y);
                     d.align = text->align;
                     d.outline = text->outline;
@@ -89,6 +89,20 @@ void gatherFrame(World& world, RenderFrame& frame) {
             }
         }
     });
+    // The keyboard focus: a ring around the focused button, over its canvas.
+    if (UiButton* focused = focusedButton(world)) {
+        auto* e = focused->gameObject().getComponent<UiElement>();
+        Canvas* canvas = e ? e->canvas() : nullptr;
+        if (e && canvas) {
+            UiDraw ring = uiDraw(*e);
+            float pad = 0.1f * std::min(ring.size.x, ring.size.y) + 4.0f;
+            ring.size += glm::vec2(2.0f * pad);
+            ring.shape = UiShape::RoundRect;
+            ring.color = glm::vec4(1.0f, 0.85f, 0.3f, 0.0f);
+            ring.outline = glm::vec4(1.0f, 0.85f, 0.3f, 1.0f);
+            ui.push_back({canvas->order, ui.size(), std::move(ring)});
+        }
+    }
     std::stable_sort(ui.begin(), ui.end(), [](const OrderedUi& a, const OrderedUi& b) {
         return a.canvasOrder < b.canvasOrder;
     });
@@ -104,6 +118,8 @@ void gatherFrame(World& world, RenderFrame& frame) {
         if (InterstitialAd* i = ads->interstitial(); i && i->showing()) {
             frame.ads.interstitial = true;
             frame.ads.interstitialText = i->creative();
+            frame.ads.interstitialClosable = i->closable();
+            frame.ads.interstitialSeconds = static_cast<float>(i->shownFor());
         }
     }
 }

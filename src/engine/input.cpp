@@ -31,7 +31,8 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
         }
         if (used != frameTok.size() || ev.frame < 0)
             fail("expected a frame number, got '" + printable(frameTok) + "'");
-        if (!(ls >> kindTok)) fail("expected down, move, up or back after the frame number");
+        if (!(ls >> kindTok))
+            fail("expected down, move, up, back, tab, enter or space after the frame number");
         if (kindTok == "down")
             ev.kind = ScriptEvent::Kind::Down;
         else if (kindTok == "move")
@@ -40,9 +41,19 @@ std::vector<ScriptEvent> parsePointerScript(const std::string& text, const std::
             ev.kind = ScriptEvent::Kind::Up;
         else if (kindTok == "back")
             ev.kind = ScriptEvent::Kind::Back;
+        else if (kindTok == "tab")
+            ev.kind = ScriptEvent::Kind::Tab;
+        else if (kindTok == "enter")
+            ev.kind = ScriptEvent::Kind::Enter;
+        else if (kindTok == "space")
+            ev.kind = ScriptEvent::Kind::Space;
         else
-            fail("unknown event '" + printable(kindTok) + "' (down, move, up or back)");
-        if (ev.kind != ScriptEvent::Kind::Back) {
+            fail("unknown event '" + printable(kindTok) +
+                 "' (down, move, up, back, tab, enter or space)");
+        const bool pointerEvent = ev.kind == ScriptEvent::Kind::Down ||
+                                  ev.kind == ScriptEvent::Kind::Move ||
+                                  ev.kind == ScriptEvent::Kind::Up;
+        if (pointerEvent) {
             if (!(ls >> ev.x >> ev.y))
                 fail("expected x and y in pixels after '" + printable(kindTok) + "'");
         }
@@ -76,6 +87,15 @@ InputState ScriptedPointer::frameInput(long frame) {
             break;
         case ScriptEvent::Kind::Back:
             in.backReleased = true;
+            break;
+        case ScriptEvent::Kind::Tab:
+            in.tabPressed = true;
+            break;
+        case ScriptEvent::Kind::Enter:
+            in.enterPressed = true;
+            break;
+        case ScriptEvent::Kind::Space:
+            in.spacePressed = true;
             break;
         }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The pointer and the back key as the game sees them in one frame, and pointer scripts.
+// The pointer and the keys as the game sees them in one frame, and pointer scripts.
 
 #include <glm/glm.hpp>
 #include <optional>
@@ -15,11 +15,16 @@ struct InputState {
     bool pressed = false;      // went down this frame
     bool released = false;     // went up this frame
     bool backReleased = false; // back key released this frame
+    bool tabPressed = false;   // Tab went down this frame: focus moves to the next button
+    bool shiftHeld = false;    // with Tab: to the previous button
+    bool enterPressed = false; // Enter went down this frame: the focused button is pressed
+    bool spacePressed = false; // Space went down this frame
 };
 
-// One line of a pointer script: "<frame> down|move|up <x> <y>" or "<frame> back".
+// One line of a pointer script: "<frame> down|move|up <x> <y>" or
+// "<frame> back|tab|enter|space".
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Back };
+    enum class Kind { Down, Move, Up, Back, Tab, Enter, Space };
     long frame = 0;
     Kind kind = Kind::Move;
     float x = 0, y = 0;

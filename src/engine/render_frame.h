@@ -110,6 +110,8 @@ struct AdDraw {
     std::string bannerText;
     bool interstitial = false; // full screen, with a close button at the top right
     std::string interstitialText;
+    bool interstitialClosable = false; // the close button shows once the ad's delay is over
+    float interstitialSeconds = 0.0f;  // how long it has been up (its art moves)
 };
 
 struct RenderFrame {
@@ -134,6 +136,8 @@ struct PixelRect {
     }
 };
 PixelRect interstitialCloseRect(int width, int height);
+// The interstitial's call-to-action button ("Play now"): it takes the player back to the game.
+PixelRect interstitialActionRect(int width, int height);
 PixelRect bannerRect(int width, int height);
 
 } // namespace mv

@@ -21,8 +21,12 @@ struct WindowInput {
     bool pressed = false;             // went down during this poll
     bool released = false;            // went up during this poll
     bool backReleased = false;        // Escape (or a platform back key) released
-    bool quit = false;                // window closed
-    bool focusLost = false;           // the window lost input focus during this poll
+    bool tabPressed = false;          // Tab went down (shiftHeld: with Shift)
+    bool shiftHeld = false;
+    bool enterPressed = false; // Enter or keypad Enter went down (not with Alt: full screen)
+    bool spacePressed = false;
+    bool quit = false;      // window closed
+    bool focusLost = false; // the window lost input focus during this poll
 };
 
 class Window {

@@ -425,6 +425,7 @@ void World::step(double dtReal, const InputState& input) {
         input_ = input;
         if (input_.pressed) pressPos_ = input_.pointer;
         if (input_.released) dispatchUiClicks(*this, pressPos_, input_.pointer);
+        dispatchUiKeys(*this, input_);
         if (audio_) audio_->update(realtime_);
     }
     {

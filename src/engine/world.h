@@ -113,6 +113,8 @@ class World {
 
     // --- input and screen --------------------------------------------------------------------
     const InputState& input() const { return input_; }
+    // The button the keyboard focus is on (Tab moves it, Enter presses it); see engine/ui.h.
+    Ref<GameObject>& uiFocus() { return uiFocus_; }
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
     void setScreenSize(int w, int h);
@@ -332,6 +334,7 @@ class World {
     std::vector<TrailRenderer*> trails_;
     bool physicsDirty_ = true;
     Ref<Camera> mainCamera_;
+    Ref<GameObject> uiFocus_;
 
     // Audio clips by name.
     std::vector<std::unique_ptr<AudioClip>> clips_;

@@ -39,7 +39,20 @@ void UIManager::onUpdate() {
             if (bestScore) bestScore->text = std::to_string(w.getInt(mode->bestKey));
         }
     }
-    if (w.input().backReleased && !globalValue::gameIsOver) pause();
+    const mv::InputState& in = w.input();
+    const bool paused = pausedBefore_ && pauseCanvas && pauseCanvas->activeInHierarchy();
+    const bool results = overCanvas && overCanvas->activeInHierarchy();
+    if (in.backReleased) {
+        if (results)
+            Home();
+        else if (paused)
+            Resume();
+        else if (!globalValue::gameIsOver)
+            pause();
+    } else if (paused && (in.spacePressed || (in.enterPressed && !mv::focusedButton(w)))) {
+        Resume();
+    }
+    pausedBefore_ = pauseCanvas && pauseCanvas->activeInHierarchy();
 }
 
 void UIManager::storeBest() {

@@ -1,7 +1,9 @@
 #pragma once
 // The in-game head-up display and flow: writes the score (or the running double-score total),
 // keeps the results screen's texts current, stores a new best the moment it is reached, and
-// handles pause, resume, home, retry and the back key.
+// handles pause, resume, home, retry and the keys: back pauses the game, resumes it from the
+// pause screen and leaves the results screen for the menu; Space, or Enter with no button
+// focused, resumes from the pause screen.
 
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -18,6 +20,7 @@ class UIManager final : public mv::Component {
     mv::Ref<mv::UiText> doubleScoreText;
     mv::Ref<mv::GameObject> dbObject;    // the double-score display
     mv::Ref<mv::GameObject> pauseCanvas; // the pause screen
+    mv::Ref<mv::GameObject> overCanvas;  // the results screen
 
     void onCreate() override;
     void onStart() override;
@@ -36,4 +39,9 @@ class UIManager final : public mv::Component {
     void gameshare() {}
     void gamerate() {}
     void moregame1() {}
+
+  private:
+    // The pause screen was up in the last frame: a key that opened it in this frame (Enter on
+    // the pause button) does not close it again.
+    bool pausedBefore_ = false;
 };

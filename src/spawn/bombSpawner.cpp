@@ -3,6 +3,7 @@
 #include "audio/soundManager.h"
 #include "engine/world.h"
 #include "rules/downCol.h"
+#include "spawn/fruitSpawner.h"
 #include "state/modes.h"
 #include "state/names.h"
 
@@ -38,7 +39,7 @@ void bombSpawner::spawnBomb() {
         bomb = w.create(path);
         if (bomb) bomb->name = std::string(path.substr(path.rfind('/') + 1));
     }
-    float x = w.random().rangeFloat(-6.5f, 6.5f);
+    float x = w.random().rangeFloat(-kLaunchHalfWidth, kLaunchHalfWidth);
     if (!bomb) return;
     bomb->transform().setPosition({x, -6.67f, 20.0f});
     bomb->layer = kCuttableLayer;

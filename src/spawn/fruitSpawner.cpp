@@ -37,7 +37,7 @@ mv::Routine fruitSpawner::spawnObjs() {
         soundManager::soundFX(spawnClip);
         int index = w.random().rangeInt(0, static_cast<int>(fruits.size()));
         mv::Ref<mv::GameObject> fruit = w.create(fruits[static_cast<size_t>(index)]);
-        float x = w.random().rangeFloat(-6.5f, 6.5f);
+        float x = w.random().rangeFloat(-kLaunchHalfWidth, kLaunchHalfWidth);
         float z = w.random().rangeFloat(10.0f, 30.0f);
         if (!fruit) continue;
         fruit->transform().setPosition({x, -6.0f, z});

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Fruit and bombs are thrown from x in [-kLaunchHalfWidth, kLaunchHalfWidth] and fly inwards,
+// so every window must show that band (plus a fruit's half-size) across.
+constexpr float kLaunchHalfWidth = 6.5f;
+constexpr float kLaunchMargin = 1.2f; // fruit drift a little past it, and have their size
+
 class fruitSpawner final : public mv::Component {
   public:
     std::vector<std::string> fruits; // fruit templates by resource path

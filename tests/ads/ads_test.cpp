@@ -6,6 +6,7 @@
 #include "engine/render_frame.h"
 #include "support/SessionDriver.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +27,17 @@ struct Ads : ::testing::Test {
         return n;
     }
     bool bannerShown() { return s.ads().banner() && s.ads().banner()->visible(); }
+    // Taps the centre of `r` (two frames).
+    void tapAt(mv::PixelRect r) {
+        s.press(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+        s.frame();
+        s.release(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+        s.frame();
+    }
+    bool interstitialShown() { return s.ads().interstitial() && s.ads().interstitial()->showing(); }
+    // Waits for the close button, then taps it.
     void closeInterstitial() {
+        drive::seconds(s, mv::InterstitialAd::kCloseDelay);
         mv::PixelRect r =
             mv::interstitialCloseRect(s.world().screenWidth(), s.world().screenHeight());
         s.press(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
@@ -92,6 +103,42 @@ TEST_F(Ads, TheBannerIsHiddenByItsLoadAndShowsOnlyWhenAskedAgain) {
     AdsCotroller::ShowAdsbanner();
     AdsCotroller::ShowAdsbanner();
     EXPECT_TRUE(bannerShown()) << "repeats are harmless";
+}
+
+TEST_F(Ads, TheInterstitialClosesOnlyAfterItsDelayByCloseCallToActionEscapeOrEnter) {
+    const int W = s.world().screenWidth(), H = s.world().screenHeight();
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"close button", [&] { tapAt(mv::interstitialCloseRect(W, H)); }},
+        {"call to action", [&] { tapAt(mv::interstitialActionRect(W, H)); }},
+        {"Escape",
+         [&] {
+             s.back();
+             s.frame();
+         }},
+        {"Enter",
+         [&] {
+             s.enter();
+             s.frame();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        drive::seconds(s, kLoad + 0.1); // loaded (again)
+        AdsCotroller::ShowAds();
+        ASSERT_TRUE(interstitialShown());
+        c.close();
+        EXPECT_TRUE(interstitialShown()) << "too early: the close button is not up yet";
+        EXPECT_FALSE(s.ads().interstitial()->closable());
+        drive::seconds(s, mv::InterstitialAd::kCloseDelay);
+        EXPECT_TRUE(s.ads().interstitial()->closable());
+        c.close();
+        EXPECT_FALSE(interstitialShown());
+        s.frame(); // the closed event, and the reload
+    }
 }
 
 TEST_F(Ads, AfterAClosedInterstitialNothingShowsUntilTheReloadCompletes) {

@@ -24,9 +24,10 @@ TEST(animManager, AGoodJobLabelGrowsHoldsThenRisesAndFades) {
     auto* sprite = text->getComponent<mv::SpriteRenderer>();
     ASSERT_NE(anim, nullptr);
     const double born = g.now();
-    const glm::vec3 at = text->transform().position();
     EXPECT_EQ(text->transform().localScale(), glm::vec3(0.0f)) << "nothing shows before it grows";
     g.lift();
+    // Where it rests once placed (its first frame keeps it clear of the HUD).
+    const glm::vec3 at = text->transform().position();
 
     // 1.5 scale units a second up to 1.2: about 0.8 s.
     g.runTo(born + 0.4);

@@ -323,18 +323,24 @@ TEST(FlowButtons, RetryStartsTheSameModeAfreshAndHomeGoesToTheMenu) {
     }
 }
 
-TEST_F(Flow, TheBackKeyPausesDuringPlayAndStaysPausedButNotAfterTheEnd) {
+TEST_F(Flow, TheBackKeyPausesAndResumesDuringPlayButNotAfterTheEnd) {
     s.back();
     s.frame();
     EXPECT_TRUE(paused());
     EXPECT_FLOAT_EQ(s.world().timeScale(), 0.0f);
 
-    s.back();
     s.frame();
-    EXPECT_TRUE(paused()) << "a second press pauses again";
+    EXPECT_TRUE(paused()) << "it stays paused";
     EXPECT_FLOAT_EQ(s.world().timeScale(), 0.0f);
     EXPECT_TRUE(globalValue::trailStopper);
 
+    s.back();
+    s.frame();
+    EXPECT_FALSE(paused()) << "a second press closes the pause screen";
+    EXPECT_FLOAT_EQ(s.world().timeScale(), 1.0f);
+    EXPECT_FALSE(globalValue::trailStopper);
+
+    ASSERT_TRUE(drive::tap(s, "pauseButton"));
     ASSERT_TRUE(drive::tap(s, "Resume"));
     globalValue::gameIsOver = true;
     s.back();

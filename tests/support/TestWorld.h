@@ -49,6 +49,7 @@ struct TestWorld {
     void frame() {
         world->step(1.0 / 60.0, input);
         input.pressed = input.released = input.backReleased = false;
+        input.tabPressed = input.shiftHeld = input.enterPressed = input.spacePressed = false;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i)

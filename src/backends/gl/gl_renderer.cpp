@@ -101,6 +101,7 @@ class GlRenderer final : public Renderer {
     void drawUi(const UiDraw& item);
     void drawUiText(const UiDraw& item);
     void drawAds(const RenderFrame& frame);
+    void drawInterstitial(const RenderFrame& frame);
 
     void useSprite();
     void spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
@@ -1000,26 +1001,97 @@ void GlRenderer::drawAds(const RenderFrame& frame) {
         label(fitText(ads.bannerText, FontFace::Title, px, right - left, 0),
               glm::vec2(0.5f * (left + right), c.y), glm::vec4(1.0f, 0.95f, 0.85f, 1.0f), none);
     }
-    if (ads.interstitial) {
-        auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
-        glm::vec2 full(w, h), mid = full * 0.5f;
-        uiBox(mid, full, 0.0f, 0.0f, glm::vec4(0.03f, 0.015f, 0.05f, 0.94f), none, 0.0f);
-        glm::vec2 card(std::min(w * 0.84f, h * 1.35f), h * 0.6f);
-        uiBox(mid, card, 0.12f * card.y, 0.0f, glm::vec4(0.17f, 0.09f, 0.26f, 1.0f), gold, 0.5f);
-        glm::vec2 tagSize = glm::vec2(0.16f, 0.08f) * card.y;
-        glm::vec2 tag(mid.x - 0.5f * card.x + 0.16f * card.y, mid.y + 0.38f * card.y);
-        uiBox(tag, tagSize, 0.2f * tagSize.y, 0.0f, gold, none, 0.0f);
-        label(text_.get("AD", FontFace::Number, std::max(6, static_cast<int>(0.05f * card.y))), tag,
-              ink, none);
-        int px = std::max(8, static_cast<int>(0.085f * h));
-        label(fitText(ads.interstitialText, FontFace::Title, px, card.x * 0.9f,
-                      std::max(1, px / 14), static_cast<int>(card.x * 0.86f)),
-              mid, glm::vec4(1.0f, 0.86f, 0.32f, 1.0f), glm::vec4(0.35f, 0.1f, 0.05f, 1.0f));
-        PixelRect r = interstitialCloseRect(frame.width, frame.height);
-        glm::vec2 c(r.x + 0.5f * r.w, r.y + 0.5f * r.h), size(r.w, r.h);
-        float s = std::min(r.w, r.h);
+    if (ads.interstitial) drawInterstitial(frame);
+}
+
+// The house ad as a full-screen picture: the board, a title, the game's fruit turning, the
+// promoted line, a call to action and, once the ad's delay is over, the close button.
+void GlRenderer::drawInterstitial(const RenderFrame& frame) {
+    const AdDraw& ads = frame.ads;
+    const glm::vec4 gold(1.0f, 0.78f, 0.25f, 1.0f), ink(0.2f, 0.1f, 0.25f, 1.0f), none(0.0f);
+    auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    const float u = std::min(w / 1280.0f, h / 800.0f);
+    const glm::vec2 mid(0.5f * w, 0.5f * h);
+    const float t = ads.interstitialSeconds;
+
+    drawBoard(frame);
+    glEnable(GL_BLEND);
+    uiPass_ = UiPass::None;
+    uiBox(mid, glm::vec2(w, h), 0.0f, 0.0f, glm::vec4(0.10f, 0.04f, 0.14f, 0.55f), none, 0.0f);
+    // A warm glow behind the fruit.
+    uiBox(mid + glm::vec2(0.0f, 40.0f * u), glm::vec2(980.0f, 300.0f) * u, 150.0f * u, 0.0f,
+          glm::vec4(0.55f, 0.28f, 0.10f, 0.45f), none, 0.0f);
+
+    // Four fruit in a row, bobbing and turning, drawn with the game's own meshes.
+    RenderFrame art;
+    art.cameraPosition = frame.cameraPosition;
+    const float pxPerUnit = h / (2.0f * halfHeight_);
+    constexpr FruitKind kinds[] = {FruitKind::Watermelon, FruitKind::Orange, FruitKind::Pineapple,
+                                   FruitKind::Apple};
+    for (int i = 0; i < 4; ++i) {
+        float fi = static_cast<float>(i);
+        glm::vec2 px = mid + glm::vec2((fi - 1.5f) * 230.0f * u,
+                                       40.0f * u + 14.0f * u * std::sin(2.2f * t + fi * 1.7f));
+        glm::vec3 at(frame.cameraPosition.x + (px.x - mid.x) / pxPerUnit,
+                     frame.cameraPosition.y + (px.y - mid.y) / pxPerUnit, 30.0f);
+        float size = 170.0f * u / pxPerUnit;
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
+        m = glm::rotate(m, 0.6f * t + fi, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+        m = glm::scale(m, glm::vec3(size));
+        art.meshes.push_back({{MeshShape::Fruit, kinds[i]}, m, glm::vec4(1.0f), glm::vec4(0.0f)});
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawMeshes(art);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    uiPass_ = UiPass::None;
+
+    auto label = [&](const TextTexture* tex, glm::vec2 center, const glm::vec4& color,
+                     const glm::vec4& outline) {
+        if (tex) uiTextQuad(*tex, center, 0.0f, color, outline, 0.4f);
+    };
+    // The "AD" tag at the top left.
+    glm::vec2 tagSize = glm::vec2(78.0f, 40.0f) * u;
+    glm::vec2 tag(28.0f * u + 0.5f * tagSize.x, h - 28.0f * u - 0.5f * tagSize.y);
+    uiBox(tag, tagSize, 0.2f * tagSize.y, 0.0f, gold, none, 0.0f);
+    label(text_.get("AD", FontFace::Number, std::max(6, static_cast<int>(24.0f * u))), tag, ink,
+          none);
+
+    // The title and the line it promotes.
+    int titlePx = std::max(10, static_cast<int>(150.0f * u));
+    label(fitText("Mervola", FontFace::Title, titlePx, 1100.0f * u, std::max(1, titlePx / 14)),
+          mid + glm::vec2(0.0f, 255.0f * u), glm::vec4(1.0f, 0.86f, 0.32f, 1.0f),
+          glm::vec4(0.35f, 0.1f, 0.05f, 1.0f));
+    int linePx = std::max(8, static_cast<int>(54.0f * u));
+    label(fitText(ads.interstitialText, FontFace::Title, linePx, 1150.0f * u,
+                  std::max(1, linePx / 14)),
+          mid + glm::vec2(0.0f, -135.0f * u), glm::vec4(1.0f, 0.96f, 0.88f, 1.0f),
+          glm::vec4(0.2f, 0.08f, 0.05f, 1.0f));
+
+    // The call to action, breathing gently.
+    PixelRect a = interstitialActionRect(frame.width, frame.height);
+    glm::vec2 ac(a.x + 0.5f * a.w, a.y + 0.5f * a.h);
+    float breath = 1.0f + 0.03f * std::sin(4.0f * t);
+    glm::vec2 asz = glm::vec2(a.w, a.h) * breath;
+    uiBox(ac, asz, 0.3f * asz.y, 0.0f, glm::vec4(0.30f, 0.62f, 0.22f, 1.0f),
+          glm::vec4(0.12f, 0.05f, 0.02f, 1.0f), 0.35f);
+    glm::vec2 icon(ac.x - 0.5f * asz.x + 0.55f * asz.y, ac.y);
+    uiIcon(IconPicture::Play, icon, glm::vec2(0.5f * asz.y), 0.0f, glm::vec4(1.0f), none, 0.3f);
+    int ctaPx = std::max(8, static_cast<int>(0.44f * asz.y));
+    label(fitText("Play now", FontFace::Title, ctaPx, asz.x - 1.4f * asz.y, 1),
+          glm::vec2(ac.x + 0.25f * asz.y, ac.y), glm::vec4(1.0f),
+          glm::vec4(0.12f, 0.05f, 0.02f, 1.0f));
+
+    // The close button, only once it can be used; a faint ring holds its place until then.
+    PixelRect r = interstitialCloseRect(frame.width, frame.height);
+    glm::vec2 c(r.x + 0.5f * r.w, r.y + 0.5f * r.h), size(r.w, r.h);
+    float s = std::min(r.w, r.h);
+    if (ads.interstitialClosable) {
         uiBox(c, glm::vec2(s), 0.5f * s, 0.0f, glm::vec4(0.96f, 0.94f, 0.98f, 1.0f), none, 0.4f);
         uiIcon(IconPicture::Close, c, size, 0.0f, ink, none, 0.0f);
+    } else {
+        uiBox(c, glm::vec2(s), 0.5f * s, 0.0f, glm::vec4(0.96f, 0.94f, 0.98f, 0.18f), none, 0.0f);
     }
 }
 

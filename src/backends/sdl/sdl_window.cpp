@@ -25,6 +25,7 @@ class SdlWindow final : public Window {
 
     void poll(WindowInput& input) override {
         input.pressed = input.released = input.backReleased = false;
+        input.tabPressed = input.shiftHeld = input.enterPressed = input.spacePressed = false;
         input.quit = input.focusLost = false;
         SDL_Event event;
         while (SDL_PollEvent(&event))
@@ -106,8 +107,25 @@ class SdlWindow final : public Window {
             if (event.key.keysym.scancode == SDL_SCANCODE_F11 ||
                 ((event.key.keysym.scancode == SDL_SCANCODE_RETURN ||
                   event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-                 (event.key.keysym.mod & KMOD_ALT)))
+                 (event.key.keysym.mod & KMOD_ALT))) {
                 toggleFullscreen();
+                break;
+            }
+            switch (event.key.keysym.scancode) {
+            case SDL_SCANCODE_TAB:
+                input.tabPressed = true;
+                input.shiftHeld = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+                break;
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_KP_ENTER:
+                input.enterPressed = true;
+                break;
+            case SDL_SCANCODE_SPACE:
+                input.spacePressed = true;
+                break;
+            default:
+                break;
+            }
             break;
         case SDL_KEYUP:
             if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||

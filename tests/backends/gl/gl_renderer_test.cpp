@@ -463,18 +463,33 @@ TEST_F(GlRenderer, AdViewsCoverTheBannerRectAndTheWholeScreen) {
 
     f.ads.banner = false;
     f.ads.interstitial = true;
-    f.ads.interstitialText = "Relax mode:\nno bombs, just fruit";
+    f.ads.interstitialText = "Relax mode: no bombs, just fruit";
+    f.ads.interstitialSeconds = 0.2f;
+    Shot early = drawAndRead(f);
+    f.ads.interstitialClosable = true;
+    f.ads.interstitialSeconds = 1.0f;
     Shot full = drawAndRead(f);
     saveShot(full, "gl_interstitial.png");
-    int dark = full.count(0, 0, 1280, 720, [](Rgb c) { return c.r + c.g + c.b < 150; });
-    EXPECT_GT(dark, 1280 * 720 / 4) << "the game is dimmed behind the card";
+    // The close button only once the ad's delay is over.
     mv::PixelRect close = mv::interstitialCloseRect(1280, 720);
-    Rgb button = full.at(static_cast<int>(close.x + close.w * 0.5f),
-                         static_cast<int>(close.y + close.h * 0.85f));
-    EXPECT_GT(button.r + button.g + button.b, 600) << "a light close button";
-    int yellow =
-        full.count(300, 260, 980, 460, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; });
-    EXPECT_GT(yellow, 2000) << "the promo text";
+    auto light = [](Rgb c) { return c.r + c.g + c.b > 600; };
+    int cx = static_cast<int>(close.x), cy = static_cast<int>(close.y);
+    int cw = static_cast<int>(close.w), ch = static_cast<int>(close.h);
+    EXPECT_GT(full.count(cx, cy, cx + cw, cy + ch, light), cw * ch / 3) << "a light close button";
+    EXPECT_LT(early.count(cx, cy, cx + cw, cy + ch, light), cw * ch / 20) << "no close yet";
+    // The call to action: a green button across the lower middle.
+    mv::PixelRect cta = mv::interstitialActionRect(1280, 720);
+    int green = full.count(static_cast<int>(cta.x), static_cast<int>(cta.y),
+                           static_cast<int>(cta.x + cta.w), static_cast<int>(cta.y + cta.h),
+                           [](Rgb c) { return c.g > c.r + 30 && c.g > c.b + 30; });
+    EXPECT_GT(green, static_cast<int>(cta.w * cta.h * 0.4f)) << "the call to action";
+    // The gold title in the upper part, and the game's fruit (the watermelon's green) in the
+    // middle row.
+    int gold =
+        full.count(300, 560, 980, 720, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; });
+    EXPECT_GT(gold, 3000) << "the title";
+    int melon = full.count(250, 300, 500, 480, [](Rgb c) { return c.g > c.r + 25 && c.g > c.b; });
+    EXPECT_GT(melon, 1500) << "the fruit";
 }
 
 TEST_F(GlRenderer, AMissingFontIsNamedInTheError) {

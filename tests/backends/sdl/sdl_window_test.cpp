@@ -61,10 +61,11 @@ class SdlWindow : public ::testing::Test {
         push(e);
     }
 
-    static void key(Uint32 type, SDL_Scancode code) {
+    static void key(Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         push(e);
     }
@@ -136,6 +137,27 @@ TEST_F(SdlWindow, OnlyTheFirstFingerSteers) {
     in = poll();
     EXPECT_TRUE(in.released);
     EXPECT_FALSE(in.held);
+}
+
+TEST_F(SdlWindow, TabEnterAndSpaceAreReportedOnceOnPress) {
+    key(SDL_KEYDOWN, SDL_SCANCODE_TAB);
+    mv::WindowInput in = poll();
+    EXPECT_TRUE(in.tabPressed);
+    EXPECT_FALSE(in.shiftHeld);
+    EXPECT_FALSE(poll().tabPressed) << "once";
+    key(SDL_KEYDOWN, SDL_SCANCODE_TAB, KMOD_LSHIFT);
+    in = poll();
+    EXPECT_TRUE(in.tabPressed);
+    EXPECT_TRUE(in.shiftHeld);
+    for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        key(SDL_KEYDOWN, enter);
+        EXPECT_TRUE(poll().enterPressed);
+        EXPECT_FALSE(poll().enterPressed);
+    }
+    key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    EXPECT_TRUE(poll().spacePressed);
+    key(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    EXPECT_FALSE(poll().spacePressed) << "on press, not on release";
 }
 
 TEST_F(SdlWindow, BackKeysQuitAndFocusLossAreReportedOnce) {
