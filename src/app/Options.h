@@ -9,7 +9,7 @@ namespace app {
 
 struct Options {
     bool headless = false;
-    int scene = -1;   // -1: the menu (windowed) or Classic (headless)
+    int scene = -1;   // -1: the menu
     long frames = -1; // -1: until the window closes (windowed); required headless
     uint64_t seed = 1;
     std::string script; // pointer script file

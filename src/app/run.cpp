@@ -57,7 +57,7 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     }
     session->world().profiling = o.profile;
     mv::ScriptedPointer pointer(std::move(script));
-    Bot bot(o.seed);
+    Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     for (long f = 1; f <= o.frames; ++f)
         session->step(o.autoplay ? bot.next(session->world()) : pointer.frameInput(f));
     if (o.summary) std::printf("%s\n", summaryJson(*session).c_str());
@@ -148,7 +148,7 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     mv::Window& win = *g.window;
     mv::World& world = g.session->world();
     mv::ScriptedPointer pointer(std::move(script));
-    Bot bot(o.seed);
+    Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
@@ -234,11 +234,8 @@ int run(const Options& o) {
     desc.width = o.width;
     desc.height = o.height;
     desc.dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
-    if (o.headless) {
-        desc.scene = o.scene == -1 ? 1 : o.scene;
-        return runHeadless(o, std::move(desc), std::move(script));
-    }
-    desc.scene = o.scene == -1 ? 0 : o.scene;
+    desc.scene = o.scene == -1 ? 0 : o.scene; // the menu unless told otherwise
+    if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");
     return runWindowed(o, std::move(desc), std::move(script));
 }

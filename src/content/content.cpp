@@ -10,7 +10,7 @@ const mv::Registry& registry() {
         addTimedTemplates(reg);
         addClassicScene(reg);
         addTimedScenes(reg);
-        addPlaceholderScenes(reg);
+        addMenuScene(reg);
         return reg;
     }();
     return r;
