@@ -52,9 +52,9 @@ mv::GameObject* buildStartScreen(mv::World& w) {
     mv::GameObject* ui = canvas(w, "startTexts", 0);
     ui->transform().setParent(screen);
     text(*ui, {.name = "title",
-               .pos = {0.0f, 230.0f},
+               .pos = {0.0f, 215.0f},
                .value = "Mervola",
-               .size = 200.0f,
+               .size = 160.0f,
                .color = colors::kGold});
     text(*ui, {.name = "tagline",
                .pos = {0.0f, 120.0f},
@@ -101,9 +101,9 @@ mv::GameObject* buildSelectionScreen(mv::World& w, mv::Ref<mv::GameObject> (&mar
     mv::GameObject* ui = canvas(w, "selectionTexts", 0);
     ui->transform().setParent(screen);
     text(*ui, {.name = "chooseTitle",
-               .pos = {0.0f, 290.0f},
+               .pos = {0.0f, 200.0f},
                .value = "Choose a mode",
-               .size = 110.0f,
+               .size = 72.0f,
                .color = colors::kGold,
                .width = 900.0f});
     const float xs[] = {-4.6f, 0.0f, 4.6f};
@@ -117,12 +117,19 @@ mv::GameObject* buildSelectionScreen(mv::World& w, mv::Ref<mv::GameObject> (&mar
 
         mv::GameObject* marker =
             child(*screen, std::string("h") + std::to_string(i + 1), {x, 0.4f, kFruitDepth + 2.0f});
-        auto* ring = marker->addComponent<mv::SpriteRenderer>();
-        ring->shape = mv::SpriteShape::Burst;
-        ring->color = {1.0f, 0.85f, 0.35f, 0.5f};
-        ring->seed = static_cast<uint32_t>(7 + i);
-        setScale(*marker, 3.9f);
-        marker->addComponent<mv::Animator>()->whileEnabled =
+        // A soft glow with slowly turning rays behind the fruit.
+        mv::GameObject* glow = child(*marker, "glow", {0.0f, 0.0f, 1.0f});
+        auto* disc = glow->addComponent<mv::SpriteRenderer>();
+        disc->shape = mv::SpriteShape::Disc;
+        disc->color = {1.0f, 0.86f, 0.4f, 0.6f};
+        setScale(*glow, 3.6f);
+        mv::GameObject* rays = child(*marker, "rays");
+        auto* burst = rays->addComponent<mv::SpriteRenderer>();
+        burst->shape = mv::SpriteShape::Burst;
+        burst->color = {1.0f, 0.9f, 0.5f, 0.9f};
+        burst->seed = static_cast<uint32_t>(7 + i);
+        setScale(*rays, 4.6f);
+        rays->addComponent<mv::Animator>()->whileEnabled =
             mv::Tween{4.0f, true, [](mv::GameObject& o, float t) {
                           o.transform().setLocalRotation(
                               glm::angleAxis(6.2831853f * t, glm::vec3(0.0f, 0.0f, 1.0f)));

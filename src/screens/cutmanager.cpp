@@ -1,6 +1,7 @@
 #include "screens/cutmanager.h"
 
 #include "ads/AdsCotroller.h"
+#include "content/services_screens.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/world.h"
@@ -80,6 +81,8 @@ void cutmanager::handFalse() {
 }
 
 void cutmanager::backBtn() {
+    // With a services screen open, the back key closes that screen and nothing else.
+    if (mv::servicesScreenOpen(world())) return;
     if (SelectionCanvas && SelectionCanvas->activeSelf()) world().loadScene(0);
 }
 
@@ -244,6 +247,8 @@ void cutmanager::onUpdate() {
         ++raysCast_;
         auto hit = w.raycast(origin, {0.0f, 0.0f, 1.0f}, kUnlimited, kDefaultLayers);
         // The play scenes cut through their own rays; only the menu acts on this one.
-        if (menu && hit && hit->collider) onMenuHit(hit->collider->gameObject());
+        // Nothing is cut through a services screen.
+        if (menu && hit && hit->collider && !mv::servicesScreenOpen(w))
+            onMenuHit(hit->collider->gameObject());
     }
 }

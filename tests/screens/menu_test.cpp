@@ -45,7 +45,8 @@ struct Menu : ::testing::Test {
         s.frame();
     }
     glm::vec2 screenOf(std::string_view name) {
-        glm::vec3 p = s.world().mainCamera()->worldToScreen(drive::named(s, name)->transform().position());
+        glm::vec3 p =
+            s.world().mainCamera()->worldToScreen(drive::named(s, name)->transform().position());
         return {p.x, p.y};
     }
     void toSelection() {
@@ -93,12 +94,27 @@ TEST_F(Menu, EachModeFruitBreaksItsOwnWayAndLoadsItsScene) {
         int scene;
     };
     const Case cases[] = {
-        {"classicMoving", {"arcadeMoving", "relaxMoving"}, "startMoving(Clone)", 1.0f,
-         "OrangeSplash(Clone)", "OrangeShade(Clone)", 1},
-        {"arcadeMoving", {"classicMoving", "relaxMoving"}, "timerSlice(Clone)", 0.9f,
-         "WatermelonSplash(Clone)", "WatermelonShade(Clone)", 2},
-        {"relaxMoving", {"arcadeMoving", "classicMoving"}, "Relaxmoving(Clone)", 1.4f,
-         "AppleSplash(Clone)", "AppleShade(Clone)", 3},
+        {"classicMoving",
+         {"arcadeMoving", "relaxMoving"},
+         "startMoving(Clone)",
+         1.0f,
+         "OrangeSplash(Clone)",
+         "OrangeShade(Clone)",
+         1},
+        {"arcadeMoving",
+         {"classicMoving", "relaxMoving"},
+         "timerSlice(Clone)",
+         0.9f,
+         "WatermelonSplash(Clone)",
+         "WatermelonShade(Clone)",
+         2},
+        {"relaxMoving",
+         {"arcadeMoving", "classicMoving"},
+         "Relaxmoving(Clone)",
+         1.4f,
+         "AppleSplash(Clone)",
+         "AppleShade(Clone)",
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fruit);
