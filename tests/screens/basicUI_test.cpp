@@ -113,9 +113,9 @@ TEST_F(Panel, TheBoardShowsTheBestTenWithTheNewestGameMarked) {
     SlowServices boards;
     boards.up = true;
     for (int i = 0; i < 12; ++i) // best first; the fifth is the newest
-        boards.entries.push_back({1000 - 10 * i, i == 4 ? "2026-12-20 18:02"
-                                                        : "2026-11-0" + std::to_string(i % 9 + 1) +
-                                                              " 10:00"});
+        boards.entries.push_back(
+            {1000 - 10 * i,
+             i == 4 ? "2026-12-20 18:02" : "2026-11-0" + std::to_string(i % 9 + 1) + " 10:00"});
     s.world().services().gameServices = &boards;
     ASSERT_TRUE(drive::tap(s, "Leaderboards"));
     std::vector<mv::GameObject*> rows = shownNamed("score");
