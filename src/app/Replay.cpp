@@ -8,8 +8,8 @@
 #include "state/modes.h"
 
 #include <charconv>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kMagic = "mervola-replay 1";
 constexpr long kMaxFrames = 60L * 60 * 60 * 24; // a day of play: more than any game lasts
-constexpr size_t kReservedFrames = 60 * 60 * 4;  // four minutes of play
+constexpr size_t kReservedFrames = 60 * 60 * 4; // four minutes of play
 
 enum Flag : unsigned { kHeld = 1, kPressed = 2, kReleased = 4, kBack = 8 };
 
@@ -44,13 +44,25 @@ bool coordinate(std::string_view s, float& out) {
     return ec == std::errc() && p == s.data() + s.size() && out > -1e6f && out < 1e6f;
 }
 
+// "size W H", each from 64 to 16384 as a window may be.
+bool screenSize(std::string_view line, int& w, int& h) {
+    if (line.substr(0, 5) != "size ") return false;
+    line.remove_prefix(5);
+    size_t gap = line.find(' ');
+    if (gap == std::string_view::npos || !number(line.substr(0, gap), w) ||
+        !number(line.substr(gap + 1), h))
+        return false;
+    return w >= 64 && h >= 64 && w <= 16384 && h <= 16384;
+}
+
 } // namespace
 
 std::string replayText(const Replay& r) {
     std::string out;
     out.reserve(64 + r.frames.size() * 16);
     out += kMagic;
-    out += "\nscene " + std::to_string(r.scene) + "\nseed " + std::to_string(r.seed) + "\nscore " +
+    out += "\nscene " + std::to_string(r.scene) + "\nseed " + std::to_string(r.seed) + "\nsize " +
+           std::to_string(r.width) + " " + std::to_string(r.height) + "\nscore " +
            std::to_string(r.score) + "\nframes " + std::to_string(r.frames.size()) + "\n";
     char buf[64];
     for (const mv::InputState& f : r.frames) {
@@ -78,9 +90,11 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
     }
     Replay r;
     long frames = 0;
+    std::string size;
     if (!field(in, "scene", r.scene) || !modeForScene(r.scene) || !field(in, "seed", r.seed) ||
-        !field(in, "score", r.score) || r.score < 0 || !field(in, "frames", frames) ||
-        frames < 1 || frames > kMaxFrames) {
+        !std::getline(in, size) || !screenSize(size, r.width, r.height) ||
+        !field(in, "score", r.score) || r.score < 0 || !field(in, "frames", frames) || frames < 1 ||
+        frames > kMaxFrames) {
         error = "the replay's header is damaged";
         return std::nullopt;
     }
@@ -128,9 +142,15 @@ void ReplayRecorder::before(mv::World& w, const mv::InputState& input) {
         current_.frames.reserve(kReservedFrames);
         current_.scene = w.activeScene();
         current_.seed = gameSeed::current;
+        current_.width = w.screenWidth();
+        current_.height = w.screenHeight();
         bestBefore_ = w.getInt(mode->bestKey);
         done_ = false;
     }
+    // A game whose window changed size cannot be played back: the pointer's pixels would mean
+    // other places.
+    if (!done_ && (w.screenWidth() != current_.width || w.screenHeight() != current_.height))
+        done_ = true;
     if (!done_) current_.frames.push_back(input);
 }
 
@@ -174,10 +194,33 @@ std::unique_ptr<mv::ReplayStore> makeMemoryReplays() {
     return std::make_unique<MemoryReplays>();
 }
 
-ReplayOutcome verifyReplay(const Replay& r) {
+int sceneOfMode(const std::string& name) {
+    if (name == "classic") return 1;
+    if (name == "arcade") return 2;
+    if (name == "relax") return 3;
+    return 0;
+}
+
+const char* modeTitle(int scene) {
+    switch (scene) {
+    case 1:
+        return "Classic";
+    case 2:
+        return "Arcade";
+    case 3:
+        return "Relax";
+    default:
+        return "?";
+    }
+}
+
+ReplayOutcome verifyReplay(const Replay& r, std::string* summary) {
     SessionDesc d;
     d.scene = r.scene;
     d.gameSeed = r.seed;
+    d.width = r.width;
+    d.height = r.height;
+    d.config.adsEnabled = false; // a replay plays the game alone
     Session s(std::move(d));
     const ModeInfo* mode = modeForScene(r.scene);
     ReplayOutcome out;
@@ -187,10 +230,11 @@ ReplayOutcome verifyReplay(const Replay& r) {
             out.ended = true;
             out.score = *mode->score;
             out.reproduced = i + 1 == r.frames.size() && out.score == r.score;
-            return out;
+            break;
         }
     }
-    out.score = *mode->score;
+    if (!out.ended) out.score = *mode->score;
+    if (summary) *summary = summaryJson(s);
     return out;
 }
 

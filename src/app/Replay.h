@@ -7,6 +7,7 @@
 //   mervola-replay 1
 //   scene <1..3>
 //   seed <unsigned 64-bit>
+//   size <width> <height>   the screen in pixels, which the pointer's positions assume
 //   score <points>
 //   frames <count>
 //   <x> <y> <flags>      one line a frame: pointer in pixels, flags 1 held, 2 pressed,
@@ -30,6 +31,7 @@ namespace app {
 struct Replay {
     int scene = 0;
     uint64_t seed = 0;
+    int width = 1280, height = 720;
     int score = 0;
     std::vector<mv::InputState> frames;
 };
@@ -48,9 +50,9 @@ class ReplayRecorder {
 
   private:
     mv::ReplayStore* store_;
-    uint64_t game_ = 0;   // gameSeed::started of the game being recorded; 0 none
-    int bestBefore_ = 0;  // the mode's best when the game began
-    bool done_ = true;    // the game has ended (or is not one to record)
+    uint64_t game_ = 0;  // gameSeed::started of the game being recorded; 0 none
+    int bestBefore_ = 0; // the mode's best when the game began
+    bool done_ = true;   // the game has ended (or is not one to record)
     Replay current_;
 };
 
@@ -60,7 +62,11 @@ struct ReplayOutcome {
     int score = 0;           // the score the game reached here
     bool ended = false;      // the game ended within the replay's frames
 };
-ReplayOutcome verifyReplay(const Replay& r);
+// `summary`, when given, receives the run's summary line at the end.
+ReplayOutcome verifyReplay(const Replay& r, std::string* summary = nullptr);
+// The scene of a mode's name ("classic", "arcade", "relax"); 0 for any other.
+int sceneOfMode(const std::string& name);
+const char* modeTitle(int scene); // "Classic", "Arcade", "Relax"
 
 // Replays kept in memory, for a session without a data directory.
 std::unique_ptr<mv::ReplayStore> makeMemoryReplays();

@@ -1,10 +1,13 @@
 #include "app/Bot.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
+#include "backends/sqlite/replay_store.h"
+#include "content/ui_kit.h"
 #include "engine/frame_builder.h"
 #include "engine/printable.h"
 #include "engine/renderer.h"
@@ -119,7 +122,15 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
 
 // The input of one frame: the bot's, the script's or the player's.
 mv::InputState frameInput(const Options& o, const mv::WindowInput& wi, mv::World& world, Bot& bot,
-                          mv::ScriptedPointer& pointer, long f) {
+                          mv::ScriptedPointer& pointer, long f, const Replay* replay) {
+    if (replay) {
+        // The recorded game, then the pointer left where it was.
+        size_t i = static_cast<size_t>(f - 1);
+        mv::InputState in;
+        if (i < replay->frames.size()) return replay->frames[i];
+        if (!replay->frames.empty()) in.pointer = replay->frames.back().pointer;
+        return in;
+    }
     if (o.autoplay) return bot.next(world);
     if (!o.script.empty()) return pointer.frameInput(f);
     mv::InputState in;
@@ -143,7 +154,7 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
 // The frame loop, until the window closes, the game quits, the frame count is reached or the
 // screenshot is taken. Returns 0, or the exit code of a failure.
 int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent> script,
-                 FrameTimes& times) {
+                 FrameTimes& times, const Replay* replay = nullptr, bool watching = false) {
     using Clock = std::chrono::steady_clock;
     mv::Window& win = *g.window;
     mv::World& world = g.session->world();
@@ -153,14 +164,18 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
-    const bool fixedStep = !o.script.empty() || !o.screenshot.empty() || o.frames >= 0;
+    const bool fixedStep =
+        !o.script.empty() || !o.screenshot.empty() || o.frames >= 0 || replay != nullptr;
     for (long f = 1; !g.quit && (o.frames < 0 || f <= o.frames); ++f) {
         mv::WindowInput wi;
         win.poll(wi);
         if (wi.quit) break;
-        if (win.width() != world.screenWidth() || win.height() != world.screenHeight())
+        // A click or the back key leaves a replay, or the note that it cannot be shown.
+        if (watching && (wi.pressed || wi.backReleased)) break;
+        // A replay keeps the screen it was recorded on: its pointer positions are its pixels.
+        if (!replay && (win.width() != world.screenWidth() || win.height() != world.screenHeight()))
             world.setScreenSize(win.width(), win.height());
-        mv::InputState in = frameInput(o, wi, world, bot, pointer, f);
+        mv::InputState in = frameInput(o, wi, world, bot, pointer, f, replay);
         // Sent to the background: a play scene pauses, as a phone game does.
         if (wi.focusLost && world.activeScene() >= 1)
             if (auto* ui = world.findObjectOfType<UIManager>()) ui->pause();
@@ -203,6 +218,122 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     return 0;
 }
 
+// --export-replay MODE FILE: the stored best game of a mode, written to FILE.
+int exportReplay(const Options& o, const std::string& dataDir) {
+    const int scene = sceneOfMode(o.exportMode);
+    if (!scene)
+        return fail("--export-replay: the mode is classic, arcade or relax, not '" + o.exportMode +
+                    "'");
+    const std::filesystem::path file = std::filesystem::path(dataDir) / "replays.db";
+    std::error_code ec;
+    std::optional<std::string> text;
+    if (std::filesystem::exists(file, ec)) {
+        try {
+            text = mv::openSqliteReplays(file.string())->best(scene);
+        } catch (const mv::StoreError& e) {
+            return fail(e.what());
+        }
+    }
+    if (!text)
+        return fail(std::string("no best game of ") + modeTitle(scene) + " mode is stored in " +
+                    dataDir + " yet");
+    std::ofstream out(o.exportFile, std::ios::binary | std::ios::trunc);
+    out << *text;
+    out.flush();
+    if (!out) return fail(o.exportFile + ": cannot write the replay");
+    std::string why;
+    std::optional<Replay> r = parseReplay(*text, why);
+    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r ? r->score : 0,
+                mv::printable(o.exportFile).c_str());
+    return 0;
+}
+
+// A note over the menu, for a replay this build does not play back the same.
+void showReplayNote(mv::World& w, int scene) {
+    w.build([&] {
+        mv::GameObject* c = content::canvas(w, "replayNote", 9);
+        content::shade(*c, "replayNoteShade", {0.03f, 0.02f, 0.01f, 0.82f});
+        content::text(*c, {.name = "replayNoteText",
+                           .pos = {0.0f, 80.0f},
+                           .value = std::string("This ") + modeTitle(scene) +
+                                    " replay does not play back here",
+                           .size = 50.0f,
+                           .color = content::colors::kGold,
+                           .width = 1100.0f});
+        content::text(*c, {.name = "replayNoteWhy",
+                           .pos = {0.0f, 10.0f},
+                           .value = "It was recorded by another build of the game.",
+                           .size = 34.0f,
+                           .width = 1100.0f});
+        content::text(*c, {.name = "replayNoteHint",
+                           .pos = {0.0f, -80.0f},
+                           .value = "Click or press Escape to leave",
+                           .size = 30.0f,
+                           .color = content::colors::kDim,
+                           .width = 800.0f});
+    });
+}
+
+// The small tag that says a replay is playing.
+void showReplayTag(mv::World& w) {
+    w.build([&] {
+        mv::GameObject* c = content::canvas(w, "replayTag", 9);
+        w.dontDestroyOnLoad(c);
+        content::text(*c, {.name = "replayTagText",
+                           .pos = {0.0f, -40.0f},
+                           .anchorAt = content::anchor::kTop,
+                           .value = "Replay",
+                           .size = 36.0f,
+                           .color = content::colors::kGold,
+                           .width = 200.0f});
+    });
+}
+
+int runReplay(const Options& o, SessionDesc desc) {
+    std::string text, why;
+    if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
+    std::optional<Replay> r = parseReplay(text, why);
+    if (!r) return fail(o.replay + ": " + why);
+    // Played through headless first: a replay is shown only when it reaches its own score here.
+    std::string summary;
+    ReplayOutcome out = verifyReplay(*r, o.summary ? &summary : nullptr);
+    const std::string verdict =
+        out.reproduced ? std::string(modeTitle(r->scene)) +
+                             " replay: " + std::to_string(out.score) + " points, as recorded"
+                       : std::string("This ") + modeTitle(r->scene) +
+                             " replay was recorded by another build of the game and does not "
+                             "play back the same here";
+    if (o.headless) {
+        std::printf("%s\n", verdict.c_str());
+        if (!out.reproduced)
+            std::printf("recorded %d points; here the game %s %d\n", r->score,
+                        out.ended ? "ended on" : "had reached", out.score);
+        if (o.summary) std::printf("%s\n", summary.c_str());
+        return out.reproduced ? 0 : 1;
+    }
+    Options wo = o;
+    wo.width = r->width;
+    wo.height = r->height;
+    desc.width = r->width;
+    desc.height = r->height;
+    desc.config.adsEnabled = false;
+    desc.dataDir.clear(); // watching touches no stored score
+    if (out.reproduced) {
+        desc.scene = r->scene;
+        desc.gameSeed = r->seed;
+    } else {
+        desc.scene = 0;
+    }
+    WindowedGame g;
+    if (int code = startWindowed(wo, std::move(desc), g)) return code;
+    if (out.reproduced)
+        showReplayTag(g.session->world());
+    else
+        showReplayNote(g.session->world(), r->scene);
+    FrameTimes times;
+    return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
+}
+
 } // namespace
 
 int run(const Options& o) {
@@ -235,6 +366,8 @@ int run(const Options& o) {
     desc.height = o.height;
     desc.dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
     desc.scene = o.scene == -1 ? 0 : o.scene; // the menu unless told otherwise
+    if (!o.exportFile.empty()) return exportReplay(o, desc.dataDir);
+    if (!o.replay.empty()) return runReplay(o, std::move(desc));
     if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");
     return runWindowed(o, std::move(desc), std::move(script));

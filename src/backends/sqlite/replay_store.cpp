@@ -39,8 +39,7 @@ class SqliteReplays final : public ReplayStore {
   public:
     explicit SqliteReplays(const std::string& path)
         : path_(path), opened_(sqlite::openStore(path, kWhat, kReplaySchema, nullptr)),
-          writer_(sqlite::openChecked(path, kWhat, kBusyTimeoutMs)),
-          worker_([this] { serve(); }) {}
+          writer_(sqlite::openChecked(path, kWhat, kBusyTimeoutMs)), worker_([this] { serve(); }) {}
 
     ~SqliteReplays() override {
         {
