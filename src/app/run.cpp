@@ -7,12 +7,14 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sqlite/replay_store.h"
+#include "content/services_screens.h"
 #include "content/ui_kit.h"
 #include "engine/frame_builder.h"
 #include "engine/printable.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
 #include "screens/UIManager.h"
+#include "state/globalValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +75,20 @@ struct WindowedGame {
     std::unique_ptr<mv::Renderer> renderer;
     std::unique_ptr<Session> session;
     bool quit = false; // the game asked to quit (the menu's quit button)
+    // What a new session of this run is made from (after watching a replay).
+    std::string dataDir;
+    mv::Config config;
+    uint64_t seed = 1;
+    std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
 };
+
+// The window's services for a session of the run.
+void lendWindow(WindowedGame& g, SessionDesc& desc) {
+    mv::Window* win = g.window.get();
+    desc.vibrate = [win] { win->vibrate(); };
+    desc.keepAwake = [win] { win->keepAwake(); };
+    desc.quit = [&g] { g.quit = true; };
+}
 
 // Frame timings for --profile: a frame's cost (gathering, drawing and presenting it) and the
 // time from the process start to the first frame on screen.
@@ -108,9 +123,10 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
     desc.height = win->height();
     clipsReady.wait();
     desc.audio = audioReady.get();
-    desc.vibrate = [win] { win->vibrate(); };
-    desc.keepAwake = [win] { win->keepAwake(); };
-    desc.quit = [&g] { g.quit = true; };
+    lendWindow(g, desc);
+    g.dataDir = desc.dataDir;
+    g.config = desc.config;
+    g.seed = desc.seed;
     try {
         g.session = std::make_unique<Session>(std::move(desc));
     } catch (const mv::StoreError& e) {
@@ -151,13 +167,102 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
     return 0;
 }
 
+void showReplayNote(mv::World& w, int scene);
+void showReplayTag(mv::World& w);
+
+// A new session for the window; null (with the reason on stderr) when the store cannot be used.
+std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
+    desc.audio = mv::makeMixerAudio();
+    lendWindow(g, desc);
+    try {
+        return std::make_unique<Session>(std::move(desc));
+    } catch (const mv::StoreError& e) {
+        fail(e.what());
+        return nullptr;
+    }
+}
+
+// The Watch button of the leaderboard screen: the menu's session makes way for the mode's best
+// game, played in the window until a click or the back key, then the menu opens again. The
+// switches of the run are kept across.
+// Returns -1, or (a screenshot run) the exit code once frame `f` reaches --at-frame.
+int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
+    g.watch.reset();
+    std::optional<std::string> text = g.session->replays().best(scene);
+    std::string why;
+    std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
+    const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
+    g.session.reset();
+    // Played through unseen first: it is shown only when it reaches its own score here.
+    const bool plays = r && verifyReplay(*r).reproduced;
+    SessionDesc d;
+    d.seed = g.seed;
+    d.config = g.config;
+    d.config.adsEnabled = false;
+    d.width = g.window->width();
+    d.height = g.window->height();
+    if (plays) {
+        d.scene = r->scene;
+        d.gameSeed = r->seed;
+        d.width = r->width;
+        d.height = r->height;
+    } else {
+        d.scene = 0;
+    }
+    g.session = openSession(g, std::move(d));
+    if (!g.session) return 2;
+    globalValue::isMusic = music;
+    globalValue::isVibrate = vibrate;
+    mv::World& w = g.session->world();
+    if (plays)
+        showReplayTag(w);
+    else
+        showReplayNote(w, scene);
+    mv::RenderFrame frame;
+    for (size_t i = 0;; ++i) {
+        ++f;
+        mv::WindowInput wi;
+        g.window->poll(wi);
+        if (wi.quit) {
+            g.quit = true;
+            break;
+        }
+        if (wi.pressed || wi.backReleased) break;
+        mv::InputState in;
+        if (plays && i < r->frames.size())
+            in = r->frames[i];
+        else if (plays && !r->frames.empty())
+            in.pointer = r->frames.back().pointer;
+        if (!plays &&
+            (w.screenWidth() != g.window->width() || w.screenHeight() != g.window->height()))
+            w.setScreenSize(g.window->width(), g.window->height());
+        g.session->step(in, 1.0 / 60.0);
+        mv::gatherFrame(w, frame);
+        g.renderer->draw(frame);
+        if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
+        g.window->swap();
+    }
+    g.session.reset();
+    SessionDesc menu;
+    menu.seed = g.seed;
+    menu.config = g.config;
+    menu.dataDir = g.dataDir;
+    menu.width = g.window->width();
+    menu.height = g.window->height();
+    menu.scene = 0;
+    g.session = openSession(g, std::move(menu));
+    globalValue::isMusic = music;
+    globalValue::isVibrate = vibrate;
+    return g.session ? -1 : 2;
+}
+
 // The frame loop, until the window closes, the game quits, the frame count is reached or the
 // screenshot is taken. Returns 0, or the exit code of a failure.
 int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent> script,
                  FrameTimes& times, const Replay* replay = nullptr, bool watching = false) {
     using Clock = std::chrono::steady_clock;
     mv::Window& win = *g.window;
-    mv::World& world = g.session->world();
+    mv::World* live = &g.session->world();
     mv::ScriptedPointer pointer(std::move(script));
     Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
@@ -173,21 +278,27 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         // A click or the back key leaves a replay, or the note that it cannot be shown.
         if (watching && (wi.pressed || wi.backReleased)) break;
         // A replay keeps the screen it was recorded on: its pointer positions are its pixels.
-        if (!replay && (win.width() != world.screenWidth() || win.height() != world.screenHeight()))
-            world.setScreenSize(win.width(), win.height());
-        mv::InputState in = frameInput(o, wi, world, bot, pointer, f, replay);
+        if (!replay && (win.width() != live->screenWidth() || win.height() != live->screenHeight()))
+            live->setScreenSize(win.width(), win.height());
+        mv::InputState in = frameInput(o, wi, *live, bot, pointer, f, replay);
         // Sent to the background: a play scene pauses, as a phone game does.
-        if (wi.focusLost && world.activeScene() >= 1)
-            if (auto* ui = world.findObjectOfType<UIManager>()) ui->pause();
+        if (wi.focusLost && live->activeScene() >= 1)
+            if (auto* ui = live->findObjectOfType<UIManager>()) ui->pause();
         auto now = Clock::now();
         double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
         last = now;
         g.session->step(in, dt);
         auto drawStart = Clock::now();
-        mv::gatherFrame(world, frame);
+        mv::gatherFrame(*live, frame);
         g.renderer->draw(frame);
         if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
         win.swap();
+        if (g.watch) {
+            if (int code = watchReplay(o, g, *g.watch, f); code >= 0) return code;
+            live = &g.session->world();
+            last = Clock::now();
+            continue;
+        }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
         if (times.firstFrameMs < 0.0)
@@ -212,6 +323,14 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
     WindowedGame g;
     if (int code = startWindowed(o, std::move(desc), g)) return code;
+    // The leaderboard screen's Watch buttons, for as long as the window is open.
+    struct Unhook {
+        ~Unhook() { mv::setReplayWatch({}); }
+    } unhook;
+    mv::setReplayWatch(
+        {.available =
+             [&g](int scene) { return g.session && g.session->replays().best(scene).has_value(); },
+         .watch = [&g](int scene) { g.watch = scene; }});
     FrameTimes times;
     if (int code = playWindowed(o, g, std::move(script), times)) return code;
     if (o.summary) std::printf("%s\n", windowedSummary(o, *g.session, times).c_str());

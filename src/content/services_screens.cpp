@@ -4,6 +4,7 @@
 #include "engine/game_services.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "state/modes.h"
 
 #include <cctype>
 
@@ -12,6 +13,18 @@ namespace mv {
 namespace {
 
 constexpr const char* kScreenName = "servicesScreen";
+
+ReplayWatch& replayWatch() {
+    static ReplayWatch hooks;
+    return hooks;
+}
+
+// The scene of the mode whose leaderboard is `board`; 0 when none.
+int sceneOfBoard(const std::string& board) {
+    for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
+        if (board == m->leaderboard) return m->scene;
+    return 0;
+}
 
 using content::colors::kCream;
 using content::colors::kDim;
@@ -65,8 +78,8 @@ GameObject* open(World& w, const std::string& title) {
                               .width = 800.0f});
         Ref<GameObject> self(root);
         content::button(*root, {.name = "Close",
-                                .pos = {0.0f, -300.0f},
-                                .size = {260.0f, 80.0f},
+                                .pos = {0.0f, -318.0f},
+                                .size = {260.0f, 72.0f},
                                 .icon = UiShape::LifeIcon,
                                 .label = "Close",
                                 .onClick = [self] {
@@ -77,6 +90,10 @@ GameObject* open(World& w, const std::string& title) {
 }
 
 } // namespace
+
+void setReplayWatch(ReplayWatch hooks) {
+    replayWatch() = std::move(hooks);
+}
 
 bool servicesScreenOpen(World& w) {
     return w.find(kScreenName) != nullptr;
@@ -90,12 +107,12 @@ void showLeaderboardScreen(World& w) {
     float columnWidth = 1100.0f / static_cast<float>(std::max<size_t>(boards.size(), 1));
     w.build([&] {
         content::image(*root, {.name = "newestKey",
-                               .pos = {-120.0f, -232.0f},
+                               .pos = {300.0f, -318.0f},
                                .size = {16.0f, 16.0f},
                                .shape = UiShape::Circle,
                                .color = kNew});
         content::text(*root, {.name = "newestNote",
-                              .pos = {10.0f, -232.0f},
+                              .pos = {430.0f, -318.0f},
                               .value = "your newest game",
                               .size = 26.0f,
                               .color = kDim,
@@ -107,6 +124,21 @@ void showLeaderboardScreen(World& w) {
                                   .value = boardTitle(boards[b]),
                                   .size = 50.0f,
                                   .width = 400.0f});
+            const int scene = sceneOfBoard(boards[b]);
+            const ReplayWatch& hooks = replayWatch();
+            if (scene && hooks.available && hooks.watch && hooks.available(scene)) {
+                Ref<GameObject> self(root);
+                content::button(*root, {.name = "Watch " + boardTitle(boards[b]),
+                                        .pos = {x, -232.0f},
+                                        .size = {230.0f, 64.0f},
+                                        .icon = UiShape::PlayIcon,
+                                        .label = "Watch",
+                                        .color = content::colors::kButtonAlt,
+                                        .onClick = [self, scene] {
+                                            if (self) self->world().destroy(self.get());
+                                            if (replayWatch().watch) replayWatch().watch(scene);
+                                        }});
+            }
             std::vector<LeaderboardEntry> best = services->best(boards[b], 10);
             if (best.empty())
                 content::text(*root, {.name = "empty",

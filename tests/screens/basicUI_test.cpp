@@ -145,4 +145,19 @@ TEST_F(Panel, TheBackButtonShowsExactlyWithTheSelectionScreen) {
     EXPECT_EQ(quits, 0);
 }
 
+TEST_F(Panel, WatchButtonsShowForTheModesWithAKeptBestGameAndAskForIt) {
+    std::vector<int> asked;
+    mv::setReplayWatch({.available = [](int scene) { return scene != 1; },
+                        .watch = [&asked](int scene) { asked.push_back(scene); }});
+    ASSERT_TRUE(drive::tap(s, "Leaderboards"));
+    EXPECT_EQ(mv::findButton(s.world(), "Watch Classic"), nullptr) << "no game kept";
+    ASSERT_NE(mv::findButton(s.world(), "Watch Relax"), nullptr);
+    ASSERT_TRUE(drive::tap(s, "Watch Arcade"));
+    EXPECT_EQ(asked, std::vector<int>{2});
+    EXPECT_FALSE(mv::servicesScreenOpen(s.world())) << "the screen makes way for the replay";
+    mv::setReplayWatch({});
+    ASSERT_TRUE(drive::tap(s, "Leaderboards"));
+    EXPECT_EQ(mv::findButton(s.world(), "Watch Arcade"), nullptr) << "none without replays";
+}
+
 } // namespace
