@@ -170,21 +170,22 @@ void ReplayRecorder::after(mv::World& w) {
 namespace {
 class MemoryReplays final : public mv::ReplayStore {
   public:
+    // The text is made only when it is asked for, never in the frame that offers it.
     void offer(int scene, int score, std::function<std::string()> text) override {
-        auto& slot = kept_[scene];
-        if (slot.text.empty() || score > slot.score) slot = {score, text()};
+        auto it = kept_.find(scene);
+        if (it == kept_.end() || score > it->second.score) kept_[scene] = {score, std::move(text)};
     }
     std::optional<std::string> best(int scene) override {
         auto it = kept_.find(scene);
         if (it == kept_.end()) return std::nullopt;
-        return it->second.text;
+        return it->second.text();
     }
     std::size_t flush() override { return 0; }
 
   private:
     struct Kept {
         int score = 0;
-        std::string text;
+        std::function<std::string()> text;
     };
     std::map<int, Kept> kept_;
 };
