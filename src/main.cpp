@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -56,7 +57,16 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     CLI::Option* framesOption = cli.get_option("--frames");
     cli.add_option("--windowed", windowed, "Window size WxH (default 1280x720)");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggle)");
-    cli.add_flag("--autoplay", o.autoplay, "A bot plays, and presses Retry after each game");
+    cli.add_flag(
+        "--autoplay", o.autoplay,
+        "A bot plays: from the menu every mode in turn, in a play scene Retry after Retry");
+    cli.add_option("--replay", o.replay,
+                   "Play a replay file (headless: check that it reaches its score)");
+    std::vector<std::string> exportArgs;
+    cli.add_option("--export-replay", exportArgs,
+                   "Write the stored best game of MODE (classic, arcade, relax) to FILE")
+        ->expected(2)
+        ->type_name("MODE FILE");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -91,6 +101,10 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         }
         o.width = w;
         o.height = h;
+    }
+    if (exportArgs.size() == 2) {
+        o.exportMode = exportArgs[0];
+        o.exportFile = exportArgs[1];
     }
     return app::run(o);
 }

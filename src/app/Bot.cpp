@@ -63,7 +63,58 @@ glm::vec2 centreOf(const mv::PixelRect& r) {
 
 } // namespace
 
-Bot::Bot(uint64_t seed) : rng_(seed * 7919u + 17u) {}
+Bot::Bot(uint64_t seed, bool viaMenu) : rng_(seed * 7919u + 17u), viaMenu_(viaMenu) {}
+
+mv::InputState Bot::menu(mv::World& w) {
+    if (state_ == State::Stroke) return stroke();
+    mv::InputState idle;
+    idle.pointer = pointer_;
+    if (held_) {
+        held_ = false;
+        idle.released = true;
+        return idle;
+    }
+    // The mode is chosen: its scene loads by itself.
+    if (globalValue::trailStopper) return idle;
+    static constexpr const char* kModeFruit[] = {"classicMoving", "arcadeMoving", "relaxMoving"};
+    mv::GameObject* target = w.find("start");
+    if (!target) target = w.find(kModeFruit[nextMode_]);
+    mv::Camera* cam = w.mainCamera();
+    // A look at the screen first, as a person would.
+    if (!target || !cam || ++menuWait_ < 50) return idle;
+    menuWait_ = 0;
+    if (target->name != "start") nextMode_ = (nextMode_ + 1) % 3;
+    glm::vec3 at = cam->worldToScreen(target->transform().position());
+    float across = rng_.rangeFloat(120.0f, 170.0f), tilt = rng_.rangeFloat(-40.0f, 40.0f);
+    from_ = {at.x - across, at.y - tilt};
+    to_ = {at.x + across, at.y + tilt};
+    length_ = 8;
+    frame_ = 0;
+    state_ = State::Stroke;
+    pointer_ = from_;
+    held_ = true;
+    mv::InputState in;
+    in.pointer = pointer_;
+    in.pressed = true;
+    in.held = true;
+    return in;
+}
+
+mv::InputState Bot::stroke() {
+    mv::InputState in;
+    ++frame_;
+    pointer_ = from_ + (to_ - from_) * (static_cast<float>(frame_) / static_cast<float>(length_));
+    if (frame_ >= length_) {
+        held_ = false;
+        in.released = true;
+        state_ = State::Rest;
+        frame_ = 0;
+        length_ = rng_.rangeInt(3, 12);
+    }
+    in.pointer = pointer_;
+    in.held = held_;
+    return in;
+}
 
 mv::InputState Bot::tap(glm::vec2 at) {
     mv::InputState in;
@@ -154,7 +205,9 @@ mv::InputState Bot::next(mv::World& w) {
             waited_ = 0;
             return tap(centreOf(mv::interstitialCloseRect(w.screenWidth(), w.screenHeight())));
         }
-    // The results screen: a moment to look at it, then Retry.
+    if (w.activeScene() == 0) return menu(w);
+    menuWait_ = 0;
+    // The results screen: a moment to look at it, then Retry (or Home, from the menu).
     if (globalValue::gameIsOver) {
         state_ = State::Idle;
         if (held_) {
@@ -162,7 +215,7 @@ mv::InputState Bot::next(mv::World& w) {
             idle.released = true;
             return idle;
         }
-        mv::UiButton* retry = mv::findButton(w, "Retry");
+        mv::UiButton* retry = mv::findButton(w, viaMenu_ ? "Home" : "Retry");
         if (!retry || ++waited_ < 75) return idle;
         waited_ = 0;
         return tap(centreOf(retry->gameObject().getComponent<mv::UiElement>()->screenRect()));
@@ -185,17 +238,7 @@ mv::InputState Bot::next(mv::World& w) {
         }
         break;
     case State::Stroke:
-        ++frame_;
-        pointer_ =
-            from_ + (to_ - from_) * (static_cast<float>(frame_) / static_cast<float>(length_));
-        if (frame_ >= length_) {
-            held_ = false;
-            in.released = true;
-            state_ = State::Rest;
-            frame_ = 0;
-            length_ = rng_.rangeInt(3, 12);
-        }
-        break;
+        return stroke();
     case State::Rest:
         if (++frame_ >= length_) state_ = State::Idle;
         break;

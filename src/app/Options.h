@@ -9,7 +9,7 @@ namespace app {
 
 struct Options {
     bool headless = false;
-    int scene = -1;   // -1: the menu (windowed) or Classic (headless)
+    int scene = -1;   // -1: the menu
     long frames = -1; // -1: until the window closes (windowed); required headless
     uint64_t seed = 1;
     std::string script; // pointer script file
@@ -22,6 +22,9 @@ struct Options {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool autoplay = false;
+    std::string replay;     // a replay file to play (headless: check) instead of a game
+    std::string exportMode; // --export-replay: "classic", "arcade" or "relax" ...
+    std::string exportFile; // ... and the file to write its stored best game to
     std::chrono::steady_clock::time_point started =
         std::chrono::steady_clock::now(); // process start
 };

@@ -1,14 +1,17 @@
 #include "app/Session.h"
 
+#include "app/Replay.h"
 #include "art/sound_bank.h"
 #include "art/synth.h"
 #include "backends/bullet/bullet_physics.h"
 #include "backends/local/memory_settings.h"
 #include "backends/local/recording_audio.h"
 #include "backends/sqlite/local_game_services.h"
+#include "backends/sqlite/replay_store.h"
 #include "backends/sqlite/sqlite_settings.h"
 #include "content/content.h"
 #include "engine/render_frame.h"
+#include "state/gameSeed.h"
 #include "state/statics.h"
 
 #include <algorithm>
@@ -37,6 +40,7 @@ Session::Session(SessionDesc desc) {
         if (!mkdtemp(tmpl.data())) throw mv::StoreError("cannot create a temporary data directory");
         tempDir_ = tmpl;
         settings_ = mv::makeMemorySettings();
+        replays_ = makeMemoryReplays();
         dir = tempDir_;
     } else {
         std::error_code ec;
@@ -44,7 +48,9 @@ Session::Session(SessionDesc desc) {
         if (ec)
             throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
         settings_ = mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
+        replays_ = mv::openSqliteReplays((fs::path(dir) / "replays.db").string());
     }
+    recorder_ = std::make_unique<ReplayRecorder>(replays_.get());
     services_ =
         mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
     ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
@@ -68,6 +74,7 @@ Session::Session(SessionDesc desc) {
     world_ = std::make_unique<mv::World>(std::move(wd));
     for (const mv::ClipData& c : clipBank())
         world_->addClip(c);
+    gameSeed::given = desc.gameSeed;
     world_->loadSceneNow(desc.scene);
 }
 
@@ -84,6 +91,8 @@ Session::~Session() {
     if (settings_) settings_->flush(left());
     if (services_) services_->flush(left());
     services_.reset();
+    if (replays_) replays_->flush();
+    replays_.reset();
     if (!tempDir_.empty()) {
         std::error_code ec;
         fs::remove_all(tempDir_, ec);
@@ -105,7 +114,9 @@ void Session::step(const mv::InputState& input, double dt) {
         in.pressed = in.released = in.held = false;
         in.backReleased = in.tabPressed = in.enterPressed = in.spacePressed = false;
     }
+    recorder_->before(*world_, in);
     world_->step(dt, in);
+    recorder_->after(*world_);
     ads_->update(world_->realtime());
 }
 

@@ -8,13 +8,17 @@
 #include "engine/audio_backend.h"
 #include "engine/game_services.h"
 #include "engine/input.h"
+#include "engine/replay_store.h"
 #include "engine/settings_store.h"
 #include "engine/world.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace app {
+
+class ReplayRecorder;
 
 struct SessionDesc {
     uint64_t seed = 1;
@@ -28,6 +32,8 @@ struct SessionDesc {
     std::function<void()> vibrate;
     std::function<void()> keepAwake;
     std::function<void()> quit;
+    // The seed of the first game (a replay); drawn from `seed` when absent.
+    std::optional<uint64_t> gameSeed;
 };
 
 class Session {
@@ -58,6 +64,7 @@ class Session {
     mv::SettingsStore& settings() { return *settings_; }
     mv::GameServices& gameServices() { return *services_; }
     mv::AdSdk& ads() { return *ads_; }
+    mv::ReplayStore& replays() { return *replays_; }
 
     // The clips every session uses, synthesised once per process.
     static const std::vector<mv::ClipData>& clipBank();
@@ -67,6 +74,8 @@ class Session {
     std::unique_ptr<mv::SettingsStore> settings_;
     std::unique_ptr<mv::GameServices> services_;
     std::unique_ptr<mv::AdSdk> ads_;
+    std::unique_ptr<mv::ReplayStore> replays_;
+    std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<mv::World> world_;
     std::string tempDir_;
     mv::InputState pending_;

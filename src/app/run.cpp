@@ -1,15 +1,20 @@
 #include "app/Bot.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Session.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
+#include "backends/sqlite/replay_store.h"
+#include "content/services_screens.h"
+#include "content/ui_kit.h"
 #include "engine/frame_builder.h"
 #include "engine/printable.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
 #include "screens/UIManager.h"
+#include "state/globalValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +62,7 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     }
     session->world().profiling = o.profile;
     mv::ScriptedPointer pointer(std::move(script));
-    Bot bot(o.seed);
+    Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     for (long f = 1; f <= o.frames; ++f)
         session->step(o.autoplay ? bot.next(session->world()) : pointer.frameInput(f));
     if (o.summary) {
@@ -74,7 +79,20 @@ struct WindowedGame {
     std::unique_ptr<mv::Renderer> renderer;
     std::unique_ptr<Session> session;
     bool quit = false; // the game asked to quit (the menu's quit button)
+    // What a new session of this run is made from (after watching a replay).
+    std::string dataDir;
+    mv::Config config;
+    uint64_t seed = 1;
+    std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
 };
+
+// The window's services for a session of the run.
+void lendWindow(WindowedGame& g, SessionDesc& desc) {
+    mv::Window* win = g.window.get();
+    desc.vibrate = [win] { win->vibrate(); };
+    desc.keepAwake = [win] { win->keepAwake(); };
+    desc.quit = [&g] { g.quit = true; };
+}
 
 // Frame timings for --profile: a frame's cost (gathering, drawing and presenting it) and the
 // time from the process start to the first frame on screen.
@@ -109,9 +127,10 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
     desc.height = win->height();
     clipsReady.wait();
     desc.audio = audioReady.get();
-    desc.vibrate = [win] { win->vibrate(); };
-    desc.keepAwake = [win] { win->keepAwake(); };
-    desc.quit = [&g] { g.quit = true; };
+    lendWindow(g, desc);
+    g.dataDir = desc.dataDir;
+    g.config = desc.config;
+    g.seed = desc.seed;
     try {
         g.session = std::make_unique<Session>(std::move(desc));
     } catch (const mv::StoreError& e) {
@@ -123,7 +142,15 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
 
 // The input of one frame: the bot's, the script's or the player's.
 mv::InputState frameInput(const Options& o, const mv::WindowInput& wi, mv::World& world, Bot& bot,
-                          mv::ScriptedPointer& pointer, long f) {
+                          mv::ScriptedPointer& pointer, long f, const Replay* replay) {
+    if (replay) {
+        // The recorded game, then the pointer left where it was.
+        size_t i = static_cast<size_t>(f - 1);
+        mv::InputState in;
+        if (i < replay->frames.size()) return replay->frames[i];
+        if (!replay->frames.empty()) in.pointer = replay->frames.back().pointer;
+        return in;
+    }
     if (o.autoplay) return bot.next(world);
     if (!o.script.empty()) return pointer.frameInput(f);
     mv::InputState in;
@@ -148,39 +175,138 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
     return 0;
 }
 
+void showReplayNote(mv::World& w, int scene);
+void showReplayTag(mv::World& w);
+
+// A new session for the window; null (with the reason on stderr) when the store cannot be used.
+std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
+    desc.audio = mv::makeMixerAudio();
+    lendWindow(g, desc);
+    try {
+        return std::make_unique<Session>(std::move(desc));
+    } catch (const mv::StoreError& e) {
+        fail(e.what());
+        return nullptr;
+    }
+}
+
+// The Watch button of the leaderboard screen: the menu's session makes way for the mode's best
+// game, played in the window until a click or the back key, then the menu opens again. The
+// switches of the run are kept across.
+// Returns -1, or (a screenshot run) the exit code once frame `f` reaches --at-frame.
+int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
+    g.watch.reset();
+    std::optional<std::string> text = g.session->replays().best(scene);
+    std::string why;
+    std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
+    const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
+    g.session.reset();
+    // Played through unseen first: it is shown only when it reaches its own score here.
+    const bool plays = r && verifyReplay(*r).reproduced;
+    SessionDesc d;
+    d.seed = g.seed;
+    d.config = g.config;
+    d.config.adsEnabled = false;
+    d.width = g.window->width();
+    d.height = g.window->height();
+    if (plays) {
+        d.scene = r->scene;
+        d.gameSeed = r->seed;
+        d.width = r->width;
+        d.height = r->height;
+    } else {
+        d.scene = 0;
+    }
+    g.session = openSession(g, std::move(d));
+    if (!g.session) return 2;
+    globalValue::isMusic = music;
+    globalValue::isVibrate = vibrate;
+    mv::World& w = g.session->world();
+    if (plays)
+        showReplayTag(w);
+    else
+        showReplayNote(w, scene);
+    mv::RenderFrame frame;
+    for (size_t i = 0;; ++i) {
+        ++f;
+        mv::WindowInput wi;
+        g.window->poll(wi);
+        if (wi.quit) {
+            g.quit = true;
+            break;
+        }
+        if (wi.pressed || wi.backReleased) break;
+        mv::InputState in;
+        if (plays && i < r->frames.size())
+            in = r->frames[i];
+        else if (plays && !r->frames.empty())
+            in.pointer = r->frames.back().pointer;
+        if (!plays &&
+            (w.screenWidth() != g.window->width() || w.screenHeight() != g.window->height()))
+            w.setScreenSize(g.window->width(), g.window->height());
+        g.session->step(in, 1.0 / 60.0);
+        mv::gatherFrame(w, frame);
+        g.renderer->draw(frame);
+        if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
+        g.window->swap();
+    }
+    g.session.reset();
+    SessionDesc menu;
+    menu.seed = g.seed;
+    menu.config = g.config;
+    menu.dataDir = g.dataDir;
+    menu.width = g.window->width();
+    menu.height = g.window->height();
+    menu.scene = 0;
+    g.session = openSession(g, std::move(menu));
+    globalValue::isMusic = music;
+    globalValue::isVibrate = vibrate;
+    return g.session ? -1 : 2;
+}
+
 // The frame loop, until the window closes, the game quits, the frame count is reached or the
 // screenshot is taken. Returns 0, or the exit code of a failure.
 int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent> script,
-                 FrameTimes& times) {
+                 FrameTimes& times, const Replay* replay = nullptr, bool watching = false) {
     using Clock = std::chrono::steady_clock;
     mv::Window& win = *g.window;
-    mv::World& world = g.session->world();
+    mv::World* live = &g.session->world();
     mv::ScriptedPointer pointer(std::move(script));
-    Bot bot(o.seed);
+    Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
-    const bool fixedStep = !o.script.empty() || !o.screenshot.empty() || o.frames >= 0;
+    const bool fixedStep =
+        !o.script.empty() || !o.screenshot.empty() || o.frames >= 0 || replay != nullptr;
     for (long f = 1; !g.quit && (o.frames < 0 || f <= o.frames); ++f) {
         mv::WindowInput wi;
         win.poll(wi);
         if (wi.quit) break;
-        if (win.width() != world.screenWidth() || win.height() != world.screenHeight())
-            world.setScreenSize(win.width(), win.height());
-        mv::InputState in = frameInput(o, wi, world, bot, pointer, f);
+        // A click or the back key leaves a replay, or the note that it cannot be shown.
+        if (watching && (wi.pressed || wi.backReleased)) break;
+        // A replay keeps the screen it was recorded on: its pointer positions are its pixels.
+        if (!replay && (win.width() != live->screenWidth() || win.height() != live->screenHeight()))
+            live->setScreenSize(win.width(), win.height());
+        mv::InputState in = frameInput(o, wi, *live, bot, pointer, f, replay);
         // Sent to the background: a play scene pauses, as a phone game does.
-        if (wi.focusLost && world.activeScene() >= 1)
-            if (auto* ui = world.findObjectOfType<UIManager>()) ui->pause();
+        if (wi.focusLost && live->activeScene() >= 1)
+            if (auto* ui = live->findObjectOfType<UIManager>()) ui->pause();
         auto now = Clock::now();
         double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
         last = now;
         g.session->step(in, dt);
         auto drawStart = Clock::now();
-        mv::gatherFrame(world, frame);
+        mv::gatherFrame(*live, frame);
         g.renderer->draw(frame);
         if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
         win.swap();
+        if (g.watch) {
+            if (int code = watchReplay(o, g, *g.watch, f); code >= 0) return code;
+            live = &g.session->world();
+            last = Clock::now();
+            continue;
+        }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
         if (times.firstFrameMs < 0.0)
@@ -208,10 +334,134 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
     WindowedGame g;
     if (int code = startWindowed(o, std::move(desc), g)) return code;
+    // The leaderboard screen's Watch buttons, for as long as the window is open.
+    struct Unhook {
+        ~Unhook() { mv::setReplayWatch({}); }
+    } unhook;
+    mv::setReplayWatch(
+        {.available =
+             [&g](int scene) { return g.session && g.session->replays().best(scene).has_value(); },
+         .watch = [&g](int scene) { g.watch = scene; }});
     FrameTimes times;
     if (int code = playWindowed(o, g, std::move(script), times)) return code;
     if (o.summary) std::printf("%s\n", windowedSummary(o, *g.session, times).c_str());
     return 0;
+}
+
+// --export-replay MODE FILE: the stored best game of a mode, written to FILE.
+int exportReplay(const Options& o, const std::string& dataDir) {
+    const int scene = sceneOfMode(o.exportMode);
+    if (!scene)
+        return fail("--export-replay: the mode is classic, arcade or relax, not '" + o.exportMode +
+                    "'");
+    const std::filesystem::path file = std::filesystem::path(dataDir) / "replays.db";
+    std::error_code ec;
+    std::optional<std::string> text;
+    if (std::filesystem::exists(file, ec)) {
+        try {
+            text = mv::openSqliteReplays(file.string())->best(scene);
+        } catch (const mv::StoreError& e) {
+            return fail(e.what());
+        }
+    }
+    if (!text)
+        return fail(std::string("no best game of ") + modeTitle(scene) + " mode is stored in " +
+                    dataDir + " yet");
+    std::ofstream out(o.exportFile, std::ios::binary | std::ios::trunc);
+    out << *text;
+    out.flush();
+    if (!out) return fail(o.exportFile + ": cannot write the replay");
+    std::string why;
+    std::optional<Replay> r = parseReplay(*text, why);
+    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r ? r->score : 0,
+                mv::printable(o.exportFile).c_str());
+    return 0;
+}
+
+// A note over the menu, for a replay this build does not play back the same.
+void showReplayNote(mv::World& w, int scene) {
+    w.build([&] {
+        mv::GameObject* c = content::canvas(w, "replayNote", 9);
+        content::shade(*c, "replayNoteShade", {0.03f, 0.02f, 0.01f, 0.82f});
+        content::text(*c, {.name = "replayNoteText",
+                           .pos = {0.0f, 80.0f},
+                           .value = std::string("This ") + modeTitle(scene) +
+                                    " replay does not play back here",
+                           .size = 50.0f,
+                           .color = content::colors::kGold,
+                           .width = 1100.0f});
+        content::text(*c, {.name = "replayNoteWhy",
+                           .pos = {0.0f, 10.0f},
+                           .value = "It was recorded by another build of the game.",
+                           .size = 34.0f,
+                           .width = 1100.0f});
+        content::text(*c, {.name = "replayNoteHint",
+                           .pos = {0.0f, -80.0f},
+                           .value = "Click or press Escape to leave",
+                           .size = 30.0f,
+                           .color = content::colors::kDim,
+                           .width = 800.0f});
+    });
+}
+
+// The small tag that says a replay is playing.
+void showReplayTag(mv::World& w) {
+    w.build([&] {
+        mv::GameObject* c = content::canvas(w, "replayTag", 9);
+        w.dontDestroyOnLoad(c);
+        content::text(*c, {.name = "replayTagText",
+                           .pos = {0.0f, -40.0f},
+                           .anchorAt = content::anchor::kTop,
+                           .value = "Replay",
+                           .size = 36.0f,
+                           .color = content::colors::kGold,
+                           .width = 200.0f});
+    });
+}
+
+int runReplay(const Options& o, SessionDesc desc) {
+    std::string text, why;
+    if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
+    std::optional<Replay> r = parseReplay(text, why);
+    if (!r) return fail(o.replay + ": " + why);
+    // Played through headless first: a replay is shown only when it reaches its own score here.
+    std::string summary;
+    ReplayOutcome out = verifyReplay(*r, o.summary ? &summary : nullptr);
+    const std::string verdict =
+        out.reproduced ? std::string(modeTitle(r->scene)) +
+                             " replay: " + std::to_string(out.score) + " points, as recorded"
+                       : std::string("This ") + modeTitle(r->scene) +
+                             " replay was recorded by another build of the game and does not "
+                             "play back the same here";
+    if (o.headless) {
+        std::printf("%s\n", verdict.c_str());
+        if (!out.reproduced)
+            std::printf("recorded %d points; here the game %s %d\n", r->score,
+                        out.ended ? "ended on" : "had reached", out.score);
+        if (o.summary) std::printf("%s\n", summary.c_str());
+        return out.reproduced ? 0 : 1;
+    }
+    Options wo = o;
+    wo.width = r->width;
+    wo.height = r->height;
+    desc.width = r->width;
+    desc.height = r->height;
+    desc.config.adsEnabled = false;
+    desc.dataDir.clear(); // watching touches no stored score
+    if (out.reproduced) {
+        desc.scene = r->scene;
+        desc.gameSeed = r->seed;
+    } else {
+        desc.scene = 0;
+    }
+    WindowedGame g;
+    if (int code = startWindowed(wo, std::move(desc), g)) return code;
+    if (out.reproduced)
+        showReplayTag(g.session->world());
+    else
+        showReplayNote(g.session->world(), r->scene);
+    FrameTimes times;
+    return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
 }
 
 } // namespace
@@ -245,11 +495,10 @@ int run(const Options& o) {
     desc.width = o.width;
     desc.height = o.height;
     desc.dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
-    if (o.headless) {
-        desc.scene = o.scene == -1 ? 1 : o.scene;
-        return runHeadless(o, std::move(desc), std::move(script));
-    }
-    desc.scene = o.scene == -1 ? 0 : o.scene;
+    desc.scene = o.scene == -1 ? 0 : o.scene; // the menu unless told otherwise
+    if (!o.exportFile.empty()) return exportReplay(o, desc.dataDir);
+    if (!o.replay.empty()) return runReplay(o, std::move(desc));
+    if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");
     return runWindowed(o, std::move(desc), std::move(script));
 }

@@ -1,5 +1,7 @@
 #include "content/content.h"
 
+#include "state/gameSeed.h"
+
 namespace content {
 
 const mv::Registry& registry() {
@@ -10,7 +12,16 @@ const mv::Registry& registry() {
         addTimedTemplates(reg);
         addClassicScene(reg);
         addTimedScenes(reg);
-        addPlaceholderScenes(reg);
+        addMenuScene(reg);
+        // Every game starts from a seed of its own (see gameSeed).
+        for (int scene = 1; scene <= 3; ++scene)
+            if (const mv::SceneBuilder* b = reg.findScene(scene)) {
+                mv::SceneBuilder build = *b;
+                reg.addScene(scene, [build](mv::World& w) {
+                    gameSeed::startGame(w);
+                    build(w);
+                });
+            }
         return reg;
     }();
     return r;

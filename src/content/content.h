@@ -15,7 +15,7 @@ void addEffectTemplates(mv::Registry& r);
 void addTimedTemplates(mv::Registry& r); // the bonus fruit, frenzy fruit and bomb hit of 2 and 3
 void addClassicScene(mv::Registry& r);
 void addTimedScenes(mv::Registry& r); // scenes 2 (Arcade) and 3 (Relax)
-void addPlaceholderScenes(mv::Registry& r);
+void addMenuScene(mv::Registry& r);   // scene 0 and the templates of its cuts
 
 // Small helpers that keep scene code reading as a list of statements.
 mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position = glm::vec3(0.0f));

@@ -12,6 +12,7 @@
 #include "screens/cutmanager.h"
 #include "spawn/fruitSpawner.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace content {
@@ -49,8 +50,12 @@ mv::Tween popInTween(float duration) {
 void buildStage(mv::World& w) {
     mv::GameObject* camera = object(w, "Main Camera", {0.0f, 0.0f, -10.0f});
     camera->tag = "MainCamera";
-    // A narrow window shows the whole launch band across; the board extends above and below.
-    camera->addComponent<mv::Camera>()->minHalfWidth = kLaunchHalfWidth + kLaunchMargin;
+    // A window narrower than 16:9 shows at least the width a 16:9 window shows: the whole launch
+    // band, and the inward flights that carry a fruit across it; the board extends above and
+    // below. 16:9 and wider keep their framing.
+    auto* cam = camera->addComponent<mv::Camera>();
+    cam->minHalfWidth =
+        std::max(kLaunchHalfWidth + kLaunchMargin, cam->orthographicSize * 16.0f / 9.0f);
     object(w, "soundManager")->addComponent<soundManager>();
     mv::GameObject* music = object(w, "Music");
     auto* src = music->addComponent<mv::AudioSource>();

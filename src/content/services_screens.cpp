@@ -4,6 +4,7 @@
 #include "engine/game_services.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "state/modes.h"
 
 #include <cctype>
 
@@ -13,9 +14,22 @@ namespace {
 
 constexpr const char* kScreenName = "servicesScreen";
 
+ReplayWatch& replayWatch() {
+    static ReplayWatch hooks;
+    return hooks;
+}
+
+// The scene of the mode whose leaderboard is `board`; 0 when none.
+int sceneOfBoard(const std::string& board) {
+    for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
+        if (board == m->leaderboard) return m->scene;
+    return 0;
+}
+
 using content::colors::kCream;
 using content::colors::kDim;
 using content::colors::kGold;
+const glm::vec4 kNew{0.45f, 0.9f, 0.35f, 1.0f}; // the mark of the newest game
 
 // "leaderboard_mervola_classic" -> "Classic"
 std::string boardTitle(const std::string& name) {
@@ -28,11 +42,29 @@ std::string dateOnly(const std::string& when) {
     return when.substr(0, 10);
 }
 
+// The back key closes the overlay, as its Close button does.
+class CloseOnBack final : public Component {
+  public:
+    void onUpdate() override {
+        if (world().input().backReleased) world().destroy(&gameObject());
+    }
+};
+
+// The most recent of the entries (the first of equals, so the higher score); -1 when empty.
+int newest(const std::vector<LeaderboardEntry>& entries) {
+    int at = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (at < 0 || entries[i].date > entries[static_cast<size_t>(at)].date)
+            at = static_cast<int>(i);
+    return at;
+}
+
 GameObject* open(World& w, const std::string& title) {
     if (GameObject* old = w.find(kScreenName)) w.destroy(old);
     GameObject* root = nullptr;
     w.build([&] {
         root = content::canvas(w, kScreenName, 5);
+        root->addComponent<CloseOnBack>();
         content::shade(*root, "servicesShade", {0.03f, 0.02f, 0.01f, 0.78f});
         content::image(*root, {.name = "servicesPanel",
                                .size = {1180.0f, 720.0f},
@@ -46,8 +78,8 @@ GameObject* open(World& w, const std::string& title) {
                               .width = 800.0f});
         Ref<GameObject> self(root);
         content::button(*root, {.name = "Close",
-                                .pos = {0.0f, -300.0f},
-                                .size = {260.0f, 80.0f},
+                                .pos = {0.0f, -318.0f},
+                                .size = {260.0f, 72.0f},
                                 .icon = UiShape::LifeIcon,
                                 .label = "Close",
                                 .onClick = [self] {
@@ -58,6 +90,10 @@ GameObject* open(World& w, const std::string& title) {
 }
 
 } // namespace
+
+void setReplayWatch(ReplayWatch hooks) {
+    replayWatch() = std::move(hooks);
+}
 
 bool servicesScreenOpen(World& w) {
     return w.find(kScreenName) != nullptr;
@@ -70,6 +106,17 @@ void showLeaderboardScreen(World& w) {
     std::vector<std::string> boards = services->leaderboardNames();
     float columnWidth = 1100.0f / static_cast<float>(std::max<size_t>(boards.size(), 1));
     w.build([&] {
+        content::image(*root, {.name = "newestKey",
+                               .pos = {300.0f, -318.0f},
+                               .size = {16.0f, 16.0f},
+                               .shape = UiShape::Circle,
+                               .color = kNew});
+        content::text(*root, {.name = "newestNote",
+                              .pos = {430.0f, -318.0f},
+                              .value = "your newest game",
+                              .size = 26.0f,
+                              .color = kDim,
+                              .width = 240.0f});
         for (size_t b = 0; b < boards.size(); ++b) {
             float x = -550.0f + columnWidth * (static_cast<float>(b) + 0.5f);
             content::text(*root, {.name = "board",
@@ -77,6 +124,21 @@ void showLeaderboardScreen(World& w) {
                                   .value = boardTitle(boards[b]),
                                   .size = 50.0f,
                                   .width = 400.0f});
+            const int scene = sceneOfBoard(boards[b]);
+            const ReplayWatch& hooks = replayWatch();
+            if (scene && hooks.available && hooks.watch && hooks.available(scene)) {
+                Ref<GameObject> self(root);
+                content::button(*root, {.name = "Watch " + boardTitle(boards[b]),
+                                        .pos = {x, -232.0f},
+                                        .size = {230.0f, 64.0f},
+                                        .icon = UiShape::PlayIcon,
+                                        .label = "Watch",
+                                        .color = content::colors::kButtonAlt,
+                                        .onClick = [self, scene] {
+                                            if (self) self->world().destroy(self.get());
+                                            if (replayWatch().watch) replayWatch().watch(scene);
+                                        }});
+            }
             std::vector<LeaderboardEntry> best = services->best(boards[b], 10);
             if (best.empty())
                 content::text(*root, {.name = "empty",
@@ -85,7 +147,9 @@ void showLeaderboardScreen(World& w) {
                                       .size = 28.0f,
                                       .color = kDim,
                                       .width = 400.0f});
+            const int latest = newest(best);
             for (size_t i = 0; i < best.size(); ++i) {
+                const bool isNew = static_cast<int>(i) == latest;
                 float y = 150.0f - 38.0f * static_cast<float>(i);
                 content::text(
                     *root, {.name = "score",
@@ -102,8 +166,14 @@ void showLeaderboardScreen(World& w) {
                                       .size = 22.0f,
                                       .font = FontFace::Number,
                                       .align = Align::Right,
-                                      .color = kDim,
+                                      .color = isNew ? kCream : kDim,
                                       .width = 150.0f});
+                if (isNew)
+                    content::image(*root, {.name = "newest",
+                                           .pos = {x - 172.0f, y},
+                                           .size = {16.0f, 16.0f},
+                                           .shape = UiShape::Circle,
+                                           .color = kNew});
             }
         }
     });

@@ -1,11 +1,22 @@
 #pragma once
 // The local game services' own screens, shown over the game: every leaderboard's best ten with
-// their dates, and every achievement locked or unlocked with its date. A Close button removes
-// the overlay.
+// their dates (the newest game marked) and a Watch button for each mode whose best game is kept
+// as a replay, and every achievement locked or unlocked with its date. A Close button or the back
+// key removes the overlay.
+
+#include <functional>
 
 namespace mv {
 
 class World;
+
+// How the leaderboard screen reaches the replays: whether a mode's best game can be watched, and
+// watching it. Set by the program that shows a window; without it no Watch button shows.
+struct ReplayWatch {
+    std::function<bool(int scene)> available;
+    std::function<void(int scene)> watch;
+};
+void setReplayWatch(ReplayWatch hooks);
 void showLeaderboardScreen(World& w);
 void showAchievementScreen(World& w);
 bool servicesScreenOpen(World& w);

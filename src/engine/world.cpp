@@ -382,6 +382,9 @@ bool World::loadSceneNow(int index) {
         if (!o->removed_ && !o->persistent_ && !o->transform().parent()) removeObject(o.get());
     compact();
     releaseTime();
+    // Each scene counts its fixed physics steps from its own start, so that what happens in it
+    // does not depend on how long the scenes before it ran.
+    physicsTime_ = time_;
     activeScene_ = index;
     runBuild([&] { (*scene)(*this); });
     return true;

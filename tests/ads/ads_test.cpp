@@ -68,7 +68,7 @@ TEST_F(Ads, OneControllerLivesAcrossEveryReloadOfTheMenu) {
             s.world().loadScene(0);
             s.frame();
         } else {
-            ASSERT_TRUE(drive::tap(s, "Play"));
+            ASSERT_TRUE(drive::enterMode(s, "classicMoving"));
             ASSERT_EQ(s.world().activeScene(), 1);
             ASSERT_TRUE(drive::tap(s, "pauseButton"));
             ASSERT_TRUE(drive::tap(s, "Home"));
@@ -169,8 +169,8 @@ TEST_F(Ads, PauseShowsTheBannerAndResumeHidesIt) {
     drive::seconds(s, kLoad + 0.1);
     AdsCotroller::ShowAdsbanner(); // as the menu shows it
     ASSERT_TRUE(bannerShown());
-    ASSERT_TRUE(drive::tap(s, "Play"));
-    s.frame();
+    ASSERT_TRUE(drive::enterMode(s, "classicMoving"));
+    ASSERT_EQ(s.world().activeScene(), 1);
     EXPECT_FALSE(bannerShown()) << "hidden when play starts";
     ASSERT_TRUE(drive::tap(s, "pauseButton"));
     EXPECT_TRUE(bannerShown());

@@ -69,7 +69,7 @@ TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInFramesThatCreateNo
     desc.scene = 1;
     app::Session session(std::move(desc));
     app::Bot bot(5);
-    for (int f = 0; f < 60 * 60; ++f) // a minute to warm every pool and list
+    for (int f = 0; f < 3 * 60 * 60; ++f) // three minutes to warm every pool and list
         session.step(bot.next(session.world()));
 
     long quiet = 0, quietAllocations = 0, total = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -183,3 +184,55 @@ TEST(CommandLine, ABestScoreSurvivesAKilledProcess) {
 }
 
 } // namespace
+
+// The bot plays every mode through the menu; each mode's exported best game plays back to its
+// stored score, and one whose score was altered is reported as not playing back, with exit 1.
+TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
+    Scratch s;
+    const std::string data = (s.dir / "data").string();
+    Result play = run("--headless --autoplay --frames 54000 --seed 5 --summary --data-dir " + data);
+    ASSERT_EQ(play.code, 0) << play.out;
+    const struct {
+        const char* mode;
+        const char* key;
+        const char* title;
+    } modes[] = {{"classic", "classicScore", "Classic"},
+                 {"arcade", "timerScore", "Arcade"},
+                 {"relax", "relaxScore", "Relax"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        const std::string key = std::string("\"") + m.key + "\":";
+        size_t at = play.out.find(key, play.out.find("\"stored\""));
+        ASSERT_NE(at, std::string::npos) << play.out;
+        const int best = std::stoi(play.out.substr(at + key.size()));
+        const std::string file = (s.dir / (std::string(m.mode) + ".replay")).string();
+        Result ex =
+            run(std::string("--export-replay ") + m.mode + " " + file + " --data-dir " + data);
+        ASSERT_EQ(ex.code, 0) << ex.out;
+        Result re = run("--headless --replay " + file);
+        EXPECT_EQ(re.code, 0) << re.out;
+        EXPECT_NE(re.out.find(std::string(m.title) + " replay: " + std::to_string(best) +
+                              " points, as recorded"),
+                  std::string::npos)
+            << re.out;
+
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string altered = text.str();
+        const std::string score = "\nscore " + std::to_string(best) + "\n";
+        ASSERT_NE(altered.find(score), std::string::npos);
+        altered.replace(altered.find(score), score.size(),
+                        "\nscore " + std::to_string(best + 1) + "\n");
+        Result bad = run("--headless --replay " + s.file("altered.replay", altered));
+        EXPECT_EQ(bad.code, 1) << bad.out;
+        EXPECT_NE(bad.out.find("does not play back the same"), std::string::npos) << bad.out;
+    }
+    Result none = run("--export-replay arcade " + (s.dir / "x").string() + " --data-dir " +
+                      (s.dir / "empty").string());
+    EXPECT_EQ(none.code, 2);
+    EXPECT_NE(none.out.find("no best game of Arcade mode is stored"), std::string::npos);
+    Result odd = run("--export-replay zen " + (s.dir / "x").string() + " --data-dir " + data);
+    EXPECT_EQ(odd.code, 2);
+    EXPECT_NE(odd.out.find("classic, arcade or relax, not 'zen'"), std::string::npos) << odd.out;
+}

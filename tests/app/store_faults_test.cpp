@@ -188,7 +188,7 @@ TEST(StoreFaults, ABotGameKeepsEveryBestThroughTenSecondsOfRefusedWrites) {
 TEST(StoreFaults, TheBestIsInTheFileAtTheEndOfTheFrameThatSetsIt) {
     mv::test::ScratchDir dir;
     const std::string data = dir.file("data");
-    BotGame g(data, 6);
+    BotGame g(data, 11);
     mv::sqlite::Connection reader = mv::sqlite::openChecked(data + "/settings.db", "test", 1000);
     mv::sqlite::Statement best(reader, "SELECT value FROM settings WHERE key = 'classicScore'");
     int checked = 0, raised = 0, last = 0;

@@ -120,6 +120,8 @@ TEST(Music, WithTheMusicOffASceneLoadIsSilentFromItsFirstSample) {
         const size_t before = out->voices.size();
         s.world().loadScene(scene);
         s.frame();
+        // The menu switches its music on half a second after it opens.
+        if (scene == 0) drive::seconds(s, 0.55);
         auto loops = out->of(mv::clips::kMusic);
         ASSERT_GT(out->voices.size(), before);
         EXPECT_FLOAT_EQ(loops.back()->volume, 0.0f);

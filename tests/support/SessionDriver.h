@@ -3,6 +3,7 @@
 // runs for a number of seconds, and finds objects by name whether they are shown or not.
 
 #include "app/Session.h"
+#include "engine/camera.h"
 #include "engine/ui.h"
 
 #include <string_view>
@@ -49,6 +50,35 @@ inline bool tap(app::Session& s, std::string_view name) {
     s.frame();
     s.release(x, y);
     s.frame();
+    return true;
+}
+
+// A stroke across the shown object `name`, as a finger would draw it (eight frames, released
+// on the last). False when no such object is shown.
+inline bool cut(app::Session& s, std::string_view name) {
+    mv::GameObject* o = s.world().find(name);
+    mv::Camera* cam = s.world().mainCamera();
+    if (!o || !cam) return false;
+    glm::vec3 at = cam->worldToScreen(o->transform().position());
+    s.press(at.x - 140.0f, at.y);
+    s.frame();
+    for (int k = 1; k <= 6; ++k) {
+        s.move(at.x - 140.0f + 40.0f * static_cast<float>(k), at.y);
+        s.frame();
+    }
+    s.release(at.x + 140.0f, at.y);
+    s.frame();
+    return true;
+}
+
+// From the menu's start screen into a mode: cuts the start fruit, waits for the selection
+// screen, cuts the mode fruit `fruit` ("classicMoving", "arcadeMoving", "relaxMoving") and waits
+// for its scene. False when a fruit was not there to cut.
+inline bool enterMode(app::Session& s, std::string_view fruit) {
+    if (!cut(s, "start")) return false;
+    seconds(s, 3.2);
+    if (!cut(s, fruit)) return false;
+    seconds(s, 3.1);
     return true;
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+// Replays: the game is deterministic from its seed and its input, so a game is kept as its mode,
+// its seed and the input of each of its frames, with the score it reached. The recorder keeps
+// the current game; when a game ends above the mode's best, it is offered to the replay store.
+//
+// Text form, one item a line:
+//   mervola-replay 1
+//   scene <1..3>
+//   seed <unsigned 64-bit>
+//   size <width> <height>   the screen in pixels, which the pointer's positions assume
+//   score <points>
+//   frames <count>
+//   <x> <y> <flags>      one line a frame: pointer in pixels, flags 1 held, 2 pressed,
+//                        4 released, 8 back
+
+#include "engine/input.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mv {
+class ReplayStore;
+class World;
+} // namespace mv
+
+namespace app {
+
+struct Replay {
+    int scene = 0;
+    uint64_t seed = 0;
+    int width = 1280, height = 720;
+    int score = 0;
+    std::vector<mv::InputState> frames;
+};
+
+std::string replayText(const Replay& r);
+// Null with `error` set when the text is not a replay this build reads.
+std::optional<Replay> parseReplay(const std::string& text, std::string& error);
+
+// Watches a session frame by frame: call before() with each frame's input and after() once the
+// frame has run.
+class ReplayRecorder {
+  public:
+    explicit ReplayRecorder(mv::ReplayStore* store) : store_(store) {}
+    void before(mv::World& w, const mv::InputState& input);
+    void after(mv::World& w);
+
+  private:
+    mv::ReplayStore* store_;
+    uint64_t game_ = 0;  // gameSeed::started of the game being recorded; 0 none
+    int bestBefore_ = 0; // the mode's best when the game began
+    bool done_ = true;   // the game has ended (or is not one to record)
+    Replay current_;
+};
+
+// Plays a replay through to the end of its game in a session of its own, headless.
+struct ReplayOutcome {
+    bool reproduced = false; // the game ended on the replay's last frame with its score
+    int score = 0;           // the score the game reached here
+    bool ended = false;      // the game ended within the replay's frames
+};
+// `summary`, when given, receives the run's summary line at the end.
+ReplayOutcome verifyReplay(const Replay& r, std::string* summary = nullptr);
+// The scene of a mode's name ("classic", "arcade", "relax"); 0 for any other.
+int sceneOfMode(const std::string& name);
+const char* modeTitle(int scene); // "Classic", "Arcade", "Relax"
+
+// Replays kept in memory, for a session without a data directory.
+std::unique_ptr<mv::ReplayStore> makeMemoryReplays();
+
+} // namespace app

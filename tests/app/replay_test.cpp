@@ -1,0 +1,104 @@
+// Replays: the best game of each mode, played by the bot through the menu, is stored and plays
+// back to exactly its score; the text form reads back what it wrote and refuses damaged files.
+
+#include "app/Bot.h"
+#include "app/Replay.h"
+#include "app/Session.h"
+#include "state/modes.h"
+#include "support/scratch_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Replays, TheBestGameOfEveryModePlaysBackToItsScore) {
+    mv::test::ScratchDir dir;
+    std::map<int, int> bests;
+    {
+        app::SessionDesc d;
+        d.scene = 0;
+        d.seed = 5;
+        d.dataDir = dir.file("data");
+        app::Session s(std::move(d));
+        app::Bot bot(5, true);
+        for (long f = 0; f < 60L * 60 * 12; ++f)
+            s.step(bot.next(s.world()));
+        for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
+            bests[m->scene] = s.settings().getInt(m->bestKey);
+    }
+    // Read back from the file by a later run.
+    std::map<int, std::string> kept;
+    {
+        app::SessionDesc d;
+        d.dataDir = dir.file("data");
+        app::Session s(std::move(d));
+        for (int scene = 1; scene <= 3; ++scene)
+            if (auto text = s.replays().best(scene)) kept[scene] = *text;
+    }
+    ASSERT_EQ(kept.size(), 3u) << "a best game in every mode";
+    for (const auto& [scene, text] : kept) {
+        SCOPED_TRACE(scene);
+        std::string error;
+        std::optional<app::Replay> r = app::parseReplay(text, error);
+        ASSERT_TRUE(r) << error;
+        EXPECT_EQ(r->scene, scene);
+        EXPECT_EQ(r->score, bests[scene]) << "the replay is of the game that set the best";
+        EXPECT_EQ(app::replayText(*r), text) << "the text reads back to itself";
+        app::ReplayOutcome out = app::verifyReplay(*r);
+        EXPECT_TRUE(out.ended);
+        EXPECT_EQ(out.score, r->score);
+        EXPECT_TRUE(out.reproduced);
+    }
+}
+
+TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
+    app::Replay r;
+    r.scene = 2;
+    r.seed = 18446744073709551615u;
+    r.score = 42;
+    mv::InputState a;
+    a.pointer = {0.1f, 719.99f};
+    a.held = a.pressed = true;
+    mv::InputState b;
+    b.pointer = {1.0f / 3.0f, 2.5e-7f};
+    b.released = b.backReleased = true;
+    r.frames = {a, b};
+    const std::string good = app::replayText(r);
+    std::string error;
+    std::optional<app::Replay> back = app::parseReplay(good, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->seed, r.seed);
+    ASSERT_EQ(back->frames.size(), 2u);
+    EXPECT_EQ(back->frames[1].pointer.x, b.pointer.x) << "floats read back exactly";
+    EXPECT_EQ(back->frames[1].pointer.y, b.pointer.y);
+    EXPECT_TRUE(back->frames[0].pressed && back->frames[0].held && !back->frames[0].released);
+    EXPECT_TRUE(back->frames[1].released && back->frames[1].backReleased);
+
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const struct {
+        std::string text;
+        const char* reason;
+    } bad[] = {
+        {"", "not a Mervola replay"},
+        {replaced("mervola-replay 1", "mervola-replay 2"), "not a Mervola replay"},
+        {replaced("scene 2", "scene 0"), "header is damaged"},
+        {replaced("scene 2", "scene 2x"), "header is damaged"},
+        {replaced("frames 2", "frames 3"), "ends after 2 of its 3 frames"},
+        {replaced("frames 2", "frames 1"), "more lines than its frames"},
+        {replaced("frames 2", "frames 99999999999"), "header is damaged"},
+        {replaced(" 3\n", " 16\n"), "frame 1 of the replay is damaged"},
+        {replaced("0.1 ", "nan "), "frame 1 of the replay is damaged"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        error.clear();
+        EXPECT_FALSE(app::parseReplay(c.text, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+} // namespace
