@@ -22,6 +22,7 @@ struct Options {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool autoplay = false;
+    bool verbose = false; // passes the sound libraries' own messages on to stderr
     std::chrono::steady_clock::time_point started =
         std::chrono::steady_clock::now(); // process start
 };

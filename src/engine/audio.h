@@ -1,6 +1,8 @@
 #pragma once
 // Audio clips and sources. A source plays its own clip (looping or not) and any number of
-// one-shots over it; one-shots sound at source volume x their volume scale.
+// one-shots over it; one-shots sound at source volume x their volume scale. Each sound is
+// panned, as it starts, by where its object is on screen; a source that plays on enable is heard
+// from the end of that frame, after its creator has moved it into place.
 
 #include "engine/audio_backend.h"
 #include "engine/object.h"
@@ -31,11 +33,15 @@ class AudioSource final : public Component {
     void stop();
     bool isPlaying() const;
     void playOneShot(const AudioClip* oneShot, float volumeScale = 1.0f);
+    // Where in the stereo field the source plays now (-1 left .. 1 right): from the screen x
+    // of its object through the main camera, centred when there is no camera.
+    float pan() const;
 
     void onEnable() override;
     void onDisable() override;
 
   private:
+    friend class World;
     struct Voice {
         VoiceHandle handle = -1;
         float scale = 1.0f;
@@ -46,8 +52,10 @@ class AudioSource final : public Component {
     VoiceHandle main_ = -1;
     const AudioClip* mainClip_ = nullptr;
     double mainStarted_ = 0.0, mainPausedAt_ = -1.0;
+    bool queued_ = false; // started on enable; sounds from the end of the frame
     std::vector<Voice> oneShots_;
     void prune();
+    void startQueued();
 };
 
 } // namespace mv

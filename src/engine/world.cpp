@@ -384,6 +384,7 @@ bool World::loadSceneNow(int index) {
     releaseTime();
     activeScene_ = index;
     runBuild([&] { (*scene)(*this); });
+    startQueuedSounds();
     return true;
 }
 
@@ -415,6 +416,7 @@ void World::releaseTime() {
 void World::step(double dtReal, const InputState& input) {
     gCurrent = this;
     ++frame_;
+    inStep_ = true;
     {
         PhaseTimer t(profiling, phaseTimes_.clock);
         phaseClock(dtReal);
@@ -446,6 +448,7 @@ void World::step(double dtReal, const InputState& input) {
         PhaseTimer t(profiling, phaseTimes_.endOfFrame);
         phaseEndOfFrame();
     }
+    inStep_ = false;
 }
 
 void World::phaseClock(double dtReal) {
@@ -700,6 +703,7 @@ void World::phaseEndOfFrame() {
         pendingScene_.reset();
         loadSceneNow(index);
     }
+    startQueuedSounds();
     compact();
 }
 
@@ -854,6 +858,20 @@ std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec
     std::optional<RayHit> hit = physics_->rayCast(origin, direction, maxDistance, layerMask);
     if (!hit) return std::nullopt;
     return RaycastHit{hit->point, hit->normal, hit->distance, static_cast<Collider*>(hit->user)};
+}
+
+void World::startSoundAtFrameEnd(AudioSource* source) {
+    soundStarts_.emplace_back(source);
+}
+
+void World::startQueuedSounds() {
+    // Swapped out first: a start never queues another, but the list must not change under it.
+    std::vector<Ref<AudioSource>> due;
+    due.swap(soundStarts_);
+    for (Ref<AudioSource>& s : due)
+        if (s) s->startQueued();
+    due.clear();
+    if (soundStarts_.empty()) soundStarts_.swap(due); // keeps the capacity for the next frame
 }
 
 Camera* World::mainCamera() {

@@ -3,6 +3,7 @@
 #include "backends/local/recording_audio.h"
 #include "backends/sdl/mixer_audio.h"
 #include "engine/audio_backend.h"
+#include "engine/audio_mix.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -85,6 +87,28 @@ TEST(SynthesizedClips, EveryNamedClipIsMadeOnceAudibleAndInItsBounds) {
         EXPECT_LE(peak(clip->samples), 0.9f);
         // Audible: at least -40 dB RMS over the whole clip.
         EXPECT_GT(rms(clip->samples), 0.01f);
+    }
+}
+
+// The loudest `window` seconds of a clip, as RMS.
+float loudest(const std::vector<float>& s, float window = 0.1f) {
+    auto w = static_cast<std::size_t>(window * mv::kSampleRate);
+    double acc = 0.0, best = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        acc += static_cast<double>(s[i]) * s[i];
+        if (i >= w) acc -= static_cast<double>(s[i - w]) * s[i - w];
+        best = std::max(best, acc);
+    }
+    return static_cast<float>(std::sqrt(best / static_cast<double>(w)));
+}
+
+TEST(SynthesizedClips, TheMusicSitsUnderTheSoundsOfCutting) {
+    const float music = rms(findClip(bank(), mv::clips::kMusic)->samples);
+    for (const char* name : {"swish1", "swish2", "swish3", "swish4", "splat1", "splat2", "splat3",
+                             "throw", "combo", "blast"}) {
+        SCOPED_TRACE(name);
+        float effect = loudest(findClip(bank(), name)->samples);
+        EXPECT_GT(20.0f * std::log10(effect / music), 6.0f) << "dB above the music";
     }
 }
 
@@ -208,6 +232,83 @@ TEST_F(RecordingAudio, StaleAndUnknownHandlesChangeNothing) {
     EXPECT_EQ(audio->voiceVolume(second), 0.5f);
     audio->setVolume(second, 3.0f);
     EXPECT_EQ(audio->voiceVolume(second), 1.0f);
+}
+
+// The rendered mix: left and right of a range of frames.
+struct Channels {
+    std::vector<float> left, right;
+};
+Channels split(const mv::RenderedMix& mix, double from = 0.0, double to = 1e9) {
+    Channels c;
+    auto a = static_cast<std::size_t>(from * mv::kSampleRate);
+    auto b = std::min(mix.frames(), static_cast<std::size_t>(to * mv::kSampleRate));
+    for (std::size_t f = a; f < b; ++f) {
+        c.left.push_back(mix.stereo[2 * f]);
+        c.right.push_back(mix.stereo[2 * f + 1]);
+    }
+    return c;
+}
+
+TEST(RecordingAudioMix, RendersEachVoiceWhereItIsPannedForAsLongAsItSounds) {
+    auto mix = std::make_shared<mv::RenderedMix>();
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeRecordingAudio(mix);
+    mv::ClipHandle tone = audio->addClip(toneClip("tone", 0.5f));
+    audio->update(0.0);
+    audio->playPanned(tone, 1.0f, false, -1.0f); // 0 .. 0.5 s, left only
+    audio->update(1.0);
+    mv::VoiceHandle right = audio->playPanned(tone, 1.0f, true, 0.6f); // from 1 s, right of centre
+    audio->update(2.0);
+    audio->pause(right);
+    audio->update(3.0);
+
+    ASSERT_EQ(mix->frames(), 3u * mv::kSampleRate);
+    EXPECT_EQ(audio->records()->at(1).pan, 0.6f);
+    Channels first = split(*mix, 0.05, 0.45), gap = split(*mix, 0.6, 0.95),
+             second = split(*mix, 1.05, 1.95), paused = split(*mix, 2.05, 3.0);
+    EXPECT_GT(rms(first.left), 0.05f);
+    EXPECT_LT(rms(first.right), 1e-6f);
+    EXPECT_LT(peak(gap.left) + peak(gap.right), 1e-6f) << "a one-shot ends with its clip";
+    EXPECT_GT(rms(second.right), 2.0f * rms(second.left));
+    EXPECT_GT(rms(second.left), 0.01f) << "right of centre, not hard right";
+    EXPECT_LT(peak(paused.left) + peak(paused.right), 1e-6f) << "a paused voice is silent";
+}
+
+// The worst moment of a game: a five-fruit combo cut in one stroke over the music, five
+// splats and five swishes in the same few milliseconds, the combo chime, a throw and the fuse.
+TEST(RecordingAudioMix, AFiveFruitComboOverTheMusicStaysBelowFullScale) {
+    auto mix = std::make_shared<mv::RenderedMix>();
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeRecordingAudio(mix);
+    std::map<std::string, mv::ClipHandle> h;
+    for (const ClipData& c : bank())
+        h[c.name] = audio->addClip(c);
+    float rawPeak = 0.0f; // what the voices sum to at full volume, before the master bus
+    audio->update(0.0);
+    audio->play(h["music"], 1.0f, true);
+    for (double at : {1.0, 5.3, 9.1}) {
+        audio->update(at);
+        for (int i = 0; i < 5; ++i) {
+            float pan = -0.6f + 0.3f * static_cast<float>(i);
+            audio->playPanned(h[mv::clips::kSplat[i % 3]], 1.0f, false, pan);
+            audio->playPanned(h[mv::clips::kSwish[i % 4]], 1.0f, false, pan);
+        }
+        audio->play(h["combo"], 1.0f, false);
+        audio->play(h["throw"], 1.0f, false);
+        audio->playPanned(h["fuse"], 1.0f, true, 0.4f);
+        audio->playPanned(h["blast"], 1.0f, false, -0.2f);
+    }
+    for (int f = 1; f <= 12 * 60; ++f)
+        audio->update(static_cast<double>(f) / 60.0);
+    for (const char* name : {"splat1", "splat2", "splat3", "swish1", "swish2", "combo", "music"})
+        rawPeak += peak(findClip(bank(), name)->samples);
+
+    const float heard = peak(mix->stereo);
+    const auto fullScale = std::count_if(mix->stereo.begin(), mix->stereo.end(), [](float x) {
+        return std::abs(x) >= 32767.0f / 32768.0f;
+    });
+    EXPECT_GT(rawPeak * mv::kVoiceHeadroom, 1.0f) << "the pile-up is loud enough to clip";
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_LE(heard, mv::kLimiterCeiling);
+    EXPECT_GT(heard, 0.5f) << "still loud";
 }
 
 // ---------------------------------------------------------------------------------------------
