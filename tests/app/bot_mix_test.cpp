@@ -70,9 +70,9 @@ TEST(BotGameMix, AMinuteOfPlayOverTheMusicNeverReachesFullScaleAndIsInStereo) {
         }
     std::printf("bot mix: %.1f s, peak %.2f dBFS, rms %.1f dBFS (left %.1f, right %.1f), %ld "
                 "full-scale samples, %d splats panned %.2f .. %.2f\n",
-                static_cast<double>(mix->frames()) / mv::kSampleRate, dbfs(all.peak),
-                dbfs(all.rms), dbfs(left.rms), dbfs(right.rms), all.fullScale, splats,
-                static_cast<double>(minPan), static_cast<double>(maxPan));
+                static_cast<double>(mix->frames()) / mv::kSampleRate, dbfs(all.peak), dbfs(all.rms),
+                dbfs(left.rms), dbfs(right.rms), all.fullScale, splats, static_cast<double>(minPan),
+                static_cast<double>(maxPan));
     RecordProperty("peak_dbfs_x100", static_cast<int>(std::lround(dbfs(all.peak) * 100)));
     RecordProperty("full_scale_samples", static_cast<int>(all.fullScale));
 

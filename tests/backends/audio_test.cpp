@@ -9,12 +9,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -388,28 +393,110 @@ TEST_F(MixerAudio, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomAndLoopsStay) 
     EXPECT_TRUE(audio->isPlaying(loop));
 }
 
-TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
-    std::optional<std::string> oldDriver;
-    if (const char* old = std::getenv("SDL_AUDIODRIVER")) oldDriver = old;
-    setenv("SDL_AUDIODRIVER", "mervola-no-such-driver", 1);
-    testing::internal::CaptureStderr();
-    std::unique_ptr<mv::AudioBackend> audio = mv::makeMixerAudio();
-    mv::ClipHandle clip = audio->addClip(toneClip("tone", 0.1f));
-    mv::VoiceHandle v = audio->play(clip, 1.0f, false);
-    audio->setVolume(v, 0.5f);
-    audio->update(1.0);
-    std::string err = testing::internal::GetCapturedStderr();
-    if (oldDriver)
-        setenv("SDL_AUDIODRIVER", oldDriver->c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+// Sets environment variables for its lifetime and puts back what was there.
+class ScopedEnv {
+  public:
+    void set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            if (it->second)
+                setenv(it->first, it->second->c_str(), 1);
+            else
+                unsetenv(it->first);
+    }
 
-    EXPECT_FALSE(audio->available());
-    EXPECT_EQ(v, -1);
-    EXPECT_FALSE(audio->isPlaying(v));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("audio: no device (", 0), 0u) << err;
-    EXPECT_NE(err.find("); running silent\n"), std::string::npos) << err;
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// SDL's disk driver writes what the device would play to a file: the real mixer's output, read
+// back. A pile of loud voices hard left comes out limited, below full scale, and on the left.
+TEST(MixerAudioOutput, APileOfLoudVoicesIsLimitedBelowFullScaleAndPanned) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / "mervola-disk-audio.raw").string();
+    {
+        ScopedEnv env;
+        env.set("SDL_AUDIODRIVER", "disk");
+        env.set("SDL_DISKAUDIOFILE", file);
+        std::unique_ptr<mv::AudioBackend> audio = mv::makeMixerAudio();
+        ASSERT_TRUE(audio->available());
+        ClipData loud{"loud", std::vector<float>(mv::kSampleRate / 2)};
+        for (std::size_t i = 0; i < loud.samples.size(); ++i)
+            loud.samples[i] = 0.9f * std::sin(static_cast<float>(i) * 0.07f);
+        mv::ClipHandle clip = audio->addClip(loud);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_GE(audio->playPanned(clip, 1.0f, false, -1.0f), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    ASSERT_GT(out.size(), 2u * mv::kSampleRate / 4) << "the device ran";
+    std::vector<float> left, right;
+    for (std::size_t f = 0; 2 * f + 1 < out.size(); ++f) {
+        left.push_back(out[2 * f]);
+        right.push_back(out[2 * f + 1]);
+    }
+    EXPECT_GT(peak(left), 0.5f) << "sounded, loud";
+    EXPECT_LE(peak(out), mv::kLimiterCeiling + 1e-6f);
+    EXPECT_LT(peak(right), 0.01f) << "hard left";
+}
+
+TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
+    // ALSA given a configuration with no devices in it fails on any machine, sound card or not,
+    // and complains on its own as it does when there is no card.
+    const std::string noDevices =
+        (std::filesystem::temp_directory_path() / "mervola-alsa-empty.conf").string();
+    std::ofstream(noDevices) << "# no devices\n";
+    struct Case {
+        const char* what;
+        const char* driver;
+        bool verbose;
+    };
+    for (Case c : {Case{"no such SDL driver", "mervola-no-such-driver", false},
+                   Case{"ALSA without a device", "alsa", false},
+                   Case{"ALSA without a device, verbose", "alsa", true}}) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        std::unique_ptr<mv::AudioBackend> audio;
+        mv::VoiceHandle v = 0;
+        {
+            ScopedEnv env;
+            env.set("SDL_AUDIODRIVER", c.driver);
+            env.set("ALSA_CONFIG_PATH", noDevices);
+            testing::internal::CaptureStderr();
+            audio = mv::makeMixerAudio(c.verbose);
+            mv::ClipHandle clip = audio->addClip(toneClip("tone", 0.1f));
+            v = audio->play(clip, 1.0f, false);
+            audio->setVolume(v, 0.5f);
+            audio->update(1.0);
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_FALSE(audio->available());
+        EXPECT_EQ(v, -1);
+        EXPECT_FALSE(audio->isPlaying(v));
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(err.substr(at, nl - at));
+        ASSERT_FALSE(lines.empty()) << err;
+        const std::string& last = lines.back();
+        EXPECT_EQ(last.rfind("audio: no device (", 0), 0u) << err;
+        EXPECT_NE(last.find("); running silent"), std::string::npos) << err;
+        if (!c.verbose) {
+            EXPECT_EQ(lines.size(), 1u) << err;
+        } else {
+            EXPECT_GT(lines.size(), 1u) << "ALSA's own lines, when asked for\n" << err;
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_EQ(lines[i].rfind("audio: ALSA: ", 0), 0u) << lines[i];
+        }
+    }
+    std::filesystem::remove(noDevices);
 }
 
 } // namespace

@@ -35,7 +35,8 @@ TEST(MasterLimiter, NothingItLetsOutReachesTheCeilingHoweverLoudTheSum) {
         std::vector<float> in;
     };
     const Case cases[] = {
-        {"a steady sine at 2.5", stereo(1.0f, [](float t) { return 2.5f * std::sin(2000.0f * t); })},
+        {"a steady sine at 2.5",
+         stereo(1.0f, [](float t) { return 2.5f * std::sin(2000.0f * t); })},
         {"a click of 10 after silence",
          stereo(0.5f, [](float t) { return t > 0.25f && t < 0.2502f ? 10.0f : 0.0f; })},
         {"twelve square waves in phase",

@@ -27,8 +27,8 @@ TEST(AudioSourcePan, FollowsTheScreenXOfItsObjectAsEachSoundStarts) {
     t.frame();
 
     struct Case {
-        float x;    // world x of the object, camera at 0
-        float pan;  // heard at
+        float x;   // world x of the object, camera at 0
+        float pan; // heard at
     };
     for (Case c : {Case{-edge, -mv::kPanWidth}, Case{0.0f, 0.0f},
                    Case{0.5f * edge, 0.5f * mv::kPanWidth}, Case{3.0f * edge, mv::kPanWidth}}) {
