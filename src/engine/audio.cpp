@@ -5,6 +5,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mv {
 
@@ -35,7 +36,8 @@ void AudioSource::play() {
     mainStarted_ = world().realtime();
     mainPausedAt_ = -1.0;
     if (!clip_) return;
-    if (out) main_ = out->playPanned(clip_->handle, volume_, loop, pan());
+    mainPan_ = pan();
+    if (out) main_ = out->playPanned(clip_->handle, volume_, loop, mainPan_);
 }
 
 void AudioSource::pause() {
@@ -64,9 +66,10 @@ void AudioSource::playOneShot(const AudioClip* oneShot, float volumeScale) {
     Voice v;
     v.scale = std::max(0.0f, volumeScale);
     v.endsAt = world().realtime() + oneShot->length;
+    v.pan = pan();
     if (AudioBackend* out = world().audio())
         v.handle = out->playPanned(oneShot->handle, std::clamp(volume_ * v.scale, 0.0f, 1.0f),
-                                   false, pan());
+                                   false, v.pan);
     oneShots_.push_back(v);
 }
 
@@ -75,6 +78,24 @@ float AudioSource::pan() const {
     if (!camera) return 0.0f;
     glm::vec3 screen = camera->worldToScreen(gameObject().transform().position());
     return panForScreenX(screen.x, world().screenWidth());
+}
+
+void AudioSource::onUpdate() {
+    AudioBackend* out = world().audio();
+    if (!out || (main_ < 0 && oneShots_.empty())) return;
+    prune();
+    const float now = pan();
+    // Small moves are not sent: each one costs the mixer a lock of the audio thread.
+    constexpr float kStep = 0.02f;
+    if (main_ >= 0 && std::abs(now - mainPan_) >= kStep) {
+        mainPan_ = now;
+        out->setPan(main_, now);
+    }
+    for (Voice& v : oneShots_)
+        if (v.handle >= 0 && std::abs(now - v.pan) >= kStep) {
+            v.pan = now;
+            out->setPan(v.handle, now);
+        }
 }
 
 void AudioSource::prune() {
@@ -99,7 +120,8 @@ void AudioSource::startQueued() {
     queued_ = false;
     AudioBackend* out = world().audio();
     if (!out || !mainClip_) return;
-    main_ = out->playPanned(mainClip_->handle, volume_, loop, pan());
+    mainPan_ = pan();
+    main_ = out->playPanned(mainClip_->handle, volume_, loop, mainPan_);
     if (mainPausedAt_ >= 0.0) out->pause(main_);
 }
 

@@ -43,6 +43,11 @@ class AudioBackend {
         return play(clip, volume, loop);
     }
     virtual void setVolume(VoiceHandle voice, float volume) = 0; // 0..1
+    // Moves a playing voice in the stereo field (-1..1); nothing on an output without stereo.
+    virtual void setPan(VoiceHandle voice, float pan) {
+        (void)voice;
+        (void)pan;
+    }
     virtual void pause(VoiceHandle voice) = 0;
     virtual void resume(VoiceHandle voice) = 0;
     virtual void stop(VoiceHandle voice) = 0;

@@ -265,17 +265,23 @@ TEST(RecordingAudioMix, RendersEachVoiceWhereItIsPannedForAsLongAsItSounds) {
     audio->update(2.0);
     audio->pause(right);
     audio->update(3.0);
+    audio->resume(right);
+    audio->setPan(right, -1.0f); // moved across to the left edge
+    audio->update(3.5);
 
-    ASSERT_EQ(mix->frames(), 3u * mv::kSampleRate);
+    ASSERT_EQ(mix->frames(), 3u * mv::kSampleRate + mv::kSampleRate / 2);
     EXPECT_EQ(audio->records()->at(1).pan, 0.6f);
     Channels first = split(*mix, 0.05, 0.45), gap = split(*mix, 0.6, 0.95),
-             second = split(*mix, 1.05, 1.95), paused = split(*mix, 2.05, 3.0);
+             second = split(*mix, 1.05, 1.95), paused = split(*mix, 2.05, 3.0),
+             moved = split(*mix, 3.05, 3.5);
     EXPECT_GT(rms(first.left), 0.05f);
     EXPECT_LT(rms(first.right), 1e-6f);
     EXPECT_LT(peak(gap.left) + peak(gap.right), 1e-6f) << "a one-shot ends with its clip";
     EXPECT_GT(rms(second.right), 2.0f * rms(second.left));
     EXPECT_GT(rms(second.left), 0.01f) << "right of centre, not hard right";
     EXPECT_LT(peak(paused.left) + peak(paused.right), 1e-6f) << "a paused voice is silent";
+    EXPECT_GT(rms(moved.left), 0.05f);
+    EXPECT_LT(rms(moved.right), 1e-6f) << "re-panned while it plays";
 }
 
 // The worst moment of a game: a five-fruit combo cut in one stroke over the music, five

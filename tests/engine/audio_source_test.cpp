@@ -1,5 +1,5 @@
 // Where a source's sounds sit in the stereo field: by the screen x of its object through the
-// main camera, taken as each sound starts.
+// main camera, as each sound starts and while it plays.
 
 #include "engine/audio.h"
 #include "engine/audio_mix.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(AudioSourcePan, FollowsTheScreenXOfItsObjectAsEachSoundStarts) {
+TEST(AudioSourcePan, FollowsTheScreenXOfItsObjectAsItStartsAndWhileItPlays) {
     AudibleWorld t;
     const mv::AudioClip* clip = t.clip("knock", 0.5f);
     t.frame();
@@ -45,6 +45,21 @@ TEST(AudioSourcePan, FollowsTheScreenXOfItsObjectAsEachSoundStarts) {
     o->transform().setPosition({0.0f, 0.0f, 0.0f});
     src->playOneShot(clip);
     EXPECT_NEAR(t.audio.voices.back().pan, -0.5f * mv::kPanWidth, 1e-4f);
+
+    // What is playing follows its object across the screen, the loop and the one-shot alike.
+    src->loop = true;
+    src->play();
+    src->playOneShot(clip);
+    const std::size_t looping = t.audio.voices.size() - 2, once = looping + 1;
+    o->transform().setPosition({1.5f * edge, 0.0f, 0.0f}); // the right edge of the view
+    t.frame();
+    EXPECT_NEAR(t.audio.voices[looping].pan, mv::kPanWidth, 1e-4f);
+    EXPECT_NEAR(t.audio.voices[once].pan, mv::kPanWidth, 1e-4f);
+    t.frames(40); // the one-shot has ended; the loop still follows
+    o->transform().setPosition({0.5f * edge, 0.0f, 0.0f});
+    t.frame();
+    EXPECT_NEAR(t.audio.voices[looping].pan, 0.0f, 1e-4f);
+    EXPECT_NEAR(t.audio.voices[once].pan, mv::kPanWidth, 1e-4f) << "an ended sound is let be";
 }
 
 } // namespace

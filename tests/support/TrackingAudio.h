@@ -17,7 +17,7 @@ struct TrackingAudio final : mv::AudioBackend {
         float volume = 0.0f; // as it is now
         double started = 0.0, stoppedAt = -1.0;
         bool paused = false;
-        float pan = 0.0f; // -1 left .. 1 right, as started
+        float pan = 0.0f; // -1 left .. 1 right, as it is now
         bool stopped() const { return stoppedAt >= 0.0; }
         bool sounding(double now) const {
             return !stopped() && !paused && (loop || now < started + length);
@@ -44,6 +44,9 @@ struct TrackingAudio final : mv::AudioBackend {
     }
     void setVolume(mv::VoiceHandle v, float volume) override {
         if (Voice* x = at(v)) x->volume = std::clamp(volume, 0.0f, 1.0f);
+    }
+    void setPan(mv::VoiceHandle v, float pan) override {
+        if (Voice* x = at(v)) x->pan = pan;
     }
     void pause(mv::VoiceHandle v) override {
         if (Voice* x = at(v)) x->paused = true;

@@ -52,6 +52,9 @@ class RecordingAudio final : public AudioBackend {
     void setVolume(VoiceHandle voice, float volume) override {
         if (Voice* v = find(voice)) v->volume = clampVolume(volume);
     }
+    void setPan(VoiceHandle voice, float pan) override {
+        if (Voice* v = find(voice)) v->gains = panGains(pan);
+    }
     void pause(VoiceHandle voice) override {
         if (Voice* v = find(voice)) v->paused = true;
     }

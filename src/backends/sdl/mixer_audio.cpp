@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -119,6 +120,9 @@ class MixerAudio final : public AudioBackend {
         float v = clampVolume(volume);
         voices_[static_cast<std::size_t>(ch)].volume = v;
         Mix_Volume(ch, mixerVolume(v));
+    }
+    void setPan(VoiceHandle voice, float pan) override {
+        if (int ch = channelOf(voice); ch >= 0 && Mix_Playing(ch)) setPanning(ch, pan);
     }
     void pause(VoiceHandle voice) override {
         if (int ch = channelOf(voice); ch >= 0) Mix_Pause(ch);
@@ -233,7 +237,7 @@ class MixerAudio final : public AudioBackend {
 // when there is no sound card) before SDL reports the failure. Its error handler is swapped,
 // through the same shared library SDL will load, for one that drops them, or passes them on
 // prefixed when the player asked for verbose output. No ALSA on the machine: nothing to do.
-bool alsaVerbose = false;
+std::atomic<bool> alsaVerbose{false}; // ALSA may call from the audio thread
 
 // ALSA's handler signature: file, line, function, errno, printf format.
 void alsaMessage(const char* file, int line, const char* function, int err, const char* fmt,
