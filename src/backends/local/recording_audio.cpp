@@ -110,7 +110,7 @@ class RecordingAudio final : public AudioBackend {
     // Mixes every unpaused voice from the last rendered sample up to `realtime`, then limits.
     // Voices are sorted by handle so the sum is the same from run to run.
     void render(double realtime) {
-        auto end = static_cast<std::size_t>(std::max(0.0, realtime) * kSampleRate + 0.5);
+        auto end = static_cast<std::size_t>(std::llround(std::max(0.0, realtime) * kSampleRate));
         std::size_t done = mix_->frames();
         if (end <= done) return;
         std::size_t n = end - done;
