@@ -1,5 +1,6 @@
 // What the player hears of a real game: a minute of Classic played by the bot, with the music
 // on, rendered through the recording backend's master bus exactly as the device mixes it.
+// Set MERVOLA_MIX_WAV to a path to keep the rendered minute as a WAV file.
 
 #include "app/Bot.h"
 #include "app/Session.h"
@@ -9,9 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +41,29 @@ Level measure(const std::vector<float>& s, std::size_t from, std::size_t to, std
     }
     l.rms = n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
     return l;
+}
+
+// The mix as a 16-bit stereo WAV, for listening to or measuring with other tools.
+void writeWav(const std::string& path, const std::vector<float>& stereo) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<uint32_t>(stereo.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1); // PCM
+    u16(2);
+    u32(mv::kSampleRate);
+    u32(mv::kSampleRate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (float x : stereo)
+        u16(static_cast<uint16_t>(
+            static_cast<int16_t>(std::lround(std::clamp(x, -1.0f, kFullScale) * 32768.0f))));
 }
 
 double dbfs(double x) {
@@ -75,6 +104,8 @@ TEST(BotGameMix, AMinuteOfPlayOverTheMusicNeverReachesFullScaleAndIsInStereo) {
                 static_cast<double>(maxPan));
     RecordProperty("peak_dbfs_x100", static_cast<int>(std::lround(dbfs(all.peak) * 100)));
     RecordProperty("full_scale_samples", static_cast<int>(all.fullScale));
+    // MERVOLA_MIX_WAV=path keeps the minute as a WAV file.
+    if (const char* wav = std::getenv("MERVOLA_MIX_WAV")) writeWav(wav, mix->stereo);
 
     EXPECT_EQ(all.fullScale, 0);
     EXPECT_LE(all.peak, mv::kLimiterCeiling);
