@@ -15,6 +15,8 @@ namespace {
 // About 190 days of play at 60 frames a second: more than any run needs, and far from where a
 // frame count would overflow.
 constexpr long kMaxFrames = 1'000'000'000;
+// Window sides, in pixels: room for the HUD at the low end, the GPU's texture limit at the top.
+constexpr int kMinWindow = 64, kMaxWindow = 16384;
 
 // A frame count for `flag`: a whole number from 1 to kMaxFrames. An empty string on success,
 // otherwise the line to print.
@@ -55,7 +57,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
                    "Write the frame given by --at-frame as PNG and exit");
     CLI::Option* atFrameOption = cli.add_option("--at-frame", atFrame, "Frame of the screenshot");
     CLI::Option* framesOption = cli.get_option("--frames");
-    cli.add_option("--windowed", windowed, "Window size WxH (default 1280x720)");
+    cli.add_option("--windowed", windowed, "Window size WxH, each 64 to 16384 (default 1280x720)");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggle)");
     cli.add_flag(
         "--autoplay", o.autoplay,
@@ -67,6 +69,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
                    "Write the stored best game of MODE (classic, arcade, relax) to FILE")
         ->expected(2)
         ->type_name("MODE FILE");
+    cli.add_flag("--verbose", o.verbose, "Show the sound libraries' own messages too");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -93,10 +96,15 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     if (!windowed.empty()) {
         int w = 0, h = 0;
         char tail = 0;
-        if (std::sscanf(windowed.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 ||
-            w > 16384 || h > 16384) {
+        if (std::sscanf(windowed.c_str(), "%dx%d%c", &w, &h, &tail) != 2) {
             std::fprintf(stderr, "mervola: --windowed expects WxH, e.g. 1280x720, not '%s'\n",
                          mv::printable(windowed).c_str());
+            return 2;
+        }
+        if (w < kMinWindow || h < kMinWindow || w > kMaxWindow || h > kMaxWindow) {
+            std::fprintf(stderr,
+                         "mervola: --windowed width and height must each be %d to %d, not '%s'\n",
+                         kMinWindow, kMaxWindow, mv::printable(windowed).c_str());
             return 2;
         }
         o.width = w;

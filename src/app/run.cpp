@@ -119,7 +119,8 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
     mv::prefetchRendererAssets();
     auto clipsReady = std::async(std::launch::async, [] { Session::clipBank(); });
     // After the video subsystem: SDL's own start-up is not to be run twice at once.
-    auto audioReady = std::async(std::launch::async, [] { return mv::makeMixerAudio(); });
+    auto audioReady =
+        std::async(std::launch::async, [v = o.verbose] { return mv::makeMixerAudio(v); });
     g.renderer = mv::makeGlRenderer(error);
     if (!g.renderer) return fail(error);
     mv::Window* win = g.window.get();

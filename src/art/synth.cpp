@@ -936,7 +936,9 @@ ClipData makeMusic(Rng& rng) {
         }
     }
 
-    normalise(mix, 0.75f);
+    // Under the effects: about 25 dB RMS below full scale, some 10 dB below the loudest part
+    // of a splat, so the cuts stay on top while the tune plays on.
+    normalise(mix, 0.3f);
     rotateToQuietStart(mix);
     return {clips::kMusic, std::move(mix)};
 }

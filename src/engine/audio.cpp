@@ -1,8 +1,11 @@
 #include "engine/audio.h"
 
+#include "engine/audio_mix.h"
+#include "engine/camera.h"
 #include "engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mv {
 
@@ -28,11 +31,13 @@ void AudioSource::play() {
     AudioBackend* out = world().audio();
     if (out && main_ >= 0) out->stop(main_);
     main_ = -1;
+    queued_ = false;
     mainClip_ = clip_;
     mainStarted_ = world().realtime();
     mainPausedAt_ = -1.0;
     if (!clip_) return;
-    if (out) main_ = out->play(clip_->handle, volume_, loop);
+    mainPan_ = pan();
+    if (out) main_ = out->playPanned(clip_->handle, volume_, loop, mainPan_);
 }
 
 void AudioSource::pause() {
@@ -46,6 +51,7 @@ void AudioSource::stop() {
     main_ = -1;
     mainClip_ = nullptr;
     mainPausedAt_ = -1.0;
+    queued_ = false;
 }
 
 bool AudioSource::isPlaying() const {
@@ -60,9 +66,36 @@ void AudioSource::playOneShot(const AudioClip* oneShot, float volumeScale) {
     Voice v;
     v.scale = std::max(0.0f, volumeScale);
     v.endsAt = world().realtime() + oneShot->length;
+    v.pan = pan();
     if (AudioBackend* out = world().audio())
-        v.handle = out->play(oneShot->handle, std::clamp(volume_ * v.scale, 0.0f, 1.0f), false);
+        v.handle = out->playPanned(oneShot->handle, std::clamp(volume_ * v.scale, 0.0f, 1.0f),
+                                   false, v.pan);
     oneShots_.push_back(v);
+}
+
+float AudioSource::pan() const {
+    Camera* camera = world().mainCamera();
+    if (!camera) return 0.0f;
+    glm::vec3 screen = camera->worldToScreen(gameObject().transform().position());
+    return panForScreenX(screen.x, world().screenWidth());
+}
+
+void AudioSource::onUpdate() {
+    AudioBackend* out = world().audio();
+    if (!out || (main_ < 0 && oneShots_.empty())) return;
+    prune();
+    const float now = pan();
+    // Small moves are not sent: each one costs the mixer a lock of the audio thread.
+    constexpr float kStep = 0.02f;
+    if (main_ >= 0 && std::abs(now - mainPan_) >= kStep) {
+        mainPan_ = now;
+        out->setPan(main_, now);
+    }
+    for (Voice& v : oneShots_)
+        if (v.handle >= 0 && std::abs(now - v.pan) >= kStep) {
+            v.pan = now;
+            out->setPan(v.handle, now);
+        }
 }
 
 void AudioSource::prune() {
@@ -71,7 +104,25 @@ void AudioSource::prune() {
 }
 
 void AudioSource::onEnable() {
-    if (playOnAwake && clip_) play();
+    if (!playOnAwake || !clip_) return;
+    // As play(), with the output's voice left for the end of the frame.
+    if (AudioBackend* out = world().audio(); out && main_ >= 0) out->stop(main_);
+    main_ = -1;
+    mainClip_ = clip_;
+    mainStarted_ = world().realtime();
+    mainPausedAt_ = -1.0;
+    queued_ = true;
+    world().startSoundAtFrameEnd(this);
+}
+
+void AudioSource::startQueued() {
+    if (!queued_) return;
+    queued_ = false;
+    AudioBackend* out = world().audio();
+    if (!out || !mainClip_) return;
+    mainPan_ = pan();
+    main_ = out->playPanned(mainClip_->handle, volume_, loop, mainPan_);
+    if (mainPausedAt_ >= 0.0) out->pause(main_);
 }
 
 void AudioSource::onDisable() {

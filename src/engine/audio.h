@@ -1,6 +1,8 @@
 #pragma once
 // Audio clips and sources. A source plays its own clip (looping or not) and any number of
-// one-shots over it; one-shots sound at source volume x their volume scale.
+// one-shots over it; one-shots sound at source volume x their volume scale. Each sound is
+// panned by where its object is on screen, and follows it across; a source that plays on enable
+// is heard from the end of that frame, after its creator has moved it into place.
 
 #include "engine/audio_backend.h"
 #include "engine/object.h"
@@ -31,23 +33,33 @@ class AudioSource final : public Component {
     void stop();
     bool isPlaying() const;
     void playOneShot(const AudioClip* oneShot, float volumeScale = 1.0f);
+    // Where in the stereo field the source plays now (-1 left .. 1 right): from the screen x
+    // of its object through the main camera, centred when there is no camera.
+    float pan() const;
 
     void onEnable() override;
     void onDisable() override;
+    // Keeps what is playing panned where its object is as it moves.
+    void onUpdate() override;
 
   private:
+    friend class World;
     struct Voice {
         VoiceHandle handle = -1;
         float scale = 1.0f;
         double endsAt = 0.0; // realtime
+        float pan = 0.0f;    // as last sent to the output
     };
     const AudioClip* clip_ = nullptr;
     float volume_ = 1.0f;
     VoiceHandle main_ = -1;
+    float mainPan_ = 0.0f; // as last sent to the output
     const AudioClip* mainClip_ = nullptr;
     double mainStarted_ = 0.0, mainPausedAt_ = -1.0;
+    bool queued_ = false; // started on enable; sounds from the end of the frame
     std::vector<Voice> oneShots_;
     void prune();
+    void startQueued();
 };
 
 } // namespace mv

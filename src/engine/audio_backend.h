@@ -26,6 +26,7 @@ struct PlayRecord {
     std::string clip;
     float volume = 0.0f;
     bool loop = false;
+    float pan = 0.0f; // -1 left .. 1 right
 };
 
 class AudioBackend {
@@ -35,7 +36,18 @@ class AudioBackend {
     virtual bool available() const = 0;
     virtual ClipHandle addClip(const ClipData& clip) = 0;
     virtual VoiceHandle play(ClipHandle clip, float volume, bool loop) = 0;
+    // play() placed in the stereo field: pan -1 is left, 0 centre, 1 right. An output without
+    // stereo plays it centred.
+    virtual VoiceHandle playPanned(ClipHandle clip, float volume, bool loop, float pan) {
+        (void)pan;
+        return play(clip, volume, loop);
+    }
     virtual void setVolume(VoiceHandle voice, float volume) = 0; // 0..1
+    // Moves a playing voice in the stereo field (-1..1); nothing on an output without stereo.
+    virtual void setPan(VoiceHandle voice, float pan) {
+        (void)voice;
+        (void)pan;
+    }
     virtual void pause(VoiceHandle voice) = 0;
     virtual void resume(VoiceHandle voice) = 0;
     virtual void stop(VoiceHandle voice) = 0;

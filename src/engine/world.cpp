@@ -387,6 +387,7 @@ bool World::loadSceneNow(int index) {
     physicsTime_ = time_;
     activeScene_ = index;
     runBuild([&] { (*scene)(*this); });
+    startQueuedSounds();
     return true;
 }
 
@@ -419,6 +420,7 @@ void World::step(double dtReal, const InputState& input) {
     gCurrent = this;
     ++frame_;
     const PhaseTimes before = phaseTimes_;
+    inStep_ = true;
     {
         PhaseTimer t(profiling, phaseTimes_.clock);
         phaseClock(dtReal);
@@ -458,6 +460,7 @@ void World::step(double dtReal, const InputState& input) {
                                     a.update - before.update, a.timers - before.timers,
                                     a.endOfFrame - before.endOfFrame});
     }
+    inStep_ = false;
 }
 
 void World::phaseClock(double dtReal) {
@@ -712,6 +715,7 @@ void World::phaseEndOfFrame() {
         pendingScene_.reset();
         loadSceneNow(index);
     }
+    startQueuedSounds();
     compact();
 }
 
@@ -866,6 +870,20 @@ std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec
     std::optional<RayHit> hit = physics_->rayCast(origin, direction, maxDistance, layerMask);
     if (!hit) return std::nullopt;
     return RaycastHit{hit->point, hit->normal, hit->distance, static_cast<Collider*>(hit->user)};
+}
+
+void World::startSoundAtFrameEnd(AudioSource* source) {
+    soundStarts_.emplace_back(source);
+}
+
+void World::startQueuedSounds() {
+    // Swapped out first: a start never queues another, but the list must not change under it.
+    std::vector<Ref<AudioSource>> due;
+    due.swap(soundStarts_);
+    for (Ref<AudioSource>& s : due)
+        if (s) s->startQueued();
+    due.clear();
+    if (soundStarts_.empty()) soundStarts_.swap(due); // keeps the capacity for the next frame
 }
 
 Camera* World::mainCamera() {

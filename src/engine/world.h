@@ -127,7 +127,11 @@ class World {
     GameObject* createObject(std::string name);
     // Runs `build` with the hooks held back until it returns, so that fields set after
     // addComponent are in place when onCreate runs (as for scenes and templates).
-    void build(const std::function<void()>& build) { runBuild(build); }
+    // Between frames, the sounds it starts are heard as it returns.
+    void build(const std::function<void()>& build) {
+        runBuild(build);
+        if (!inStep_) startQueuedSounds();
+    }
     // A copy of the template at `path`, named "<last path segment>(Clone)". Unknown path: one
     // log line naming it and an empty handle (a Debug build stops there).
     Ref<GameObject> create(std::string_view path);
@@ -171,6 +175,9 @@ class World {
                                       float maxDistance, uint32_t layerMask = 0xffffffffu);
     PhysicsBackend& physics() { return *physics_; }
     Camera* mainCamera();
+    // A source that starts sounding as its object appears is heard from the end of the frame,
+    // once whoever created the object has put it in place, so it is panned where it is seen.
+    void startSoundAtFrameEnd(AudioSource* source);
 
     // --- audio -----------------------------------------------------------------------------
     AudioBackend* audio() const { return audio_; }
@@ -301,6 +308,7 @@ class World {
     uint64_t objectSerial_ = 0, componentsAdded_ = 0;
     int buildDepth_ = 0;
     bool walking_ = false; // guards the lists while they are walked
+    bool inStep_ = false;  // inside step()
 
     SlotMap<Handle*> handles_; // slot 0 is never handed out
 
@@ -335,6 +343,8 @@ class World {
     bool physicsDirty_ = true;
     Ref<Camera> mainCamera_;
     Ref<GameObject> uiFocus_;
+    std::vector<Ref<AudioSource>> soundStarts_;
+    void startQueuedSounds();
 
     // Audio clips by name.
     std::vector<std::unique_ptr<AudioClip>> clips_;

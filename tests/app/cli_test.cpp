@@ -88,6 +88,11 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
         {"--headless --frames 1 --script " + binary + " --data-dir " + s.dir.string(),
          "unknown event '\\x1b[31mred\\x07'"},
         {"--headless --frames 1 --data-dir ''", "--data-dir must not be empty"},
+        // A window size out of range names the range.
+        {"--headless --frames 1 --windowed 10x10", "must each be 64 to 16384, not '10x10'"},
+        {"--headless --frames 1 --windowed 1280x16385", "must each be 64 to 16384"},
+        {"--headless --frames 1 --windowed 63x720", "must each be 64 to 16384"},
+        {"--headless --frames 1 --windowed 1280by720", "expects WxH, e.g. 1280x720"},
         {"--frames 1 --data-dir " + s.dir.string(), "no display",
          "env -u DISPLAY -u WAYLAND_DISPLAY"},
     };

@@ -3,16 +3,23 @@
 #include "backends/local/recording_audio.h"
 #include "backends/sdl/mixer_audio.h"
 #include "engine/audio_backend.h"
+#include "engine/audio_mix.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +92,28 @@ TEST(SynthesizedClips, EveryNamedClipIsMadeOnceAudibleAndInItsBounds) {
         EXPECT_LE(peak(clip->samples), 0.9f);
         // Audible: at least -40 dB RMS over the whole clip.
         EXPECT_GT(rms(clip->samples), 0.01f);
+    }
+}
+
+// The loudest `window` seconds of a clip, as RMS.
+float loudest(const std::vector<float>& s, float window = 0.1f) {
+    auto w = static_cast<std::size_t>(window * mv::kSampleRate);
+    double acc = 0.0, best = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        acc += static_cast<double>(s[i]) * s[i];
+        if (i >= w) acc -= static_cast<double>(s[i - w]) * s[i - w];
+        best = std::max(best, acc);
+    }
+    return static_cast<float>(std::sqrt(best / static_cast<double>(w)));
+}
+
+TEST(SynthesizedClips, TheMusicSitsUnderTheSoundsOfCutting) {
+    const float music = rms(findClip(bank(), mv::clips::kMusic)->samples);
+    for (const char* name : {"swish1", "swish2", "swish3", "swish4", "splat1", "splat2", "splat3",
+                             "throw", "combo", "blast"}) {
+        SCOPED_TRACE(name);
+        float effect = loudest(findClip(bank(), name)->samples);
+        EXPECT_GT(20.0f * std::log10(effect / music), 6.0f) << "dB above the music";
     }
 }
 
@@ -210,6 +239,89 @@ TEST_F(RecordingAudio, StaleAndUnknownHandlesChangeNothing) {
     EXPECT_EQ(audio->voiceVolume(second), 1.0f);
 }
 
+// The rendered mix: left and right of a range of frames.
+struct Channels {
+    std::vector<float> left, right;
+};
+Channels split(const mv::RenderedMix& mix, double from = 0.0, double to = 1e9) {
+    Channels c;
+    auto a = static_cast<std::size_t>(from * mv::kSampleRate);
+    auto b = std::min(mix.frames(), static_cast<std::size_t>(to * mv::kSampleRate));
+    for (std::size_t f = a; f < b; ++f) {
+        c.left.push_back(mix.stereo[2 * f]);
+        c.right.push_back(mix.stereo[2 * f + 1]);
+    }
+    return c;
+}
+
+TEST(RecordingAudioMix, RendersEachVoiceWhereItIsPannedForAsLongAsItSounds) {
+    auto mix = std::make_shared<mv::RenderedMix>();
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeRecordingAudio(mix);
+    mv::ClipHandle tone = audio->addClip(toneClip("tone", 0.5f));
+    audio->update(0.0);
+    audio->playPanned(tone, 1.0f, false, -1.0f); // 0 .. 0.5 s, left only
+    audio->update(1.0);
+    mv::VoiceHandle right = audio->playPanned(tone, 1.0f, true, 0.6f); // from 1 s, right of centre
+    audio->update(2.0);
+    audio->pause(right);
+    audio->update(3.0);
+    audio->resume(right);
+    audio->setPan(right, -1.0f); // moved across to the left edge
+    audio->update(3.5);
+
+    ASSERT_EQ(mix->frames(), 3u * mv::kSampleRate + mv::kSampleRate / 2);
+    EXPECT_EQ(audio->records()->at(1).pan, 0.6f);
+    Channels first = split(*mix, 0.05, 0.45), gap = split(*mix, 0.6, 0.95),
+             second = split(*mix, 1.05, 1.95), paused = split(*mix, 2.05, 3.0),
+             moved = split(*mix, 3.05, 3.5);
+    EXPECT_GT(rms(first.left), 0.05f);
+    EXPECT_LT(rms(first.right), 1e-6f);
+    EXPECT_LT(peak(gap.left) + peak(gap.right), 1e-6f) << "a one-shot ends with its clip";
+    EXPECT_GT(rms(second.right), 2.0f * rms(second.left));
+    EXPECT_GT(rms(second.left), 0.01f) << "right of centre, not hard right";
+    EXPECT_LT(peak(paused.left) + peak(paused.right), 1e-6f) << "a paused voice is silent";
+    EXPECT_GT(rms(moved.left), 0.05f);
+    EXPECT_LT(rms(moved.right), 1e-6f) << "re-panned while it plays";
+}
+
+// The worst moment of a game: a five-fruit combo cut in one stroke over the music, five
+// splats and five swishes in the same few milliseconds, the combo chime, a throw and the fuse.
+TEST(RecordingAudioMix, AFiveFruitComboOverTheMusicStaysBelowFullScale) {
+    auto mix = std::make_shared<mv::RenderedMix>();
+    std::unique_ptr<mv::AudioBackend> audio = mv::makeRecordingAudio(mix);
+    std::map<std::string, mv::ClipHandle> h;
+    for (const ClipData& c : bank())
+        h[c.name] = audio->addClip(c);
+    float rawPeak = 0.0f; // what the voices sum to at full volume, before the master bus
+    audio->update(0.0);
+    audio->play(h["music"], 1.0f, true);
+    for (double at : {1.0, 5.3, 9.1}) {
+        audio->update(at);
+        for (int i = 0; i < 5; ++i) {
+            float pan = -0.6f + 0.3f * static_cast<float>(i);
+            audio->playPanned(h[mv::clips::kSplat[i % 3]], 1.0f, false, pan);
+            audio->playPanned(h[mv::clips::kSwish[i % 4]], 1.0f, false, pan);
+        }
+        audio->play(h["combo"], 1.0f, false);
+        audio->play(h["throw"], 1.0f, false);
+        audio->playPanned(h["fuse"], 1.0f, true, 0.4f);
+        audio->playPanned(h["blast"], 1.0f, false, -0.2f);
+    }
+    for (int f = 1; f <= 12 * 60; ++f)
+        audio->update(static_cast<double>(f) / 60.0);
+    for (const char* name : {"splat1", "splat2", "splat3", "swish1", "swish2", "combo", "music"})
+        rawPeak += peak(findClip(bank(), name)->samples);
+
+    const float heard = peak(mix->stereo);
+    const auto fullScale = std::count_if(mix->stereo.begin(), mix->stereo.end(), [](float x) {
+        return std::abs(x) >= 32767.0f / 32768.0f;
+    });
+    EXPECT_GT(rawPeak * mv::kVoiceHeadroom, 1.0f) << "the pile-up is loud enough to clip";
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_LE(heard, mv::kLimiterCeiling);
+    EXPECT_GT(heard, 0.5f) << "still loud";
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // SDL2_mixer on SDL's dummy driver: a real mixer and a clock-driven device, without hardware.
@@ -287,28 +399,110 @@ TEST_F(MixerAudio, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomAndLoopsStay) 
     EXPECT_TRUE(audio->isPlaying(loop));
 }
 
-TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
-    std::optional<std::string> oldDriver;
-    if (const char* old = std::getenv("SDL_AUDIODRIVER")) oldDriver = old;
-    setenv("SDL_AUDIODRIVER", "mervola-no-such-driver", 1);
-    testing::internal::CaptureStderr();
-    std::unique_ptr<mv::AudioBackend> audio = mv::makeMixerAudio();
-    mv::ClipHandle clip = audio->addClip(toneClip("tone", 0.1f));
-    mv::VoiceHandle v = audio->play(clip, 1.0f, false);
-    audio->setVolume(v, 0.5f);
-    audio->update(1.0);
-    std::string err = testing::internal::GetCapturedStderr();
-    if (oldDriver)
-        setenv("SDL_AUDIODRIVER", oldDriver->c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+// Sets environment variables for its lifetime and puts back what was there.
+class ScopedEnv {
+  public:
+    void set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            if (it->second)
+                setenv(it->first, it->second->c_str(), 1);
+            else
+                unsetenv(it->first);
+    }
 
-    EXPECT_FALSE(audio->available());
-    EXPECT_EQ(v, -1);
-    EXPECT_FALSE(audio->isPlaying(v));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("audio: no device (", 0), 0u) << err;
-    EXPECT_NE(err.find("); running silent\n"), std::string::npos) << err;
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// SDL's disk driver writes what the device would play to a file: the real mixer's output, read
+// back. A pile of loud voices hard left comes out limited, below full scale, and on the left.
+TEST(MixerAudioOutput, APileOfLoudVoicesIsLimitedBelowFullScaleAndPanned) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / "mervola-disk-audio.raw").string();
+    {
+        ScopedEnv env;
+        env.set("SDL_AUDIODRIVER", "disk");
+        env.set("SDL_DISKAUDIOFILE", file);
+        std::unique_ptr<mv::AudioBackend> audio = mv::makeMixerAudio();
+        ASSERT_TRUE(audio->available());
+        ClipData loud{"loud", std::vector<float>(mv::kSampleRate / 2)};
+        for (std::size_t i = 0; i < loud.samples.size(); ++i)
+            loud.samples[i] = 0.9f * std::sin(static_cast<float>(i) * 0.07f);
+        mv::ClipHandle clip = audio->addClip(loud);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_GE(audio->playPanned(clip, 1.0f, false, -1.0f), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    ASSERT_GT(out.size(), 2u * mv::kSampleRate / 4) << "the device ran";
+    std::vector<float> left, right;
+    for (std::size_t f = 0; 2 * f + 1 < out.size(); ++f) {
+        left.push_back(out[2 * f]);
+        right.push_back(out[2 * f + 1]);
+    }
+    EXPECT_GT(peak(left), 0.5f) << "sounded, loud";
+    EXPECT_LE(peak(out), mv::kLimiterCeiling + 1e-6f);
+    EXPECT_LT(peak(right), 0.01f) << "hard left";
+}
+
+TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
+    // ALSA given a configuration with no devices in it fails on any machine, sound card or not,
+    // and complains on its own as it does when there is no card.
+    const std::string noDevices =
+        (std::filesystem::temp_directory_path() / "mervola-alsa-empty.conf").string();
+    std::ofstream(noDevices) << "# no devices\n";
+    struct Case {
+        const char* what;
+        const char* driver;
+        bool verbose;
+    };
+    for (Case c : {Case{"no such SDL driver", "mervola-no-such-driver", false},
+                   Case{"ALSA without a device", "alsa", false},
+                   Case{"ALSA without a device, verbose", "alsa", true}}) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        std::unique_ptr<mv::AudioBackend> audio;
+        mv::VoiceHandle v = 0;
+        {
+            ScopedEnv env;
+            env.set("SDL_AUDIODRIVER", c.driver);
+            env.set("ALSA_CONFIG_PATH", noDevices);
+            testing::internal::CaptureStderr();
+            audio = mv::makeMixerAudio(c.verbose);
+            mv::ClipHandle clip = audio->addClip(toneClip("tone", 0.1f));
+            v = audio->play(clip, 1.0f, false);
+            audio->setVolume(v, 0.5f);
+            audio->update(1.0);
+            err = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_FALSE(audio->available());
+        EXPECT_EQ(v, -1);
+        EXPECT_FALSE(audio->isPlaying(v));
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(err.substr(at, nl - at));
+        ASSERT_FALSE(lines.empty()) << err;
+        const std::string& last = lines.back();
+        EXPECT_EQ(last.rfind("audio: no device (", 0), 0u) << err;
+        EXPECT_NE(last.find("); running silent"), std::string::npos) << err;
+        if (!c.verbose) {
+            EXPECT_EQ(lines.size(), 1u) << err;
+        } else {
+            EXPECT_GT(lines.size(), 1u) << "ALSA's own lines, when asked for\n" << err;
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_EQ(lines[i].rfind("audio: ALSA: ", 0), 0u) << lines[i];
+        }
+    }
+    std::filesystem::remove(noDevices);
 }
 
 } // namespace

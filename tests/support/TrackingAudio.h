@@ -17,6 +17,7 @@ struct TrackingAudio final : mv::AudioBackend {
         float volume = 0.0f; // as it is now
         double started = 0.0, stoppedAt = -1.0;
         bool paused = false;
+        float pan = 0.0f; // -1 left .. 1 right, as it is now
         bool stopped() const { return stoppedAt >= 0.0; }
         bool sounding(double now) const {
             return !stopped() && !paused && (loop || now < started + length);
@@ -32,13 +33,20 @@ struct TrackingAudio final : mv::AudioBackend {
         return static_cast<mv::ClipHandle>(clips_.size()) - 1;
     }
     mv::VoiceHandle play(mv::ClipHandle c, float volume, bool loop) override {
+        return playPanned(c, volume, loop, 0.0f);
+    }
+    mv::VoiceHandle playPanned(mv::ClipHandle c, float volume, bool loop, float pan) override {
         const ClipInfo& info = clips_.at(static_cast<size_t>(c));
         voices.push_back({info.name, info.length, loop, std::clamp(volume, 0.0f, 1.0f), now});
-        records_.push_back({now, info.name, std::clamp(volume, 0.0f, 1.0f), loop});
+        voices.back().pan = pan;
+        records_.push_back({now, info.name, std::clamp(volume, 0.0f, 1.0f), loop, pan});
         return static_cast<mv::VoiceHandle>(voices.size()) - 1;
     }
     void setVolume(mv::VoiceHandle v, float volume) override {
         if (Voice* x = at(v)) x->volume = std::clamp(volume, 0.0f, 1.0f);
+    }
+    void setPan(mv::VoiceHandle v, float pan) override {
+        if (Voice* x = at(v)) x->pan = pan;
     }
     void pause(mv::VoiceHandle v) override {
         if (Voice* x = at(v)) x->paused = true;

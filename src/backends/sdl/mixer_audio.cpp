@@ -1,18 +1,24 @@
 // The sound backend on SDL2_mixer. Each clip is converted once to the device's format and kept
 // here for the mixer to read; each voice is a mixer channel. A voice handle names a channel and
 // the generation of that channel's use, so a handle kept after its voice ended (and the channel
-// went to another sound) reads as stale instead of changing the newer sound.
+// went to another sound) reads as stale instead of changing the newer sound. The device runs in
+// float, so the mixer's sum can go past full scale without wrapping; the master bus (headroom
+// and limiter) runs on that sum after every mixed block.
 
 #include "backends/sdl/mixer_audio.h"
 
 #include "engine/audio_backend.h"
+#include "engine/audio_mix.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +59,12 @@ class MixerAudio final : public AudioBackend {
         : frequency_(frequency), format_(format), deviceChannels_(channels),
           voices_(static_cast<std::size_t>(kChannels)) {
         Mix_AllocateChannels(kChannels);
+        if (format_ == AUDIO_F32SYS && deviceChannels_ == 2)
+            Mix_SetPostMix(&MixerAudio::master, this);
     }
 
     ~MixerAudio() override {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         for (Clip& c : clips_)
             if (c.chunk) Mix_FreeChunk(c.chunk);
@@ -80,6 +89,9 @@ class MixerAudio final : public AudioBackend {
     }
 
     VoiceHandle play(ClipHandle clip, float volume, bool loop) override {
+        return playPanned(clip, volume, loop, 0.0f);
+    }
+    VoiceHandle playPanned(ClipHandle clip, float volume, bool loop, float pan) override {
         if (clip < 0 || static_cast<std::size_t>(clip) >= clips_.size()) return -1;
         Mix_Chunk* chunk = clips_[static_cast<std::size_t>(clip)].chunk;
         if (!chunk) return -1;
@@ -90,8 +102,11 @@ class MixerAudio final : public AudioBackend {
         v.started = ++serial_;
         v.loop = loop;
         v.volume = clampVolume(volume);
-        // Volume first, so the first mixed block is already at the right level.
+        // A stolen channel is halted first: halting drops its effects, the panning among them.
+        if (Mix_Playing(channel)) Mix_HaltChannel(channel);
+        // Volume and panning first, so the first mixed block is already right.
         Mix_Volume(channel, mixerVolume(v.volume));
+        setPanning(channel, pan);
         if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
             v.generation = v.generation % kMaxGeneration + 1;
             return -1;
@@ -105,6 +120,9 @@ class MixerAudio final : public AudioBackend {
         float v = clampVolume(volume);
         voices_[static_cast<std::size_t>(ch)].volume = v;
         Mix_Volume(ch, mixerVolume(v));
+    }
+    void setPan(VoiceHandle voice, float pan) override {
+        if (int ch = channelOf(voice); ch >= 0 && Mix_Playing(ch)) setPanning(ch, pan);
     }
     void pause(VoiceHandle voice) override {
         if (int ch = channelOf(voice); ch >= 0) Mix_Pause(ch);
@@ -142,6 +160,28 @@ class MixerAudio final : public AudioBackend {
         bool loop = false;
         float volume = 0.0f;
     };
+
+    // The pan law of the master bus, as the mixer's 0..255 speaker levels; the headroom is
+    // applied in master().
+    void setPanning(int channel, float pan) const {
+        if (deviceChannels_ != 2) return;
+        PanGains g = panGains(pan);
+        auto level = [](float gain) {
+            return static_cast<Uint8>(
+                std::clamp(std::lround(gain / kVoiceHeadroom * 255.0f), 0L, 255L));
+        };
+        Mix_SetPanning(channel, level(g.left), level(g.right));
+    }
+
+    // The master bus, on the audio thread after each mixed block: headroom, then the limiter.
+    static void master(void* self, Uint8* stream, int bytes) {
+        auto* me = static_cast<MixerAudio*>(self);
+        auto* frames = reinterpret_cast<float*>(stream); // NOLINT: the device format is float
+        std::size_t n = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            frames[i] *= kVoiceHeadroom;
+        me->limiter_.process(frames, n);
+    }
 
     // Mono float at kSampleRate to the device's format, rate and channel count.
     std::vector<Uint8> convert(const std::vector<float>& samples) const {
@@ -190,7 +230,42 @@ class MixerAudio final : public AudioBackend {
     std::vector<Clip> clips_;
     std::vector<Voice> voices_; // one per mixer channel
     uint64_t serial_ = 0;
+    MasterLimiter limiter_; // used on the audio thread only
 };
+
+// ALSA, which SDL loads for its default driver, writes its own complaints to stderr (eight lines
+// when there is no sound card) before SDL reports the failure. Its error handler is swapped,
+// through the same shared library SDL will load, for one that drops them, or passes them on
+// prefixed when the player asked for verbose output. No ALSA on the machine: nothing to do.
+std::atomic<bool> alsaVerbose{false}; // ALSA may call from the audio thread
+
+// ALSA's handler signature: file, line, function, errno, printf format.
+void alsaMessage(const char* file, int line, const char* function, int err, const char* fmt,
+                 ...) { // NOLINT(cert-dcl50-cpp): ALSA's callback is variadic
+    (void)file;
+    (void)line;
+    (void)function;
+    (void)err;
+    if (!alsaVerbose || !fmt) return;
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args); // NOLINT: ALSA's own format
+    va_end(args);
+    std::fprintf(stderr, "audio: ALSA: %s\n", text);
+}
+
+void quietAlsa(bool verbose) {
+    alsaVerbose = verbose;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    // Kept open for the life of the process, so SDL's own dlopen finds this copy.
+    static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    auto set = reinterpret_cast<SetHandler>( // NOLINT: dlsym hands back a plain pointer
+        dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(&alsaMessage);
+}
 
 std::unique_ptr<AudioBackend> silent(const std::string& reason) {
     std::fprintf(stderr, "audio: no device (%s); running silent\n", reason.c_str());
@@ -199,9 +274,10 @@ std::unique_ptr<AudioBackend> silent(const std::string& reason) {
 
 } // namespace
 
-std::unique_ptr<AudioBackend> makeMixerAudio() {
+std::unique_ptr<AudioBackend> makeMixerAudio(bool verbose) {
+    quietAlsa(verbose);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
-    if (Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkSamples) != 0) {
+    if (Mix_OpenAudio(kSampleRate, AUDIO_F32SYS, 2, kChunkSamples) != 0) {
         std::string reason = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return silent(reason);
