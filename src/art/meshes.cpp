@@ -349,7 +349,7 @@ Part alongX(float halfLength, float radius, float tip) {
 }
 
 std::vector<Part> watermelon() {
-    Part body = alongX(0.6f, 0.45f, 0.0f);
+    Part body = alongX(0.63f, 0.43f, 0.0f); // an oval melon, half as long again as it is wide
     body.color = [](float, float, vec3 p) {
         return mix(vec3(0.22f, 0.46f, 0.13f), vec3(0.3f, 0.55f, 0.18f), noise(p * 3.0f));
     };
