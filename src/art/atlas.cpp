@@ -6,6 +6,7 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace mv {
@@ -370,6 +371,9 @@ SpriteAtlas buildSpriteAtlas() {
             },
             true);
     }
+
+    // Every slot is taken now: a picture more needs another row (rows above).
+    if (slots > columns * rows) throw std::logic_error("sprite atlas: more pictures than slots");
 
     std::atomic<size_t> next{0};
     auto work = [&] {
