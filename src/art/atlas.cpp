@@ -6,6 +6,7 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace mv {
@@ -280,6 +281,27 @@ uint8_t toByte(float v) {
 
 } // namespace
 
+// Smoke: a lumpy puff of a few soft blobs, lit from the upper left, no highlight and no glow.
+vec4 smoke(vec2 uv, uint32_t seed) {
+    float cover = 0.0f, lit = 0.0f;
+    for (uint32_t i = 0; i < 7; ++i) {
+        float a = hashf(seed, i) * tau;
+        float d = i == 0 ? 0.0f : 0.18f + 0.3f * hashf(seed, 10 + i);
+        float r = i == 0 ? 0.5f : 0.22f + 0.18f * hashf(seed, 20 + i);
+        vec2 c = d * vec2(std::cos(a), std::sin(a));
+        vec2 q = (uv - c) / r;
+        float blob = smoothstep(1.0f, 0.2f, glm::length(q));
+        // Each blob's top-left is lighter, as if lit by the flash above it.
+        float side = std::clamp(0.5f - 0.5f * (q.x - q.y) * 0.7f, 0.0f, 1.0f);
+        if (blob > cover) lit = side;
+        cover = std::max(cover, blob);
+    }
+    float wisp = 0.85f + 0.15f * std::sin(uv.x * 9.0f + hashf(seed, 40) * tau) *
+                             std::sin(uv.y * 7.0f + hashf(seed, 41) * tau);
+    cover *= wisp * smoothstep(1.0f, 0.8f, glm::length(uv));
+    return {cover * 0.9f, 0.6f + 0.45f * lit, 0.0f, 0.0f};
+}
+
 SpriteAtlas buildSpriteAtlas() {
     SpriteAtlas atlas;
     atlas.width = columns * cellPx;
@@ -333,6 +355,11 @@ SpriteAtlas buildSpriteAtlas() {
     add(atlas.cross, cross, true);
     add(atlas.shadow, shadow, true);
     add(atlas.spark, spark, true);
+    for (uint32_t i = 0; i < 3; ++i) {
+        atlas.smoke.emplace_back();
+        add(
+            atlas.smoke.back(), [i](vec2 uv) { return smoke(uv, i * 17 + 4); }, true);
+    }
     for (int k = 0; k < static_cast<int>(IconPicture::Count); ++k) {
         auto kind = static_cast<IconPicture>(k);
         add(
@@ -344,6 +371,9 @@ SpriteAtlas buildSpriteAtlas() {
             },
             true);
     }
+
+    // Every slot is taken now: a picture more needs another row (rows above).
+    if (slots > columns * rows) throw std::logic_error("sprite atlas: more pictures than slots");
 
     std::atomic<size_t> next{0};
     auto work = [&] {

@@ -28,7 +28,7 @@ struct SpriteAtlas {
     // RGBA, bottom row first: the full-size picture, then each half-size level below it.
     std::vector<std::vector<uint8_t>> levels;
     AtlasCell disc, star, cross, ring, shadow, spark;
-    std::vector<AtlasCell> stains, bursts, confetti;
+    std::vector<AtlasCell> stains, bursts, confetti, smoke;
     AtlasCell icons[static_cast<int>(IconPicture::Count)];
 };
 

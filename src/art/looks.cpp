@@ -130,12 +130,15 @@ std::array<FleshLook, fruitCount> makeFlesh() {
         .haloAmount = 0.7f,
         .haloColor = {0.95f, 0.4f, 0.22f}};
     f[static_cast<int>(FruitKind::Peach)] = peach;
+    // A red plum: wine-red flesh, paler round the stone and darkest under the skin.
     FleshLook plum = peach;
-    plum.inner = plum.outer = {1.0f, 0.74f, 0.22f};
+    plum.inner = {0.93f, 0.42f, 0.45f};
+    plum.outer = {0.74f, 0.09f, 0.26f};
     plum.coreRadius = 0.3f;
-    plum.coreColor = {0.72f, 0.45f, 0.2f};
-    plum.layers[0].color = {0.85f, 0.3f, 0.22f};
-    plum.layers[1].color = {0.35f, 0.06f, 0.3f};
+    plum.coreColor = {0.72f, 0.45f, 0.28f};
+    plum.haloColor = {1.0f, 0.62f, 0.55f};
+    plum.layers[0].color = {0.55f, 0.04f, 0.22f};
+    plum.layers[1].color = {0.3f, 0.04f, 0.26f};
     f[static_cast<int>(FruitKind::Plum)] = plum;
     f[static_cast<int>(FruitKind::Pear)] = {.inner = {0.99f, 0.97f, 0.84f},
                                             .outer = {0.99f, 0.97f, 0.84f},

@@ -349,7 +349,7 @@ Part alongX(float halfLength, float radius, float tip) {
 }
 
 std::vector<Part> watermelon() {
-    Part body = alongX(0.6f, 0.45f, 0.0f);
+    Part body = alongX(0.63f, 0.43f, 0.0f); // an oval melon, half as long again as it is wide
     body.color = [](float, float, vec3 p) {
         return mix(vec3(0.22f, 0.46f, 0.13f), vec3(0.3f, 0.55f, 0.18f), noise(p * 3.0f));
     };
@@ -481,7 +481,7 @@ std::vector<Part> plum() {
     body.gloss = 0.8f;
     body.bump = 0.1f;
     body.cut = Cut::AroundY;
-    body.flesh = vec3(1.0f, 0.72f, 0.22f);
+    body.flesh = vec3(0.85f, 0.25f, 0.35f);
     return {body, stemPart({0, 0.47f, 0}, {0.03f, 0.58f, 0}, 0.016f, {0.35f, 0.3f, 0.12f})};
 }
 
@@ -567,23 +567,29 @@ std::vector<Part> bomb(vec3& sparkAt) {
     cap.gloss = 0.9f;
     cap.nu = 12;
     cap.nv = 3;
+    // A length of cord out of the cap, bending over to one side; its lit end is burnt black
+    // with a glowing ember ring just below the spark.
     auto fuseSpine = [](float v) {
-        return vec3(0.16f * v * v, 0.5f + 0.2f * v - 0.04f * v * v, 0.02f * v);
+        return vec3(0.2f * v * v + 0.03f * std::sin(v * pi), 0.48f + 0.27f * v - 0.06f * v * v,
+                    0.03f * v);
     };
     Part fuse = tube(
         fuseSpine,
         [](float, float v) {
-            float r = 0.028f * closure(v, 0.1f);
+            float r = 0.032f * closure(v, 0.08f);
             return vec2(r, r);
         },
         vec3(0, 0, 1));
     fuse.color = [](float, float v, vec3) {
-        return mix(vec3(0.78f, 0.66f, 0.44f), vec3(0.2f, 0.15f, 0.12f), smoothstep(0.75f, 1.0f, v));
+        vec3 cord = mix(vec3(0.82f, 0.7f, 0.46f), vec3(0.62f, 0.5f, 0.32f),
+                        0.5f + 0.5f * std::sin(v * 40.0f));
+        vec3 c = mix(cord, vec3(0.12f, 0.09f, 0.07f), smoothstep(0.8f, 0.9f, v));
+        return mix(c, vec3(1.0f, 0.55f, 0.12f), smoothstep(0.9f, 0.97f, v));
     };
     fuse.material = MeshMaterial::Fuse;
     fuse.gloss = 0.1f;
-    fuse.nu = 5;
-    fuse.nv = 6;
+    fuse.nu = 6;
+    fuse.nv = 10;
     sparkAt = fuseSpine(1.0f);
     return {body, cap, fuse};
 }

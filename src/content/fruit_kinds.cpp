@@ -10,10 +10,10 @@ constexpr FruitKindInfo kFruits[] = {
     {"Watermelon", FruitKind::Watermelon, 1.85f, {0.93f, 0.16f, 0.22f, 1.0f}},
     {"Lemon", FruitKind::Lemon, 1.10f, {1.00f, 0.93f, 0.30f, 1.0f}},
     {"Peach", FruitKind::Peach, 1.25f, {1.00f, 0.70f, 0.35f, 1.0f}},
-    {"Pear", FruitKind::Pear, 1.30f, {0.90f, 0.95f, 0.55f, 1.0f}},
+    {"Pear", FruitKind::Pear, 1.30f, {0.94f, 0.95f, 0.72f, 1.0f}},
     {"Coconut", FruitKind::Coconut, 1.40f, {0.97f, 0.97f, 0.94f, 1.0f}},
     {"Kiwi", FruitKind::Kiwi, 1.00f, {0.55f, 0.85f, 0.20f, 1.0f}},
-    {"Plum", FruitKind::Plum, 1.00f, {0.95f, 0.60f, 0.20f, 1.0f}},
+    {"Plum", FruitKind::Plum, 1.00f, {0.76f, 0.14f, 0.30f, 1.0f}},
     {"Pineapple", FruitKind::Pineapple, 1.60f, {1.00f, 0.86f, 0.25f, 1.0f}},
 };
 } // namespace

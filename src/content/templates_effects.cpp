@@ -20,6 +20,7 @@
 #include "state/globalValue.h"
 #include "state/names.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace content {
@@ -162,16 +163,46 @@ void addEffectTemplates(mv::Registry& r) {
     for (const FruitKindInfo& f : fruitKinds())
         addCutTemplates(r, f);
 
+    // The blast: a white flash, the fireball, a fast shock ring and a slower glowing one, then
+    // smoke rolling out and up. Fixed offsets, not the world's random source, so that a blast
+    // draws nothing from the game's throws.
     r.addTemplate(paths::kExplode, [](mv::GameObject& o) {
-        mv::GameObject* flash = child(o, "flash", {0.0f, 0.0f, -1.0f});
-        sprite(*flash, mv::SpriteShape::Disc, {1.0f, 0.95f, 0.8f, 1.0f});
-        animate(*flash, burst(1.0f, 14.0f, 0.45f));
+        for (int i = 0; i < 9; ++i) {
+            float a =
+                6.2831853f * (static_cast<float>(i) + 0.37f * static_cast<float>(i % 3)) / 9.0f;
+            float reach = 2.6f + 0.6f * static_cast<float>((i * 5) % 4);
+            float size = 3.4f + 0.6f * static_cast<float>((i * 7) % 3);
+            float delay = 0.04f * static_cast<float>(i % 4);
+            float grey = 0.42f + 0.05f * static_cast<float>(i % 3);
+            mv::GameObject* puff = child(o, "smoke", {0.0f, 0.0f, -0.8f});
+            sprite(*puff, mv::SpriteShape::Smoke, {grey, grey * 0.95f, grey * 0.9f, 0.0f},
+                   static_cast<uint32_t>(31 * i + 7));
+            setScale(*puff, 0.0f);
+            animate(*puff,
+                    {2.2f, false, [=](mv::GameObject& g, float t) {
+                         float s = std::clamp((t * 2.2f - delay) / (2.2f - delay), 0.0f, 1.0f);
+                         float e = ease(s);
+                         g.transform().setLocalPosition(
+                             {std::cos(a) * reach * e, std::sin(a) * reach * e + 1.6f * s, -0.8f});
+                         g.transform().setLocalScale(glm::vec3(size * (0.35f + 0.65f * e)));
+                         if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                             sp->color.w = s <= 0.0f   ? 0.0f
+                                           : s < 0.12f ? 0.85f * s / 0.12f
+                                                       : 0.85f * (1.0f - s) / 0.88f;
+                     }});
+        }
         mv::GameObject* fire = child(o, "fire", {0.0f, 0.0f, -1.1f});
         sprite(*fire, mv::SpriteShape::Burst, {1.0f, 0.55f, 0.12f, 1.0f}, 7);
         animate(*fire, burst(0.5f, 7.0f, 0.9f, 0.15f, 0.3f));
-        mv::GameObject* ring = child(o, "ring", {0.0f, 0.0f, -1.2f});
-        sprite(*ring, mv::SpriteShape::Ring, {1.0f, 0.85f, 0.5f, 1.0f});
-        animate(*ring, burst(0.5f, 10.0f, 0.7f));
+        mv::GameObject* glow = child(o, "ring", {0.0f, 0.0f, -1.2f});
+        sprite(*glow, mv::SpriteShape::Ring, {1.0f, 0.85f, 0.5f, 1.0f});
+        animate(*glow, burst(0.5f, 10.0f, 0.7f));
+        mv::GameObject* shock = child(o, "shock", {0.0f, 0.0f, -1.25f});
+        sprite(*shock, mv::SpriteShape::Ring, {1.0f, 1.0f, 1.0f, 1.0f});
+        animate(*shock, burst(1.0f, 22.0f, 0.4f));
+        mv::GameObject* flash = child(o, "flash", {0.0f, 0.0f, -1.3f});
+        sprite(*flash, mv::SpriteShape::Disc, {1.0f, 0.97f, 0.88f, 1.0f});
+        animate(*flash, burst(2.0f, 16.0f, 0.35f));
         sound(o, mv::clips::kBlast);
     });
 

@@ -53,6 +53,7 @@ enum class SpriteShape : uint8_t {
     Cross,    // an X (missed fruit marker)
     Burst,    // radial rays (explosion, power burst)
     Ring,     // expanding ring
+    Smoke,    // soft lumpy puff (a blast's smoke)
     Confetti, // scattered small squares (cheers)
     Square,   // plain quad (flashes, overlays)
     Text,     // `text` in `font`

@@ -635,19 +635,31 @@ void GlRenderer::drawSparks(const RenderFrame& frame) {
         float scale = glm::length(glm::vec3(d.model[1]));
         uint32_t h = frameCount_ * 7919u + static_cast<uint32_t>(i) * 104729u;
         float flicker = 0.75f + 0.5f * unitHash(h);
-        glm::mat4 model = glm::translate(glm::mat4(1.0f), tip);
-        model = glm::scale(model, glm::vec3(0.55f * scale * flicker));
         glm::vec4 c = fire;
+        // A warm halo round the burning end, then the spark itself.
+        glm::mat4 halo = glm::scale(glm::translate(glm::mat4(1.0f), tip),
+                                    glm::vec3(1.1f * scale * (0.9f + 0.2f * flicker)));
+        c.w = 0.35f * d.tint.w;
+        spriteQuad(SpriteMode::Atlas, atlas_.spark, halo, c, 0.0f, 1.5f);
+        glm::mat4 model = glm::translate(glm::mat4(1.0f), tip);
+        model = glm::scale(model, glm::vec3(0.6f * scale * flicker));
         c.w = d.tint.w;
         spriteQuad(SpriteMode::Atlas, atlas_.spark, model, c, unitHash(h + 1) * 6.2832f, 1.5f);
-        // A few embers thrown off the tip.
-        for (uint32_t k = 0; k < 4; ++k) {
-            float a = unitHash(h + 10 + k) * 6.2831853f;
-            float r = (0.08f + 0.22f * unitHash(h + 20 + k)) * scale;
-            glm::mat4 ember =
-                glm::translate(glm::mat4(1.0f), tip + glm::vec3(std::cos(a), std::sin(a), 0) * r);
-            ember = glm::scale(ember, glm::vec3(0.09f * scale));
-            c.w = 0.8f * d.tint.w;
+        // Sparks spraying off the tip: each lives a short cycle, flying out and falling as it
+        // shrinks, and comes back in a new direction.
+        constexpr uint32_t sparks = 8;
+        for (uint32_t k = 0; k < sparks; ++k) {
+            float cycle = static_cast<float>(frameCount_) / 14.0f + static_cast<float>(k) / sparks;
+            auto round = static_cast<uint32_t>(cycle);
+            float age = cycle - static_cast<float>(round);
+            uint32_t seed = round * 2654435761u + k * 40503u + static_cast<uint32_t>(i) * 977u;
+            float a = 0.35f + 2.45f * unitHash(seed); // mostly upwards
+            float speed = (0.35f + 0.45f * unitHash(seed + 1)) * scale;
+            glm::vec3 at = tip + glm::vec3(std::cos(a), std::sin(a), 0) * (speed * age) +
+                           glm::vec3(0.0f, -0.35f * scale * age * age, 0.0f);
+            glm::mat4 ember = glm::translate(glm::mat4(1.0f), at);
+            ember = glm::scale(ember, glm::vec3((0.16f - 0.1f * age) * scale));
+            c.w = (1.0f - age * age) * d.tint.w;
             spriteQuad(SpriteMode::Atlas, atlas_.spark, ember, c, a, 1.5f);
         }
     }
@@ -701,6 +713,9 @@ void GlRenderer::drawSprites(const RenderFrame& frame) {
                 break;
             case SpriteShape::Ring:
                 spriteQuad(SpriteMode::Atlas, atlas_.ring, s.model, s.color);
+                break;
+            case SpriteShape::Smoke:
+                spriteQuad(SpriteMode::Atlas, pick(atlas_.smoke), s.model, s.color, angle);
                 break;
             case SpriteShape::Confetti:
                 spriteQuad(SpriteMode::Confetti, pick(atlas_.confetti), s.model, s.color, angle);
