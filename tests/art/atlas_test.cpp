@@ -30,8 +30,8 @@ TEST(SpriteAtlas, EveryPictureHasItsOwnCellInsideTheTexture) {
         EXPECT_LE(a.y + a.h, 1.0f);
         for (size_t j = 0; j < i; ++j) {
             const mv::AtlasCell& b = cells[j];
-            bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y ||
-                         b.y + b.h <= a.y;
+            bool apart =
+                a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
             EXPECT_TRUE(apart) << "cells " << j << " and " << i << " overlap";
         }
     }
