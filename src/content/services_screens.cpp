@@ -50,11 +50,12 @@ class CloseOnBack final : public Component {
     }
 };
 
-// The most recent of the entries (the first of equals, so the higher score); -1 when empty.
+// The most recently reported of the entries (two games can end in the same minute, so not by
+// the date shown); -1 when empty.
 int newest(const std::vector<LeaderboardEntry>& entries) {
     int at = -1;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (at < 0 || entries[i].date > entries[static_cast<size_t>(at)].date)
+        if (at < 0 || entries[i].order > entries[static_cast<size_t>(at)].order)
             at = static_cast<int>(i);
     return at;
 }
@@ -65,11 +66,11 @@ GameObject* open(World& w, const std::string& title) {
     w.build([&] {
         root = content::canvas(w, kScreenName, 5);
         root->addComponent<CloseOnBack>();
-        content::shade(*root, "servicesShade", {0.03f, 0.02f, 0.01f, 0.78f});
+        content::shade(*root, "servicesShade", {0.03f, 0.02f, 0.01f, 0.92f});
         content::image(*root, {.name = "servicesPanel",
                                .size = {1180.0f, 720.0f},
                                .shape = UiShape::RoundRect,
-                               .color = {0.22f, 0.13f, 0.07f, 0.96f}});
+                               .color = {0.22f, 0.13f, 0.07f, 1.0f}});
         content::text(*root, {.name = "servicesTitle",
                               .pos = {0.0f, 300.0f},
                               .value = title,

@@ -16,7 +16,8 @@ namespace mv {
 
 struct LeaderboardEntry {
     int64_t score = 0;
-    std::string date; // "YYYY-MM-DD HH:MM", local time
+    std::string date;  // "YYYY-MM-DD HH:MM", local time
+    int64_t order = 0; // when it was reported, among the board's entries: larger is more recent
 };
 
 struct AchievementState {

@@ -112,10 +112,13 @@ TEST_F(Panel, ABoardTapBeforeTheServicesAreUpStartsThemAndShowsNothing) {
 TEST_F(Panel, TheBoardShowsTheBestTenWithTheNewestGameMarked) {
     SlowServices boards;
     boards.up = true;
-    for (int i = 0; i < 12; ++i) // best first; the fifth is the newest
+    // Best first; the fifth is the newest. Games end minutes apart, or (the second half) in
+    // the same minute, where only the order of reporting tells which came last.
+    for (int i = 0; i < 12; ++i)
         boards.entries.push_back(
             {1000 - 10 * i,
-             i == 4 ? "2026-12-20 18:02" : "2026-11-0" + std::to_string(i % 9 + 1) + " 10:00"});
+             i == 4 ? "2026-12-20 18:02" : "2026-11-0" + std::to_string(i % 9 + 1) + " 10:00",
+             i == 4 ? 100 : i});
     s.world().services().gameServices = &boards;
     ASSERT_TRUE(drive::tap(s, "Leaderboards"));
     std::vector<mv::GameObject*> rows = shownNamed("score");
@@ -124,6 +127,18 @@ TEST_F(Panel, TheBoardShowsTheBestTenWithTheNewestGameMarked) {
     std::vector<mv::GameObject*> mark = shownNamed("newest");
     ASSERT_EQ(mark.size(), 1u);
     EXPECT_FLOAT_EQ(mark[0]->transform().position().y, rows[4]->transform().position().y);
+
+    for (mv::LeaderboardEntry& e : boards.entries)
+        e.date = "2026-12-20 18:02";
+    s.back();
+    s.frame();
+    s.frame();
+    ASSERT_TRUE(drive::tap(s, "Leaderboards"));
+    rows = shownNamed("score");
+    mark = shownNamed("newest");
+    ASSERT_EQ(mark.size(), 1u);
+    EXPECT_FLOAT_EQ(mark[0]->transform().position().y, rows[4]->transform().position().y)
+        << "the same minute: the last reported";
     s.world().services().gameServices = &s.gameServices();
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -108,7 +109,7 @@ class LocalGameServices final : public GameServices {
           opened_(sqlite::openStore(path, kWhat, kServicesSchema, nullptr)), reader_(opened_.db),
           newer_(opened_.newer),
           // Ties go to the earlier score; rowid settles scores stamped in the same second.
-          bestQuery_(reader_, "SELECT score, time FROM scores WHERE board = ?1 "
+          bestQuery_(reader_, "SELECT score, time, rowid FROM scores WHERE board = ?1 "
                               "ORDER BY score DESC, time ASC, rowid ASC LIMIT ?2"),
           unlockedQuery_(reader_, "SELECT id, unlocked FROM achievements"),
           writer_(sqlite::openChecked(path, kWhat, kWriterBusyTimeoutMs)),
@@ -165,7 +166,10 @@ class LocalGameServices final : public GameServices {
         std::vector<LeaderboardEntry> entries;
         std::string id = leaderboardId(leaderboardName);
         if (id.empty() || count <= 0) return entries;
-        std::vector<std::pair<int64_t, int64_t>> rows; // score, time
+        struct Row {
+            int64_t score, time, order;
+        };
+        std::vector<Row> rows;
         {
             // The worker commits under this lock too, so a batch is either in the file or in
             // memory here, never in both or neither.
@@ -173,24 +177,28 @@ class LocalGameServices final : public GameServices {
             try {
                 bestQuery_.bind(1, id).bind(2, static_cast<int64_t>(count));
                 while (bestQuery_.step())
-                    rows.emplace_back(bestQuery_.integer(0), bestQuery_.integer(1));
+                    rows.push_back(
+                        {bestQuery_.integer(0), bestQuery_.integer(1), bestQuery_.integer(2)});
                 bestQuery_.reset();
             } catch (const sqlite::Failure& e) {
                 std::fprintf(stderr, "mervola: %s: cannot read leaderboard %s: %s\n", path_.c_str(),
                              id.c_str(), e.what());
             }
+            // Scores still waiting to be written are newer than every row in the file.
+            int64_t waiting = std::numeric_limits<int64_t>::max() / 2;
             forEachWaiting([&](const Write& w) {
-                if (w.kind == Write::Kind::Score && w.id == id) rows.emplace_back(w.score, w.time);
+                if (w.kind == Write::Kind::Score && w.id == id)
+                    rows.push_back({w.score, w.time, ++waiting});
             });
         }
         // Ties go to the earlier score; the file's rows come before those still waiting.
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return a.score != b.score ? a.score > b.score : a.time < b.time;
         });
         if (rows.size() > static_cast<std::size_t>(count))
             rows.resize(static_cast<std::size_t>(count));
-        for (const auto& [score, time] : rows)
-            entries.push_back({score, localDate(time)});
+        for (const Row& r : rows)
+            entries.push_back({r.score, localDate(r.time), r.order});
         return entries;
     }
 
