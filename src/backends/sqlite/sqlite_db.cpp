@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <strings.h>
 #include <system_error>
 #include <thread>
@@ -97,6 +98,19 @@ void quickCheck(const Connection& db) {
     if (!check.step()) throw Damaged("quick_check gave no answer");
     std::string first = check.text(0);
     if (first != "ok") throw Damaged("quick_check: " + first);
+}
+
+// The game writes UTF-8 files only. The header's text encoding (bytes 56-59, big-endian: 1 for
+// UTF-8) can hold another value and still pass quick_check, yet then the statements the stores
+// prepare fail. A new, empty file has no header yet.
+void checkEncoding(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[60] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return;
+    const uint32_t encoding = (uint32_t{header[56]} << 24) | (uint32_t{header[57]} << 16) |
+                              (uint32_t{header[58]} << 8) | uint32_t{header[59]};
+    if (encoding != 1 && encoding != 0)
+        throw Damaged("its header names text encoding " + std::to_string(encoding) + ", not UTF-8");
 }
 
 enum class Shape {
@@ -330,6 +344,7 @@ Opened openStore(const std::string& path, std::string_view what, const Schema& s
             try {
                 // Everything up to configure() only reads: a file found damaged is kept
                 // byte for byte as it was.
+                checkEncoding(path);
                 quickCheck(db);
                 Shape shape = checkShapes(db, schema.tables);
                 int version = shape == Shape::Empty ? -1 : userVersion(db);

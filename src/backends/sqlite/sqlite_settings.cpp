@@ -385,7 +385,13 @@ class SqliteSettings final : public SettingsStore {
 } // namespace
 
 std::unique_ptr<SettingsStore> openSqliteSettings(const std::string& path) {
-    return std::make_unique<SqliteSettings>(path);
+    try {
+        return std::make_unique<SqliteSettings>(path);
+    } catch (const sqlite::Failure& e) {
+        // Whatever else goes wrong past the checks is still a store that cannot be used: one
+        // clear line and exit 2 at start, never an abort.
+        throw StoreError("cannot use settings file " + path + ": " + e.what());
+    }
 }
 
 } // namespace mv

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -193,6 +194,16 @@ void blobTableType(const std::string& path) {
     sqlite3_close(db);
 }
 
+// A header whose text-encoding field holds no valid value (found by fuzzing): the file passes
+// quick_check, but the store's statements then fail to prepare.
+void badTextEncoding(const std::string& path) {
+    mv::openSqliteSettings(path)->setInt("best", 40);
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(56);
+    const char value[4] = {0, 0, 0x18, 0};
+    f.write(value, 4);
+}
+
 class DamagedSettings : public SqliteSettings, public testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedSettings, IsKeptAsideAndAFreshStoreWorks) {
@@ -219,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Damage{"GarbageBytes", garbageBytes}, Damage{"ForeignTables", foreignTables},
                     Damage{"WrongColumns", wrongColumns}, Damage{"PlantedTrigger", plantedTrigger},
                     Damage{"PlantedView", plantedView}, Damage{"BrokenPages", brokenPages},
-                    Damage{"BlobTableType", blobTableType}),
+                    Damage{"BlobTableType", blobTableType},
+                    Damage{"BadTextEncoding", badTextEncoding}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteSettings, EachDamagedFileGetsItsOwnName) {
