@@ -2,6 +2,7 @@
 // active, and the fan alone.
 
 #include "backends/bullet/bullet_physics.h"
+#include "bench_world.h"
 #include "blade/Controller.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
@@ -23,13 +24,7 @@ struct ClassicRig {
     long frame = 0;
 
     ClassicRig() {
-        resetProcessState();
-        mv::WorldDesc d;
-        d.physics = mv::makeBulletPhysics();
-        d.seed = 42;
-        d.registry = &content::registry();
-        world = std::make_unique<mv::World>(std::move(d));
-        world->loadSceneNow(1);
+        world = openGameWorld(1);
         input.pointer = {200, 360};
         input.held = true;
         input.pressed = true;

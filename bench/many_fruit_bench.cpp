@@ -5,6 +5,7 @@
 // lives its 3.5 s and is replaced by a new throw. bench_main prints the ratios of one run.
 
 #include "backends/bullet/bullet_physics.h"
+#include "bench_world.h"
 #include "blade/Controller.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
@@ -36,13 +37,7 @@ struct ManyFruitRig {
     bool blade;
 
     explicit ManyFruitRig(bool bladeOn) : blade(bladeOn) {
-        resetProcessState();
-        mv::WorldDesc d;
-        d.physics = mv::makeBulletPhysics();
-        d.seed = 42;
-        d.registry = &content::registry();
-        world = std::make_unique<mv::World>(std::move(d));
-        world->loadSceneNow(1);
+        world = openGameWorld(1);
         for (int i = 0; i < 6 * 60 + 2; ++i) // past the start of the game
             step();
         for (const char* name : {names::kFruitSpawner, names::kBombSpawnerClone})

@@ -3,6 +3,7 @@
 // BM_ClassicFrame, whose budget it shares.
 
 #include "backends/bullet/bullet_physics.h"
+#include "bench_world.h"
 #include "blade/timeController.h"
 #include "content/content.h"
 #include "content/fruit_kinds.h"
@@ -25,13 +26,7 @@ struct FrenzyRig {
     long frame = 0;
 
     FrenzyRig() {
-        resetProcessState();
-        mv::WorldDesc d;
-        d.physics = mv::makeBulletPhysics();
-        d.seed = 42;
-        d.registry = &content::registry();
-        world = std::make_unique<mv::World>(std::move(d));
-        world->loadSceneNow(2);
+        world = openGameWorld(2);
         input.pointer = {200, 360};
         input.held = true;
         input.pressed = true;
