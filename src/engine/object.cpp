@@ -11,7 +11,7 @@ namespace mv {
 
 void Transform::touched() {
     markDirty();
-    owner_.world().markPhysicsDirty();
+    owner_.world().transformMoved(&owner_);
 }
 
 void Transform::markDirty() {

@@ -102,6 +102,7 @@ class GameObject final : public Handle {
     bool persistent_ = false; // survives scene loads
     bool removed_ = false;
     bool pendingDestroy_ = false;
+    bool moved_ = false;     // in the World's list of objects moved since the bodies were synced
     double destroyAt_ = 0.0; // scaled game time, valid when pendingDestroy_
     uint64_t serial_ = 0;    // creation order
     Component* attach(std::unique_ptr<Component> c);
@@ -116,7 +117,8 @@ class Component : public Handle {
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onStart() {}
-    virtual void onUpdate() {}
+    // A component that keeps this one is never walked again: most have nothing to do each frame.
+    virtual void onUpdate() { skipsUpdate_ = true; }
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
@@ -155,8 +157,9 @@ class Component : public Handle {
     friend class GameObject;
     GameObject* object_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false; // onCreate has run
-    bool started_ = false; // onStart has run
+    bool created_ = false;     // onCreate has run
+    bool started_ = false;     // onStart has run
+    bool skipsUpdate_ = false; // has no per-frame work (see onUpdate)
     uint64_t wokenFrame_ = 0;
     // Its routines, linked through their records in the World's pool.
     uint32_t routinesHead_ = 0xffffffffu;

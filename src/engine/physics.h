@@ -5,6 +5,7 @@
 #include "engine/object.h"
 #include "engine/physics_backend.h"
 
+#include <cstdint>
 #include <glm/glm.hpp>
 
 namespace mv {
@@ -35,6 +36,7 @@ class Collider : public Component {
     glm::vec3 pushedPosition_{0.0f};
     glm::quat pushedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     int pushedLayer_ = 0;
+    size_t registryIndex_ = SIZE_MAX; // in the World's list of colliders
     // Components stay on their object until it goes, so once found the body is kept.
     mutable RigidBody* rigidBody_ = nullptr;
     void applyEnabled();

@@ -241,6 +241,8 @@ void World::destroy(GameObject* obj, double delay) {
     if (!obj->pendingDestroy_ || due < obj->destroyAt_) {
         obj->pendingDestroy_ = true;
         obj->destroyAt_ = due;
+        removals_.push_back({due, Ref<GameObject>(obj)});
+        std::push_heap(removals_.begin(), removals_.end(), laterRemoval);
     }
 }
 
@@ -351,13 +353,28 @@ void World::removeObject(GameObject* obj) {
     }
     obj->removed_ = true;
     anyRemoved_ = true;
+    ++removedSinceCompact_;
     obj->transform().setParent(nullptr);
     releaseHandle(obj);
+}
+
+// Removed objects are skipped by every walk, so the lists are swept only once they hold more
+// than a quarter removed entries (or when a scene goes): a frame that removes a few objects
+// does not pay for all the others.
+void World::compactSome() {
+    if (removedSinceCompact_ * 4 > objects_.size()) compact();
 }
 
 void World::compact() {
     if (!anyRemoved_) return;
     anyRemoved_ = false;
+    removedSinceCompact_ = 0;
+    // The moved list may name objects about to go: the next ray syncs every body instead.
+    if (!moved_.empty()) {
+        clearMoved();
+        physicsDirty_ = false;
+        fullSyncDue_ = true;
+    }
     std::erase_if(unstarted_, [](Component* c) { return c->object_->removed_; });
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](Component* c) { return c->object_->removed_; }),
@@ -518,13 +535,22 @@ void World::phaseStart() {
 }
 
 void World::phaseUpdate() {
+    // The list is thinned as it is walked: a component of a removed object, or one whose class
+    // has no per-frame work (it ran the empty hook once), leaves it. Those added by an update
+    // are behind the walked part and keep their order.
     walking_ = true;
-    size_t n = components_.size();
+    const size_t n = components_.size();
+    size_t keep = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (!c->started_ || c->object_->removed_ || !c->isActiveAndEnabled()) continue;
+        if (c->object_->removed_ || c->skipsUpdate_) continue;
+        components_[keep++] = c;
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
         c->onUpdate();
+        if (c->skipsUpdate_) --keep;
     }
+    components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(keep),
+                      components_.begin() + static_cast<std::ptrdiff_t>(n));
     walking_ = false;
 }
 
@@ -697,14 +723,29 @@ void World::phaseTimers() {
     }
 }
 
+// Removal requests in a min-heap by due time; an entry whose object went another way, or was
+// asked again for an earlier time, is dropped when it comes up.
+bool World::laterRemoval(const RemovalKey& a, const RemovalKey& b) {
+    return a.due > b.due;
+}
+
 void World::phaseEndOfFrame() {
-    // Removal can request more removals (onDestroy); repeat until nothing more is due.
+    // Removal can request more removals (onDestroy); repeat until nothing more is due. Each pass
+    // removes its objects in creation order.
     for (int pass = 0; pass < 8; ++pass) {
         dueRemovals_.clear();
-        for (auto& o : objects_)
-            if (!o->removed_ && o->pendingDestroy_ && o->destroyAt_ <= time_ + kEps)
-                dueRemovals_.push_back(o.get());
+        while (!removals_.empty() && removals_.front().due <= time_ + kEps) {
+            std::pop_heap(removals_.begin(), removals_.end(), laterRemoval);
+            RemovalKey key = removals_.back();
+            removals_.pop_back();
+            GameObject* o = key.object.get();
+            if (!o || o->removed_ || !o->pendingDestroy_ || o->destroyAt_ != key.due) continue;
+            o->destroyAt_ = -1.0; // taken: a second entry for the same time is dropped
+            dueRemovals_.push_back(o);
+        }
         if (dueRemovals_.empty()) break;
+        std::sort(dueRemovals_.begin(), dueRemovals_.end(),
+                  [](const GameObject* x, const GameObject* y) { return x->serial_ < y->serial_; });
         for (GameObject* o : dueRemovals_)
             removeObject(o);
     }
@@ -716,7 +757,7 @@ void World::phaseEndOfFrame() {
         loadSceneNow(index);
     }
     startQueuedSounds();
-    compact();
+    compactSome();
 }
 
 // ---- Routines ---------------------------------------------------------------------------
@@ -813,12 +854,22 @@ void World::stopRoutinesOf(Component* owner) {
 
 // ---- Physics and camera -----------------------------------------------------------------
 
+// Colliders keep their order (it is the order their poses reach the physics); a removed one
+// leaves a gap that the next sweep closes.
 void World::registerCollider(Collider* c) {
+    c->registryIndex_ = colliders_.size();
     colliders_.push_back(c);
 }
 
 void World::unregisterCollider(Collider* c) {
-    std::erase(colliders_, c);
+    if (c->registryIndex_ >= colliders_.size() || colliders_[c->registryIndex_] != c) return;
+    colliders_[c->registryIndex_] = nullptr;
+    c->registryIndex_ = SIZE_MAX;
+    if (++colliderGaps_ * 4 <= colliders_.size()) return;
+    std::erase(colliders_, nullptr);
+    for (size_t i = 0; i < colliders_.size(); ++i)
+        colliders_[i]->registryIndex_ = i;
+    colliderGaps_ = 0;
 }
 
 void World::registerTrail(TrailRenderer* t) {
@@ -829,28 +880,60 @@ void World::unregisterTrail(TrailRenderer* t) {
     std::erase(trails_, t);
 }
 
-void World::syncBodiesToPhysics() {
-    for (Collider* c : colliders_) {
-        if (!c->body_) continue;
-        if (c->gameObject().layer != c->pushedLayer_) {
-            physics_->setLayer(c->body_, c->gameObject().layer);
-            c->pushedLayer_ = c->gameObject().layer;
-        }
-        const Transform& tf = c->transform();
-        glm::vec3 p = tf.position();
-        glm::quat q = tf.rotation();
-        if (p != c->pushedPosition_ || q != c->pushedRotation_) {
-            physics_->setPose(c->body_, p, q);
-            c->pushedPosition_ = p;
-            c->pushedRotation_ = q;
-        }
+// A collider's layer and pose as the game last set them, handed to the physics if changed.
+void World::pushBody(Collider* c) {
+    if (!c->body_) return;
+    if (c->gameObject().layer != c->pushedLayer_) {
+        physics_->setLayer(c->body_, c->gameObject().layer);
+        c->pushedLayer_ = c->gameObject().layer;
     }
+    const Transform& tf = c->transform();
+    glm::vec3 p = tf.position();
+    glm::quat q = tf.rotation();
+    if (p != c->pushedPosition_ || q != c->pushedRotation_) {
+        physics_->setPose(c->body_, p, q);
+        c->pushedPosition_ = p;
+        c->pushedRotation_ = q;
+    }
+}
+
+void World::clearMoved() {
+    for (GameObject* o : moved_)
+        o->moved_ = false;
+    moved_.clear();
+}
+
+// Before each physics step: every collider.
+void World::syncBodiesToPhysics() {
+    for (Collider* c : colliders_)
+        if (c) pushBody(c);
+    clearMoved();
+    physicsDirty_ = false;
+    fullSyncDue_ = false;
+}
+
+void World::pushBodiesBelow(GameObject* obj) {
+    for (const auto& comp : obj->components_)
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) pushBody(c);
+    for (GameObject* child : obj->transform_.children_)
+        pushBodiesBelow(child);
+}
+
+// Before a ray between steps: only the colliders at or below an object that moved since the
+// last sync, so that a frame with many rays and hits does not walk every body for each.
+void World::syncMovedBodies() {
+    for (size_t i = 0; i < moved_.size(); ++i) {
+        GameObject* o = moved_[i];
+        o->moved_ = false;
+        if (!o->removed_) pushBodiesBelow(o);
+    }
+    moved_.clear();
     physicsDirty_ = false;
 }
 
 void World::syncBodiesFromPhysics() {
     for (Collider* c : colliders_) {
-        if (!c->body_ || !c->on_) continue;
+        if (!c || !c->body_ || !c->on_) continue;
         RigidBody* rb = c->rigidBody();
         if (!rb || rb->isKinematic() || !c->gameObject().activeInHierarchy()) continue;
         glm::vec3 p;
@@ -866,7 +949,12 @@ void World::syncBodiesFromPhysics() {
 
 std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec3& direction,
                                          float maxDistance, uint32_t layerMask) {
-    if (physicsDirty_) syncBodiesToPhysics();
+    if (fullSyncDue_) {
+        syncBodiesToPhysics();
+        fullSyncDue_ = false;
+    } else if (physicsDirty_) {
+        syncMovedBodies();
+    }
     std::optional<RayHit> hit = physics_->rayCast(origin, direction, maxDistance, layerMask);
     if (!hit) return std::nullopt;
     return RaycastHit{hit->point, hit->normal, hit->distance, static_cast<Collider*>(hit->user)};

@@ -230,7 +230,12 @@ class World {
     void unregisterTrail(TrailRenderer* t);
     void registerCollider(Collider* c);
     void unregisterCollider(Collider* c);
-    void markPhysicsDirty() { physicsDirty_ = true; }
+    void transformMoved(GameObject* obj) {
+        physicsDirty_ = true;
+        if (obj->moved_) return;
+        obj->moved_ = true;
+        moved_.push_back(obj);
+    }
     // Hands out and frees Ref slots.
     void registerHandle(Handle* h);
     void releaseHandle(Handle* h);
@@ -332,15 +337,25 @@ class World {
     std::vector<TimerKey> dueTimers_;                 // scratch of the timer phase
     std::vector<TriggerEnter> triggerEvents_;         // scratch of the physics phase
     std::vector<GameObject*> dueRemovals_;            // scratch of the end of the frame
+    struct RemovalKey {
+        double due;
+        Ref<GameObject> object;
+    };
+    static bool laterRemoval(const RemovalKey& a, const RemovalKey& b);
+    std::vector<RemovalKey> removals_; // min-heap by due time
+    size_t removedSinceCompact_ = 0;
 
     // Scenes.
     int activeScene_ = -1;
     std::optional<int> pendingScene_;
 
     // Physics.
-    std::vector<Collider*> colliders_;
+    std::vector<Collider*> colliders_; // creation order; null where one was removed
+    size_t colliderGaps_ = 0;
     std::vector<TrailRenderer*> trails_;
     bool physicsDirty_ = true;
+    bool fullSyncDue_ = false;
+    std::vector<GameObject*> moved_; // since the last sync; emptied by every sweep of the lists
     Ref<Camera> mainCamera_;
     Ref<GameObject> uiFocus_;
     std::vector<Ref<AudioSource>> soundStarts_;
@@ -361,6 +376,10 @@ class World {
     void phaseTimers();
     void phaseEndOfFrame();
     void syncBodiesToPhysics();
+    void syncMovedBodies();
+    void pushBody(Collider* c);
+    void pushBodiesBelow(GameObject* obj);
+    void clearMoved();
     void syncBodiesFromPhysics();
     void wakeHierarchy(GameObject* obj);
     void enableHierarchy(GameObject* obj);  // after activation
@@ -369,6 +388,7 @@ class World {
     void resumeRoutine(uint64_t id);
     void runBuild(const std::function<void()>& build);
     void compact();
+    void compactSome();
     GameObject* newObject(std::string name);
 };
 

@@ -208,9 +208,10 @@ void cutmanager::onUpdate() {
     if (w.services().keepAwake) w.services().keepAwake();
     const bool menu = w.activeScene() == 0;
 
-    classic = w.find("classicMoving");
-    time = w.find("arcadeMoving");
-    relax = w.find("relaxMoving");
+    // The mode fruit live in the menu only; a play scene holds many objects to look through.
+    classic = menu ? w.find("classicMoving") : nullptr;
+    time = menu ? w.find("arcadeMoving") : nullptr;
+    relax = menu ? w.find("relaxMoving") : nullptr;
     if (menu && w.input().backReleased) backBtn();
     if (menu && w.input().pressed && Hand && !Hand->activeSelf()) {
         Hand->setActive(true);

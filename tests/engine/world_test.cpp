@@ -128,6 +128,30 @@ TEST_F(WorldTest, DestroyHappensAtTheEndOfTheFrameAndTheEarliestRequestWins) {
     EXPECT_EQ(gLog.back(), "now.destroy");
 }
 
+TEST_F(WorldTest, ObjectsFallingDueInOneFrameGoInCreationOrder) {
+    std::vector<GameObject*> o;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        o.push_back(world->createObject(name));
+        o.back()->addComponent<Recorder>();
+    }
+    frames(1);
+    // Asked in another order and with other delays, all due by the same end of frame.
+    world->destroy(o[3], 0.01);
+    world->destroy(o[1]);
+    world->destroy(o[2], 5.0);
+    world->destroy(o[2], 0.005); // an earlier request replaces the later one
+    world->destroy(o[0], 0.012);
+    gLog.clear();
+    frames(1);
+    std::vector<std::string> destroyed;
+    for (const std::string& line : gLog)
+        if (line.ends_with(".destroy")) destroyed.push_back(line);
+    EXPECT_EQ(destroyed,
+              (std::vector<std::string>{"a.destroy", "b.destroy", "c.destroy", "d.destroy"}));
+    frames(400); // the stale 5 s request finds nothing
+    EXPECT_EQ(world->objectCount(), 0u);
+}
+
 TEST_F(WorldTest, DelayedDestroyWaitsWhileTimeIsStopped) {
     GameObject* o = world->createObject("o");
     mv::Ref<GameObject> ref(o);
@@ -336,6 +360,49 @@ TEST_F(PhysicsTest, KinematicBodiesHoldAndSwitchedOffCollidersAreInvisible) {
     rb->setKinematic(false);
     frames(2);
     EXPECT_LT(rb->velocity().y, 0.0f) << "simulated again";
+}
+
+TEST_F(PhysicsTest, RaysBetweenStepsSeeWhatTheGameMovedOrChangedSinceTheLastStep) {
+    // A parent with a collider below it, and many bodies that come and go around it.
+    GameObject* parent = nullptr;
+    GameObject* child = nullptr;
+    world->build([&] {
+        parent = world->createObject("parent");
+        child = world->createObject("child");
+        child->layer = 10;
+        child->transform().setParent(parent);
+        child->transform().setLocalPosition({0, 0, 20});
+        child->addComponent<mv::SphereCollider>()->radius = 0.5f;
+    });
+    auto hitsAt = [&](float x, uint32_t mask = 1u << 10) {
+        auto hit = world->raycast({x, 0, -10}, {0, 0, 1}, 100.0f, mask);
+        return hit && &hit->collider->gameObject() == child;
+    };
+    EXPECT_TRUE(hitsAt(0));
+    for (int round = 0; round < 3; ++round) {
+        // No physics step in between: only the game's own moves.
+        const auto x = static_cast<float>(round + 1) * 3.0f;
+        parent->transform().setPosition({x, 0, 0});
+        EXPECT_TRUE(hitsAt(x)) << "round " << round;
+        EXPECT_FALSE(hitsAt(x - 3.0f));
+        // Bodies removed in bulk (their list is swept) leave the others where they are.
+        for (int i = 0; i < 40; ++i)
+            world->destroy(body("filler", {-20.0f - static_cast<float>(i), 0, 0}));
+        frames(1);
+        EXPECT_TRUE(hitsAt(x));
+    }
+    // A layer switched together with a move.
+    child->layer = 3;
+    parent->transform().setPosition({0, 0, 0});
+    EXPECT_FALSE(hitsAt(0));
+    EXPECT_TRUE(hitsAt(0, 1u << 3));
+    // A move made just before the end of a frame that sweeps the lists is still seen.
+    parent->transform().setPosition({5, 0, 0});
+    for (int i = 0; i < 40; ++i)
+        world->destroy(body("filler", {-20.0f - static_cast<float>(i), 0, 0}));
+    world->setTimeScale(0.0f); // and no step after it
+    frames(1);
+    EXPECT_TRUE(hitsAt(5, 1u << 3));
 }
 
 TEST_F(PhysicsTest, TriggersReportEachEnteringBodyOnce) {
