@@ -2,7 +2,9 @@
 // Classic scene (BM_ManyFruit, blade off and sweeping) beside a stock Bullet world thrown the
 // same way (BM_BareBullet). The launchers are off; the rig throws fruit as they do, over the
 // same ranges (x in [-6.5, 6.5] at y = -6, z in [10, 30]), and keeps N in the air: each fruit
-// lives its 3.5 s and is replaced by a new throw. bench_main prints the ratios of one run.
+// lives its 3.5 s and is replaced by a new throw. With the blade on, the bare world casts the
+// same fan of rays and cuts what they meet into two pieces, as the game does: the work Bullet
+// itself would do for the blade. bench_main prints the ratios of one run.
 
 #include "backends/bullet/bullet_physics.h"
 #include "bench_world.h"
@@ -16,6 +18,8 @@
 #include "state/names.h"
 #include "state/statics.h"
 
+#include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
@@ -137,7 +141,7 @@ struct BareBullet {
     std::mt19937 random{7};
     double now = 0.0;
 
-    static constexpr int kFruitGroup = 1, kTriggerGroup = 2;
+    static constexpr int kFruitGroup = 1, kTriggerGroup = 2, kPieceGroup = 4;
 
     BareBullet() {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -150,6 +154,8 @@ struct BareBullet {
     ~BareBullet() {
         for (Fruit& f : fruit)
             world.removeRigidBody(f.body.get());
+        for (Fruit& p : pieces)
+            world.removeRigidBody(p.body.get());
         world.removeCollisionObject(&miss);
     }
 
@@ -178,36 +184,105 @@ struct BareBullet {
             world.removeRigidBody(f.body.get());
             return true;
         });
+        std::erase_if(pieces, [&](Fruit& p) {
+            if (now - p.bornAt < kPieceLifetime) return false;
+            world.removeRigidBody(p.body.get());
+            return true;
+        });
         while (fruit.size() < n)
             throwOne();
     }
 
     void step() {
         now += kFrame;
+        ++frame;
         world.stepSimulation(static_cast<btScalar>(kFrame));
+        if (blade) sweep();
+    }
+
+    // The blade, with what Bullet itself would do for it: the pointer moves as in the game rig,
+    // and each frame 80 rays go along the +z axis of the orthographic camera through the last
+    // nine pointer places (ten rays a segment); the nearest sphere a ray meets is cut: removed,
+    // and two half-size pieces are thrown in its place for their 2.5 s.
+    bool blade = false;
+    long frame = 0, cuts = 0, rays = 0;
+    std::vector<Fruit> pieces;
+    btSphereShape pieceShape{0.4f};
+    std::array<btVector3, 9> trail{};
+    static constexpr float kPieceLifetime = 2.5f;
+
+    btVector3 pointerInWorld(long f) const {
+        const float x = 640.0f + 500.0f * std::sin(static_cast<float>(f) * 0.15f);
+        const float y = 360.0f + 200.0f * std::cos(static_cast<float>(f) * 0.11f);
+        const float halfHeight = 5.0f, halfWidth = 5.0f * 1280.0f / 720.0f;
+        return {(x / 1280.0f * 2.0f - 1.0f) * halfWidth, (1.0f - y / 720.0f * 2.0f) * halfHeight,
+                -10.0f};
+    }
+
+    void sweep() {
+        for (size_t k = 0; k + 1 < trail.size(); ++k)
+            trail[k] = trail[k + 1];
+        trail.back() = pointerInWorld(frame);
+        if (frame < static_cast<long>(trail.size())) return;
+        for (size_t s = 0; s + 1 < trail.size(); ++s)
+            for (int i = 0; i < 10; ++i) {
+                const btVector3 from = trail[s].lerp(trail[s + 1], static_cast<float>(i) / 10.0f);
+                const btVector3 to = from + btVector3(0, 0, 100);
+                btCollisionWorld::ClosestRayResultCallback hit(from, to);
+                hit.m_collisionFilterGroup = kTriggerGroup; // sees the fruit, not the volume
+                hit.m_collisionFilterMask = kFruitGroup;
+                world.rayTest(from, to, hit);
+                ++rays;
+                if (hit.hasHit()) cut(hit.m_collisionObject);
+            }
+    }
+
+    void cut(const btCollisionObject* hitObject) {
+        auto it = std::find_if(fruit.begin(), fruit.end(),
+                               [&](const Fruit& f) { return f.body.get() == hitObject; });
+        if (it == fruit.end()) return;
+        const btVector3 at = it->body->getWorldTransform().getOrigin();
+        const btVector3 v = it->body->getLinearVelocity();
+        world.removeRigidBody(it->body.get());
+        fruit.erase(it);
+        ++cuts;
+        for (float side : {-1.0f, 1.0f}) {
+            btVector3 inertia;
+            pieceShape.calculateLocalInertia(1.0f, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &pieceShape, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), at + btVector3(0.06f * side, 0, 0)));
+            body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            body->setLinearVelocity(v + btVector3(side, 0, 0));
+            world.addRigidBody(body.get(), kPieceGroup, kTriggerGroup); // the rays miss pieces
+            pieces.push_back({std::move(body), now});
+        }
     }
 };
 
 void BM_BareBullet(benchmark::State& state) {
     const auto n = static_cast<size_t>(state.range(0));
     BareBullet bare;
+    bare.blade = state.range(1) != 0;
     const int warm = static_cast<int>(kLifetime * 60.0f);
     for (int i = 0; i < warm; ++i) {
         bare.topUp(n * static_cast<size_t>(i + 1) / static_cast<size_t>(warm));
         bare.step();
     }
+    const long cutsBefore = bare.cuts, raysBefore = bare.rays;
     for (auto _ : state) {
         bare.topUp(n);
         bare.step();
     }
+    const auto frames = static_cast<double>(state.iterations());
     state.counters["fruit"] = static_cast<double>(n);
+    state.counters["rays/frame"] = static_cast<double>(bare.rays - raysBefore) / frames;
+    state.counters["cuts/frame"] = static_cast<double>(bare.cuts - cutsBefore) / frames;
 }
 BENCHMARK(BM_BareBullet)
-    ->ArgName("n")
-    ->Arg(30)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
+    ->ArgNames({"n", "blade"})
+    ->ArgsProduct({{30, 100, 300, 1000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -932,6 +932,7 @@ void World::syncMovedBodies() {
 }
 
 void World::syncBodiesFromPhysics() {
+    const size_t movedBefore = moved_.size();
     for (Collider* c : colliders_) {
         if (!c || !c->body_ || !c->on_) continue;
         RigidBody* rb = c->rigidBody();
@@ -945,6 +946,16 @@ void World::syncBodiesFromPhysics() {
         c->pushedPosition_ = tf.position();
         c->pushedRotation_ = tf.rotation();
     }
+    // A body put where the physics has it is in sync already; only what hangs below it moved.
+    size_t keep = movedBefore;
+    for (size_t i = movedBefore; i < moved_.size(); ++i) {
+        GameObject* o = moved_[i];
+        if (o->transform_.children_.empty())
+            o->moved_ = false;
+        else
+            moved_[keep++] = o;
+    }
+    moved_.resize(keep);
 }
 
 std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec3& direction,
