@@ -146,6 +146,10 @@ class Component : public Handle {
     bool isScheduled(std::string_view name) const;
 
   protected:
+    // Nothing to do in the frames ahead until the component itself says otherwise: the frame's
+    // walk passes over it without calling onUpdate.
+    void setIdle(bool idle) { idle_ = idle; }
+
     template <class C> void method(std::string name, void (C::*fn)()) {
         C* self = static_cast<C*>(this);
         methods_.push_back(
@@ -160,6 +164,7 @@ class Component : public Handle {
     bool created_ = false;     // onCreate has run
     bool started_ = false;     // onStart has run
     bool skipsUpdate_ = false; // has no per-frame work (see onUpdate)
+    bool idle_ = false;        // has none for now (see setIdle)
     uint64_t wokenFrame_ = 0;
     // Its routines, linked through their records in the World's pool.
     uint32_t routinesHead_ = 0xffffffffu;

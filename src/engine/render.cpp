@@ -68,6 +68,7 @@ void Animator::setTrigger(std::string_view name) {
     if (it == triggers.end()) return;
     playing_ = &it->second;
     elapsed_ = 0.0f;
+    setIdle(false);
     if (playing_->apply) playing_->apply(gameObject(), 0.0f);
 }
 
@@ -79,6 +80,7 @@ int Animator::triggerCount(std::string_view name) const {
 void Animator::onEnable() {
     playing_ = whileEnabled ? &*whileEnabled : nullptr;
     elapsed_ = 0.0f;
+    setIdle(playing_ == nullptr);
     if (playing_ && playing_->apply) playing_->apply(gameObject(), 0.0f);
 }
 
@@ -92,6 +94,7 @@ void Animator::onUpdate() {
     if (!tw->loop && t >= 1.0f) {
         t = 1.0f;
         playing_ = nullptr;
+        setIdle(true); // until a trigger or the next enable
     }
     if (tw->apply) tw->apply(gameObject(), t);
 }

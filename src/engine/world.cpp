@@ -545,7 +545,7 @@ void World::phaseUpdate() {
         Component* c = components_[i];
         if (c->object_->removed_ || c->skipsUpdate_) continue;
         components_[keep++] = c;
-        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        if (c->idle_ || !c->started_ || !c->isActiveAndEnabled()) continue;
         c->onUpdate();
         if (c->skipsUpdate_) --keep;
     }

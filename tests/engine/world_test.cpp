@@ -4,6 +4,7 @@
 #include "backends/bullet/bullet_physics.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/world.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,36 @@ TEST_F(WorldTest, ObjectsFallingDueInOneFrameGoInCreationOrder) {
               (std::vector<std::string>{"a.destroy", "b.destroy", "c.destroy", "d.destroy"}));
     frames(400); // the stale 5 s request finds nothing
     EXPECT_EQ(world->objectCount(), 0u);
+}
+
+TEST_F(WorldTest, AnAnimatorThatFinishedPlaysAgainOnEachTriggerAndEachEnable) {
+    GameObject* o = world->createObject("o");
+    std::vector<float> seen;
+    auto* anim = o->addComponent<mv::Animator>();
+    auto record = [&](GameObject&, float t) { seen.push_back(t); };
+    anim->whileEnabled = mv::Tween{0.05f, false, record};
+    anim->triggers["pop"] = mv::Tween{0.05f, false, record};
+    o->setActive(false);
+    o->setActive(true); // plays whileEnabled from its start
+    frames(10);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1.0f);
+    for (int round = 0; round < 2; ++round) {
+        seen.clear();
+        frames(5);
+        EXPECT_TRUE(seen.empty()) << "finished: nothing more until woken";
+        if (round == 0)
+            anim->setTrigger("pop");
+        else {
+            o->setActive(false);
+            o->setActive(true);
+        }
+        frames(10);
+        ASSERT_GE(seen.size(), 3u) << "round " << round;
+        EXPECT_EQ(seen.front(), 0.0f);
+        EXPECT_GT(seen[1], 0.0f);
+        EXPECT_EQ(seen.back(), 1.0f);
+    }
 }
 
 TEST_F(WorldTest, DelayedDestroyWaitsWhileTimeIsStopped) {
