@@ -132,6 +132,7 @@ void BladeController::Control() {
             for (size_t s = 0; s + 1 < screen.size(); ++s) {
                 const glm::vec3 a = screen[s];
                 const glm::vec3 b = screen[s + 1];
+                const bool empty = segmentFindsNothing(*cam, a, b);
                 for (int i = 0; i < raycastCount; ++i) {
                     float t = static_cast<float>(i) / static_cast<float>(raycastCount);
                     glm::vec3 p = a + t * (b - a);
@@ -139,6 +140,10 @@ void BladeController::Control() {
                     if (havePrevious && previousMissed && p == previous) continue;
                     havePrevious = true;
                     previous = p;
+                    if (empty) {
+                        previousMissed = true;
+                        continue;
+                    }
                     mv::Camera::Ray ray = cam->screenPointToRay(p.x, p.y);
                     auto hit = w.raycast(ray.origin, ray.direction, kRayLength, kCuttableMask);
                     previousMissed = !hit;
@@ -160,6 +165,24 @@ void BladeController::Control() {
         lineTimer = 0.01f;
     }
     if (fire_up && started) started = false;
+}
+
+// The rays of one segment of the fan are parallel (the camera is orthographic) and start on the
+// line between its ends, so together they stay inside the box around its two end rays. When no
+// cuttable collider reaches into that box, none of them can hit: they are counted, not cast.
+// Nothing the segment's own rays do can change that, since a ray that hits nothing does nothing.
+bool BladeController::segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a,
+                                          const glm::vec3& b) {
+    const mv::Camera::Ray ra = cam.screenPointToRay(a.x, a.y);
+    const mv::Camera::Ray rb = cam.screenPointToRay(b.x, b.y);
+    if (ra.direction != rb.direction) return false;
+    const glm::vec3 d = ra.direction * kRayLength;
+    glm::vec3 lo = glm::min(glm::min(ra.origin, rb.origin), glm::min(ra.origin + d, rb.origin + d));
+    glm::vec3 hi = glm::max(glm::max(ra.origin, rb.origin), glm::max(ra.origin + d, rb.origin + d));
+    constexpr float kPad = 0.01f; // the rays between the ends are rounded on their own
+    lo -= glm::vec3(kPad);
+    hi += glm::vec3(kPad);
+    return !world().anyColliderInBox(lo, hi, kCuttableMask);
 }
 
 void BladeController::AddTrailPosition() {

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 
+namespace mv {
+class Camera;
+}
+
 class BladeController : public mv::Component {
   public:
     int raycastCount = 10;                      // rays per trail segment
@@ -56,4 +60,5 @@ class BladeController : public mv::Component {
 
   private:
     glm::vec3 toWorld(const glm::vec3& screen) const;
+    bool segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a, const glm::vec3& b);
 };

@@ -88,6 +88,13 @@ class PhysicsBackend {
     virtual std::optional<RayHit> rayCast(const glm::vec3& origin, const glm::vec3& direction,
                                           float maxDistance, uint32_t layerMask) const = 0;
 
+    // False when no body on a layer in layerMask has its box overlapping [lo, hi]: then no ray
+    // that stays inside that box can hit anything. A backend that cannot tell answers true.
+    virtual bool anyInBox(const glm::vec3& /*lo*/, const glm::vec3& /*hi*/,
+                          uint32_t /*layerMask*/) const {
+        return true;
+    }
+
     // Moves a body to another layer (0..31) for later ray casts.
     virtual void setLayer(BodyId id, int layer) = 0;
 

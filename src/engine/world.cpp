@@ -117,6 +117,8 @@ World::World(WorldDesc desc)
     freeTimers_.reserve(2048);
     scaledTimers_.reserve(2048);
     realTimers_.reserve(2048);
+    scaledLane_.keys.reserve(2048);
+    realLane_.keys.reserve(2048);
     frameTimers_.reserve(256);
     pendingTimers_.reserve(1024);
     dueTimers_.reserve(1024);
@@ -585,8 +587,16 @@ void World::queueTimer(uint32_t slot) {
         frameTimers_.push_back(slot);
         return;
     }
+    const TimerKey key{t.due, t.seq, slot};
+    // Most waits join after every other one of their clock (a routine a frame waiting the same
+    // time, say): those go to the back of a queue in due order; the rest into the heap.
+    TimerLane& lane = t.clock == WaitClock::Real ? realLane_ : scaledLane_;
+    if (lane.head == lane.keys.size() || laterTimer(key, lane.keys.back())) {
+        lane.keys.push_back(key);
+        return;
+    }
     auto& heap = t.clock == WaitClock::Real ? realTimers_ : scaledTimers_;
-    heap.push_back({t.due, t.seq, slot});
+    heap.push_back(key);
     std::push_heap(heap.begin(), heap.end(), laterTimer);
 }
 
@@ -673,15 +683,25 @@ void World::phaseTimers() {
     for (uint32_t slot : frameTimers_)
         dueTimers_.push_back({timers_[slot].due, timers_[slot].seq, slot});
     frameTimers_.clear();
-    auto takeDue = [&](std::vector<TimerKey>& heap, double now) {
+    auto takeDue = [&](std::vector<TimerKey>& heap, TimerLane& lane, double now) {
         while (!heap.empty() && heap.front().due <= now + kEps) {
             std::pop_heap(heap.begin(), heap.end(), laterTimer);
             dueTimers_.push_back(heap.back());
             heap.pop_back();
         }
+        while (lane.head < lane.keys.size() && lane.keys[lane.head].due <= now + kEps)
+            dueTimers_.push_back(lane.keys[lane.head++]);
+        if (lane.head == lane.keys.size()) {
+            lane.keys.clear();
+            lane.head = 0;
+        } else if (lane.head > 256 && lane.head * 2 > lane.keys.size()) {
+            lane.keys.erase(lane.keys.begin(),
+                            lane.keys.begin() + static_cast<std::ptrdiff_t>(lane.head));
+            lane.head = 0;
+        }
     };
-    takeDue(scaledTimers_, time_);
-    takeDue(realTimers_, realtime_);
+    takeDue(scaledTimers_, scaledLane_, time_);
+    takeDue(realTimers_, realLane_, realtime_);
     // One order across the clocks.
     std::sort(dueTimers_.begin(), dueTimers_.end(),
               [](const TimerKey& x, const TimerKey& y) { return laterTimer(y, x); });
@@ -958,14 +978,24 @@ void World::syncBodiesFromPhysics() {
     moved_.resize(keep);
 }
 
-std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec3& direction,
-                                         float maxDistance, uint32_t layerMask) {
+// Rays and box queries between steps see the bodies where the game last put them.
+void World::syncForQuery() {
     if (fullSyncDue_) {
         syncBodiesToPhysics();
         fullSyncDue_ = false;
     } else if (physicsDirty_) {
         syncMovedBodies();
     }
+}
+
+bool World::anyColliderInBox(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerMask) {
+    syncForQuery();
+    return physics_->anyInBox(lo, hi, layerMask);
+}
+
+std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                         float maxDistance, uint32_t layerMask) {
+    syncForQuery();
     std::optional<RayHit> hit = physics_->rayCast(origin, direction, maxDistance, layerMask);
     if (!hit) return std::nullopt;
     return RaycastHit{hit->point, hit->normal, hit->distance, static_cast<Collider*>(hit->user)};

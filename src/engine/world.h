@@ -173,6 +173,9 @@ class World {
     // --- physics and camera -------------------------------------------------------------------
     std::optional<RaycastHit> raycast(const glm::vec3& origin, const glm::vec3& direction,
                                       float maxDistance, uint32_t layerMask = 0xffffffffu);
+    // False when no collider on a layer of the mask reaches into the box [lo, hi]: a ray that
+    // stays inside it would hit nothing.
+    bool anyColliderInBox(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerMask);
     PhysicsBackend& physics() { return *physics_; }
     Camera* mainCamera();
     // A source that starts sounding as its object appears is heard from the end of the frame,
@@ -332,11 +335,16 @@ class World {
     std::vector<Timer> timers_;
     std::vector<uint32_t> freeTimers_;
     std::vector<TimerKey> scaledTimers_, realTimers_; // min-heaps by (due, seq)
-    std::vector<uint32_t> frameTimers_;               // next-frame waits, in request order
-    std::vector<uint32_t> pendingTimers_;             // requested since the last timer phase
-    std::vector<TimerKey> dueTimers_;                 // scratch of the timer phase
-    std::vector<TriggerEnter> triggerEvents_;         // scratch of the physics phase
-    std::vector<GameObject*> dueRemovals_;            // scratch of the end of the frame
+    struct TimerLane {
+        std::vector<TimerKey> keys; // in (due, seq) order from `head` on
+        size_t head = 0;
+    };
+    TimerLane scaledLane_, realLane_;
+    std::vector<uint32_t> frameTimers_;       // next-frame waits, in request order
+    std::vector<uint32_t> pendingTimers_;     // requested since the last timer phase
+    std::vector<TimerKey> dueTimers_;         // scratch of the timer phase
+    std::vector<TriggerEnter> triggerEvents_; // scratch of the physics phase
+    std::vector<GameObject*> dueRemovals_;    // scratch of the end of the frame
     struct RemovalKey {
         double due;
         Ref<GameObject> object;
@@ -377,6 +385,7 @@ class World {
     void phaseEndOfFrame();
     void syncBodiesToPhysics();
     void syncMovedBodies();
+    void syncForQuery();
     void pushBody(Collider* c);
     void pushBodiesBelow(GameObject* obj);
     void clearMoved();

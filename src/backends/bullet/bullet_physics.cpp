@@ -447,6 +447,28 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
         return hit;
     }
 
+    bool anyInBox(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerMask) const override {
+        // The same candidates a ray sees: in the broadphase, on a layer of the mask, and judged
+        // by the body's exact box.
+        struct Any : btBroadphaseAabbCallback {
+            btVector3 lo, hi;
+            uint32_t mask = 0;
+            bool found = false;
+            bool process(const btBroadphaseProxy* proxy) override {
+                const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (found || (static_cast<uint32_t>(object->getUserIndex2()) & mask) == 0)
+                    return true;
+                found = TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax);
+                return true;
+            }
+        } any;
+        any.lo = toBt(lo);
+        any.hi = toBt(hi);
+        any.mask = layerMask;
+        broadphase_.aabbTest(any.lo, any.hi, any);
+        return any.found;
+    }
+
     void setLayer(BodyId id, int layer) override {
         if (Body* body = find(id))
             body->object->setUserIndex2(static_cast<int>(1u << std::clamp(layer, 0, 31)));
