@@ -154,8 +154,12 @@ void BladeController::Control() {
                 }
             }
         }
-        w.count("rays_cast", cast);
-        w.count("ray_hits", hits);
+        if (!raysCast_) {
+            raysCast_ = &w.counterSlot("rays_cast");
+            rayHits_ = &w.counterSlot("ray_hits");
+        }
+        *raysCast_ += cast;
+        *rayHits_ += hits;
     }
     if (trial_alpha == 0.0f) linePart = 0;
     lineTimer -= w.deltaTime();

@@ -60,5 +60,7 @@ class BladeController : public mv::Component {
 
   private:
     glm::vec3 toWorld(const glm::vec3& screen) const;
+    int64_t* raysCast_ = nullptr; // the world's counters, found on the first fan
+    int64_t* rayHits_ = nullptr;
     bool segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a, const glm::vec3& b);
 };

@@ -1069,6 +1069,12 @@ void World::count(std::string_view name, int64_t by) {
         it->second += by;
 }
 
+int64_t& World::counterSlot(std::string_view name) {
+    auto it = counters_.find(name);
+    if (it == counters_.end()) it = counters_.emplace(std::string(name), 0).first;
+    return it->second;
+}
+
 int64_t World::counter(std::string_view name) const {
     auto it = counters_.find(name);
     return it == counters_.end() ? 0 : it->second;

@@ -202,6 +202,9 @@ class World {
     // Counters for the run summary (thrown objects, rays, hits, ...).
     void count(std::string_view name, int64_t by = 1);
     int64_t counter(std::string_view name) const;
+    // The counter itself, for code that adds to it every frame: looked up once, it stays valid
+    // as long as the world. Made (at 0) by the call, as count() makes it.
+    int64_t& counterSlot(std::string_view name);
     const std::map<std::string, int64_t, std::less<>>& counters() const { return counters_; }
 
     // Timings of the frame phases in microseconds: summed over the run, and (while profiling)

@@ -9,7 +9,10 @@
 #include "state/globalValue.h"
 #include "state/modes.h"
 
+#include <array>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 void UIManager::onCreate() {
     for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
@@ -27,16 +30,19 @@ void UIManager::onUpdate() {
     const ModeInfo* mode = modeForScene(scene);
     if (mode) {
         if (dbObject && dbObject->activeInHierarchy()) {
-            auto* blade = w.findObjectOfType<BladeController>();
-            int total = blade ? blade->doubleInt : 0;
-            if (doubleScoreText) doubleScoreText->text = std::to_string(total);
+            // The scene's blade, looked up once and again only if it went.
+            if (!blade_ || !blade_->gameObject().activeInHierarchy())
+                blade_ = mv::Ref<BladeController>(w.findObjectOfType<BladeController>());
+            int total = blade_ ? blade_->doubleInt : 0;
+            if (doubleScoreText) showNumber(*doubleScoreText, total);
         } else {
             int live = *mode->score;
-            std::string shown = std::to_string(live);
-            if (ScoreText) ScoreText->text = shown;
-            if (finalScore) finalScore->text = shown;
-            storeBest();
-            if (bestScore) bestScore->text = std::to_string(w.getInt(mode->bestKey));
+            if (ScoreText) showNumber(*ScoreText, live);
+            if (finalScore) showNumber(*finalScore, live);
+            // The stored best, read once: raised first if the live score passed it.
+            int best = w.getInt(mode->bestKey);
+            if (best < live) best = w.raiseInt(mode->bestKey, live);
+            if (bestScore) showNumber(*bestScore, best);
         }
     }
     const mv::InputState& in = w.input();
@@ -53,6 +59,14 @@ void UIManager::onUpdate() {
         Resume();
     }
     pausedBefore_ = pauseCanvas && pauseCanvas->activeInHierarchy();
+}
+
+// A number on a label, written only when it changed (no new string a frame).
+void UIManager::showNumber(mv::UiText& label, int value) {
+    std::array<char, 16> digits{};
+    auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    const std::string_view shown(digits.data(), static_cast<size_t>(end - digits.data()));
+    if (ec == std::errc() && label.text != shown) label.text.assign(shown);
 }
 
 void UIManager::storeBest() {

@@ -8,6 +8,8 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 
+class BladeController;
+
 namespace mv {
 class World;
 }
@@ -44,4 +46,6 @@ class UIManager final : public mv::Component {
     // The pause screen was up in the last frame: a key that opened it in this frame (Enter on
     // the pause button) does not close it again.
     bool pausedBefore_ = false;
+    mv::Ref<BladeController> blade_;
+    static void showNumber(mv::UiText& label, int value);
 };
