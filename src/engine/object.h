@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace mv {
@@ -161,10 +162,11 @@ class Component : public Handle {
     friend class GameObject;
     GameObject* object_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;     // onCreate has run
-    bool started_ = false;     // onStart has run
-    bool skipsUpdate_ = false; // has no per-frame work (see onUpdate)
-    bool idle_ = false;        // has none for now (see setIdle)
+    bool created_ = false;        // onCreate has run
+    bool started_ = false;        // onStart has run
+    bool skipsUpdate_ = false;    // has no per-frame work (see onUpdate)
+    bool idle_ = false;           // has none for now (see setIdle)
+    const char* class_ = nullptr; // the class it was made as (addComponent)
     uint64_t wokenFrame_ = 0;
     // Its routines, linked through their records in the World's pool.
     uint32_t routinesHead_ = 0xffffffffu;
@@ -179,14 +181,26 @@ class Component : public Handle {
     const Method* findMethod(std::string_view name) const;
 };
 
+// One address per component class, to tell a component's own class without RTTI's name
+// comparisons.
+template <class T> inline constexpr char kComponentClass = 0;
+
 template <class T, class... Args> T* GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->class_ = &kComponentClass<T>;
+    return static_cast<T*>(attach(std::move(c)));
 }
 
 template <class T> T* GameObject::getComponent() const {
-    for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    // A final class has no subclasses: its components are exactly those made as it.
+    if constexpr (std::is_final_v<T>) {
+        for (const auto& c : components_)
+            if (c->class_ == &kComponentClass<T>) return static_cast<T*>(c.get());
+    } else {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
 }
 
