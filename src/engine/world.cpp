@@ -119,6 +119,8 @@ World::World(WorldDesc desc)
     realTimers_.reserve(2048);
     scaledLane_.keys.reserve(2048);
     realLane_.keys.reserve(2048);
+    removals_.reserve(2048);
+    moved_.reserve(1024);
     frameTimers_.reserve(256);
     pendingTimers_.reserve(1024);
     dueTimers_.reserve(1024);
@@ -355,28 +357,14 @@ void World::removeObject(GameObject* obj) {
     }
     obj->removed_ = true;
     anyRemoved_ = true;
-    ++removedSinceCompact_;
     obj->transform().setParent(nullptr);
     releaseHandle(obj);
-}
-
-// Removed objects are skipped by every walk, so the lists are swept only once they hold more
-// than a quarter removed entries (or when a scene goes): a frame that removes a few objects
-// does not pay for all the others.
-void World::compactSome() {
-    if (removedSinceCompact_ * 4 > objects_.size()) compact();
 }
 
 void World::compact() {
     if (!anyRemoved_) return;
     anyRemoved_ = false;
-    removedSinceCompact_ = 0;
-    // The moved list may name objects about to go: the next ray syncs every body instead.
-    if (!moved_.empty()) {
-        clearMoved();
-        physicsDirty_ = false;
-        fullSyncDue_ = true;
-    }
+    std::erase_if(moved_, [](const GameObject* o) { return o->removed_; });
     std::erase_if(unstarted_, [](Component* c) { return c->object_->removed_; });
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](Component* c) { return c->object_->removed_; }),
@@ -777,7 +765,7 @@ void World::phaseEndOfFrame() {
         loadSceneNow(index);
     }
     startQueuedSounds();
-    compactSome();
+    compact();
 }
 
 // ---- Routines ---------------------------------------------------------------------------
@@ -929,7 +917,6 @@ void World::syncBodiesToPhysics() {
         if (c) pushBody(c);
     clearMoved();
     physicsDirty_ = false;
-    fullSyncDue_ = false;
 }
 
 void World::pushBodiesBelow(GameObject* obj) {
@@ -980,12 +967,7 @@ void World::syncBodiesFromPhysics() {
 
 // Rays and box queries between steps see the bodies where the game last put them.
 void World::syncForQuery() {
-    if (fullSyncDue_) {
-        syncBodiesToPhysics();
-        fullSyncDue_ = false;
-    } else if (physicsDirty_) {
-        syncMovedBodies();
-    }
+    if (physicsDirty_) syncMovedBodies();
 }
 
 bool World::anyColliderInBox(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerMask) {

@@ -354,7 +354,6 @@ class World {
     };
     static bool laterRemoval(const RemovalKey& a, const RemovalKey& b);
     std::vector<RemovalKey> removals_; // min-heap by due time
-    size_t removedSinceCompact_ = 0;
 
     // Scenes.
     int activeScene_ = -1;
@@ -365,8 +364,7 @@ class World {
     size_t colliderGaps_ = 0;
     std::vector<TrailRenderer*> trails_;
     bool physicsDirty_ = true;
-    bool fullSyncDue_ = false;
-    std::vector<GameObject*> moved_; // since the last sync; emptied by every sweep of the lists
+    std::vector<GameObject*> moved_; // since the last sync
     Ref<Camera> mainCamera_;
     Ref<GameObject> uiFocus_;
     std::vector<Ref<AudioSource>> soundStarts_;
@@ -400,7 +398,6 @@ class World {
     void resumeRoutine(uint64_t id);
     void runBuild(const std::function<void()>& build);
     void compact();
-    void compactSome();
     GameObject* newObject(std::string name);
 };
 
