@@ -33,7 +33,17 @@ void Transform::refresh() const {
         worldMatrix_ = m;
         worldRotation_ = rotation_;
     }
+    inverseValid_ = false;
     dirty_ = false;
+}
+
+const glm::mat4& Transform::worldToLocal() const {
+    refresh();
+    if (!inverseValid_) {
+        worldInverse_ = glm::inverse(worldMatrix_);
+        inverseValid_ = true;
+    }
+    return worldInverse_;
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
@@ -76,7 +86,9 @@ void Transform::setPosition(const glm::vec3& world) {
         setLocalPosition(world);
         return;
     }
-    glm::mat4 inv = glm::inverse(parent_->transform().localToWorld());
+    // The parent's inverse is kept with its world matrix: pieces under one still parent are
+    // placed from the physics every step.
+    const glm::mat4& inv = parent_->transform().worldToLocal();
     setLocalPosition(glm::vec3(inv * glm::vec4(world, 1.0f)));
 }
 

@@ -64,7 +64,10 @@ class Transform {
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool dirty_ = true;
+    mutable glm::mat4 worldInverse_{1.0f}; // of worldMatrix_, while inverseValid_
+    mutable bool inverseValid_ = false;
     void refresh() const;
+    const glm::mat4& worldToLocal() const;
     void markDirty();
     void touched();
 };
