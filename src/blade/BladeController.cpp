@@ -42,6 +42,21 @@ void BladeController::makeStar(mv::GameObject* cutter, const glm::vec3& at) {
         }
 }
 
+mv::GameObject* BladeController::showGoodJob(const glm::vec3& at) {
+    mv::Ref<mv::GameObject> label = world().create(paths::kGoodJob, at);
+    if (label) goodJobs_.push_back(label);
+    return label.get();
+}
+
+// As a lookup of the label's name would find it: the earliest made that is still there and
+// active in the hierarchy.
+mv::GameObject* BladeController::oldestGoodJob() {
+    std::erase_if(goodJobs_, [](const mv::Ref<mv::GameObject>& l) { return !l; });
+    for (const mv::Ref<mv::GameObject>& l : goodJobs_)
+        if (l->activeInHierarchy() && l->name == names::kGoodJobClone) return l.get();
+    return nullptr;
+}
+
 void BladeController::payDouble(int32_t& score) {
     if (doublePaid) return;
     score += doubleInt;

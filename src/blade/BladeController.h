@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace mv {
 class Camera;
@@ -54,13 +55,20 @@ class BladeController : public mv::Component {
     // The combo star in the colour of the blade on `cutter`; none for an unknown colour.
     void makeStar(mv::GameObject* cutter, const glm::vec3& at);
 
+    // The "Good Job!" label of a combo, and the oldest one still shown (none when none is).
+    // The labels are kept here as they are made, so that a hit does not look through every
+    // object of the scene for one.
+    mv::GameObject* showGoodJob(const glm::vec3& at);
+    mv::GameObject* oldestGoodJob();
+
     // Steps 2 to 7 of the frame: combo window, sampling, edges, Control(), decay.
     // `hitDetect` is the combo-window static of the concrete class.
     void bladeFrame(bool& hitDetect);
 
   private:
     glm::vec3 toWorld(const glm::vec3& screen) const;
-    int64_t* raysCast_ = nullptr; // the world's counters, found on the first fan
+    std::vector<mv::Ref<mv::GameObject>> goodJobs_; // oldest first
+    int64_t* raysCast_ = nullptr;                   // the world's counters, found on the first fan
     int64_t* rayHits_ = nullptr;
     bool segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a, const glm::vec3& b);
 };

@@ -125,11 +125,11 @@ void Controller::comboCheck(mv::GameObject& at) {
     if (comboInt == 3) {
         cutmanager::Score += 5;
         UIManager::storeBest(w);
-        w.destroy(w.create(paths::kGoodJob, p), 3.0);
+        w.destroy(showGoodJob(p), 3.0);
         award = true;
         w.count("combos.goodJob");
     } else {
-        w.destroy(w.find(names::kGoodJobClone));
+        w.destroy(oldestGoodJob());
         if (comboInt == 4) {
             cutmanager::Score += 10;
             UIManager::storeBest(w);

@@ -196,14 +196,14 @@ void timeController::comboCheck(mv::GameObject& at) {
     int32_t* points = score();
     if (comboInt == 3) {
         if (points) *points += 5;
-        w.destroy(w.create(paths::kGoodJob, p), 3.0);
+        w.destroy(showGoodJob(p), 3.0);
         makeStar(Cutter.get(), p);
         soundManager::soundFX(comboClip);
         oneBool = false;
         AllCombo += 1;
         w.count("combos.goodJob");
     } else {
-        w.destroy(w.find(names::kGoodJobClone));
+        w.destroy(oldestGoodJob());
         if (comboInt == 4) {
             soundManager::soundFX(comboClip);
             if (points) *points += 5;
