@@ -72,7 +72,7 @@ void* poolAllocate(std::size_t size) {
     const std::size_t k = sizeClass(size);
     if (!kPooling || k == 0 || k > kClasses || !gBlocks.alive) return ::operator new(size);
     FreeBlock*& head = gBlocks.free[k];
-    if (!head) return ::operator new(k * kGrain);
+    if (!head) return ::operator new(k* kGrain);
     FreeBlock* b = head;
     head = b->next;
     return b;

@@ -25,7 +25,8 @@ template <class T> struct PoolAllocator {
     // NOLINTNEXTLINE(google-explicit-constructor): rebinding converts, as std::allocator does
     template <class U> PoolAllocator(const PoolAllocator<U>& /*other*/) noexcept {}
     T* allocate(std::size_t n) {
-        static_assert(alignof(T) <= alignof(std::max_align_t), "pool blocks are max_align_t aligned");
+        static_assert(alignof(T) <= alignof(std::max_align_t),
+                      "pool blocks are max_align_t aligned");
         return static_cast<T*>(poolAllocate(n * kSize));
     }
     void deallocate(T* block, std::size_t n) noexcept { poolFree(block, n * kSize); }
