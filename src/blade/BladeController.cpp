@@ -15,20 +15,28 @@ constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of 
 constexpr float kMoveThreshold = 0.1f; // world units a move must exceed to add a point
 constexpr float kRayLength = 100.0f;
 constexpr int kComboFrames = 40;
+
+// "<folder>/<name><kind>", the path of what a cut leaves, built in one buffer that keeps its room
+// from cut to cut. The path is read before the next one is built: create() does not keep it.
+std::string_view cutPath(std::string_view folder, std::string_view name, std::string_view kind) {
+    thread_local std::string path;
+    path.assign(folder).append(name).append(kind);
+    return path;
+}
 } // namespace
 
 void BladeController::leavePieces(mv::GameObject& h) {
     mv::World& w = world();
     const glm::vec3 at = h.transform().position();
     if (auto* capsule = h.getComponent<mv::CapsuleCollider>()) capsule->setColliderEnabled(false);
-    mv::Ref<mv::GameObject> pieces = w.create("Slices/" + h.name + "Slice");
+    mv::Ref<mv::GameObject> pieces = w.create(cutPath("Slices/", h.name, "Slice"));
     if (pieces) {
         pieces->transform().setRotation(h.transform().rotation());
         pieces->transform().setPosition(at);
     }
     w.destroy(pieces, 2.5);
-    w.destroy(w.create("Splash/" + h.name + "Splash", at), 2.5);
-    w.destroy(w.create("Shades/" + h.name + "Shade", {at.x, at.y, 30.0f}), 2.5);
+    w.destroy(w.create(cutPath("Splash/", h.name, "Splash"), at), 2.5);
+    w.destroy(w.create(cutPath("Shades/", h.name, "Shade"), {at.x, at.y, 30.0f}), 2.5);
 }
 
 void BladeController::makeStar(mv::GameObject* cutter, const glm::vec3& at) {

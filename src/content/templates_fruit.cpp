@@ -12,8 +12,8 @@ namespace content {
 namespace {
 
 // Body, collider and launch behaviour shared by everything the launchers throw.
-void makeLaunched(mv::GameObject& o, std::string tag, float size) {
-    o.tag = std::move(tag);
+void makeLaunched(mv::GameObject& o, std::string_view tag, float size) {
+    o.tag.assign(tag);
     o.layer = kCuttableLayer;
     setScale(o, size);
     o.addComponent<mv::RigidBody>();

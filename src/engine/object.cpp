@@ -119,7 +119,11 @@ void Transform::setParent(GameObject* parent) {
 
 GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(world) {}
 
-GameObject::~GameObject() = default;
+// The name's room goes to the next object's name (see World::create).
+GameObject::~GameObject() {
+    giveBackString(name);
+    giveBackString(tag);
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->transform_.parent())

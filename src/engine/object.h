@@ -2,10 +2,10 @@
 // Objects, transforms and components. A GameObject is owned by its World; components are owned
 // by their object. Everything else holds Refs.
 
+#include "engine/pool.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 
-#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -45,7 +45,8 @@ class Transform {
     GameObject* parent() const { return parent_; }
     // Keeps the local values (the object moves with its new parent).
     void setParent(GameObject* parent);
-    const std::vector<GameObject*>& children() const { return children_; }
+    using ChildList = PoolVector<GameObject*>;
+    const ChildList& children() const { return children_; }
     GameObject* child(size_t index) const {
         return index < children_.size() ? children_[index] : nullptr;
     }
@@ -55,7 +56,7 @@ class Transform {
     friend class World;
     GameObject& owner_;
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    ChildList children_;
     glm::vec3 position_{0.0f};
     glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale_{1.0f};
@@ -72,7 +73,8 @@ class Transform {
     void touched();
 };
 
-class GameObject final : public Handle {
+// Objects and components live in the engine's pool (engine/pool.h), as do their lists.
+class GameObject final : public Handle, public Pooled {
   public:
     std::string name;
     std::string tag = "Untagged";
@@ -91,7 +93,8 @@ class GameObject final : public Handle {
     template <class T> T* getComponent() const;
     template <class T> T* getComponentInChildren() const; // self first, then children depth first
     template <class T> std::vector<T*> getComponentsInChildren() const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using ComponentList = PoolVector<std::unique_ptr<Component>>;
+    const ComponentList& components() const { return components_; }
 
     GameObject(World& world, std::string name);
     ~GameObject() override;
@@ -101,7 +104,7 @@ class GameObject final : public Handle {
     friend class Transform;
     World& world_;
     Transform transform_{*this};
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     bool active_ = true;
     bool persistent_ = false; // survives scene loads
     bool removed_ = false;
@@ -112,7 +115,7 @@ class GameObject final : public Handle {
     Component* attach(std::unique_ptr<Component> c);
 };
 
-class Component : public Handle {
+class Component : public Handle, public Pooled {
   public:
     Component();
     ~Component() override;
@@ -154,10 +157,11 @@ class Component : public Handle {
     // walk passes over it without calling onUpdate.
     void setIdle(bool idle) { idle_ = idle; }
 
-    template <class C> void method(std::string name, void (C::*fn)()) {
-        C* self = static_cast<C*>(this);
-        methods_.push_back(
-            std::make_unique<Method>(Method{std::move(name), [self, fn] { (self->*fn)(); }}));
+    // `name` is a literal: the list keeps a view of it.
+    template <class C, std::size_t N> void method(const char (&name)[N], void (C::*fn)()) {
+        static_assert(std::is_base_of_v<Component, C>);
+        methods_.push_back(std::make_unique<Method>(Method{
+            std::string_view(name, N - 1), Call{this, static_cast<void (Component::*)()>(fn)}}));
     }
 
   private:
@@ -175,12 +179,22 @@ class Component : public Handle {
     uint32_t routinesHead_ = 0xffffffffu;
     uint32_t routineCount_ = 0;
     uint32_t callsHead_ = 0xffffffffu; // first of its scheduled calls in the World's pool
+    // A member of the component's own class, called on it.
+    struct Call {
+        Component* self;
+        void (Component::*fn)();
+        void operator()() const { (self->*fn)(); }
+    };
     struct Method {
-        std::string name;
-        std::function<void()> call;
+        std::string_view name;
+        Call call;
+        static void* operator new(std::size_t size) { return poolAllocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept {
+            poolFree(block, size);
+        }
     };
     // Each on its own: a call may register more, and the running one must not move.
-    std::vector<std::unique_ptr<Method>> methods_;
+    PoolVector<std::unique_ptr<Method>> methods_;
     const Method* findMethod(std::string_view name) const;
 };
 

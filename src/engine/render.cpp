@@ -16,6 +16,9 @@ void TrailRenderer::setMaterial(const Material& m) {
 
 void TrailRenderer::onCreate() {
     world().registerTrail(this);
+    // Room for a fast stroke's points from the start, so that recording them never allocates.
+    points_.reserve(kRoom);
+    born_.reserve(kRoom);
 }
 
 void TrailRenderer::onEnable() {

@@ -2,10 +2,11 @@
 // What the renderer draws, as components: meshes, sprites, trails, and the animation
 // controllers that play small tweens on them. All of it runs headless too.
 
+#include "engine/inline_function.h"
 #include "engine/object.h"
+#include "engine/pool.h"
 #include "engine/render_frame.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,24 +62,31 @@ class TrailRenderer final : public Component {
     void record(); // called by the World at the end of each frame
 
   private:
+    static constexpr size_t kRoom = 64;
     Material material_;
     std::vector<glm::vec3> points_;
     std::vector<double> born_;
 };
 
-// One tween: `apply` receives the object and the normalised time 0..1.
+// One tween: `apply` receives the object and the normalised time 0..1. Its captures are kept in
+// the tween itself (a few values; a lambda capturing more does not compile).
 struct Tween {
     float duration = 0.5f;
     bool loop = false;
-    std::function<void(GameObject&, float)> apply;
+    InlineFunction<void(GameObject&, float)> apply;
 };
 
 // Plays `whileEnabled` from its start each time it is enabled, and a trigger's tween when
 // the trigger is fired (only while enabled). `unscaled` runs it on real time (pause screens).
 class Animator final : public Component {
   public:
+    // Pooled, as the animator itself: made with every copy of a template.
+    template <class V>
+    using Map =
+        std::map<std::string, V, std::less<>, PoolAllocator<std::pair<const std::string, V>>>;
+
     std::optional<Tween> whileEnabled;
-    std::map<std::string, Tween, std::less<>> triggers;
+    Map<Tween> triggers;
     bool unscaled = false;
 
     void setTrigger(std::string_view name);
@@ -92,7 +100,7 @@ class Animator final : public Component {
     const Tween* playing_ = nullptr;
     float elapsed_ = 0.0f;
     std::string lastTrigger_;
-    std::map<std::string, int, std::less<>> fired_;
+    Map<int> fired_;
 };
 
 // Enables or disables the animation controller on `o`, if it has one.

@@ -50,11 +50,11 @@ class PhaseTimer {
 // for the usual few, so that a walk allocates nothing.
 class ChildrenCopy {
   public:
-    explicit ChildrenCopy(const std::vector<GameObject*>& children) : size_(children.size()) {
+    explicit ChildrenCopy(const Transform::ChildList& children) : size_(children.size()) {
         if (size_ <= kInline)
             std::copy(children.begin(), children.end(), inline_.begin());
         else
-            heap_ = children;
+            heap_.assign(children.begin(), children.end());
     }
     GameObject* const* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
     GameObject* const* end() const { return begin() + size_; }
@@ -79,7 +79,7 @@ void Registry::addTemplate(const std::string& path, Builder build) {
 }
 
 const Builder* Registry::findTemplate(std::string_view path) const {
-    auto it = templates_.find(std::string(path));
+    auto it = templates_.find(path);
     return it == templates_.end() ? nullptr : &it->second;
 }
 
@@ -228,15 +228,28 @@ Ref<GameObject> World::create(std::string_view path, const glm::vec3& position,
         programmingError("unknown template: \"" + std::string(path) + "\"; nothing created");
         return {};
     }
-    GameObject* root = nullptr;
-    runBuild([&] {
-        root = newObject(std::string(lastSegment(path)) + "(Clone)");
-        (*builder)(*root);
+    // The build's inputs behind one reference: a lambda that small is kept inside the
+    // std::function that runBuild takes, not on the heap.
+    struct Copy {
+        World& world;
+        std::string_view path;
+        const Builder& builder;
+        const glm::vec3& position;
+        const glm::quat& rotation;
+        GameObject* root = nullptr;
+    } copy{*this, path, *builder, position, rotation};
+    runBuild([&copy] {
+        // Built in a name given back by a removed object: most copies' names need more room
+        // than a string holds inline.
+        std::string name = takeString();
+        name.append(lastSegment(copy.path)).append("(Clone)");
+        GameObject* root = copy.root = copy.world.newObject(std::move(name));
+        copy.builder(*root);
         // The template's own placement is relative to where the copy is put.
-        root->transform().setLocalPosition(position + root->transform().localPosition());
-        root->transform().setLocalRotation(rotation * root->transform().localRotation());
+        root->transform().setLocalPosition(copy.position + root->transform().localPosition());
+        root->transform().setLocalRotation(copy.rotation * root->transform().localRotation());
     });
-    return Ref<GameObject>(root);
+    return Ref<GameObject>(copy.root);
 }
 
 void World::destroy(GameObject* obj, double delay) {

@@ -44,7 +44,14 @@ class Registry {
     int sceneCount() const { return static_cast<int>(scenes_.size()); }
 
   private:
-    std::unordered_map<std::string, Builder> templates_;
+    // Looked up by any string_view, with no key built for the lookup.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const {
+            return std::hash<std::string_view>{}(path);
+        }
+    };
+    std::unordered_map<std::string, Builder, PathHash, std::equal_to<>> templates_;
     std::map<int, SceneBuilder> scenes_;
 };
 

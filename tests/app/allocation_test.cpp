@@ -1,103 +1,212 @@
-// A Classic bot game in its steady state allocates nothing in a frame that creates no object:
-// timers, routines, trigger events, removals and the blade's fan reuse what they had. Counted
-// with a replaced global allocator, on this thread and only inside the game's frames.
+// A Classic bot game in its steady state allocates nothing in its frames: objects, components,
+// their lists and names, Bullet's bodies, timers, routines, trigger events, removals and the
+// blade's fan all reuse what they had. Counted at the C heap itself (malloc and the rest of its
+// family, which operator new and Bullet's allocator both end in), on this thread and only inside
+// the game's frames.
+//
+// MERVOLA_ALLOC_TRACE=1 prints the call stack of each allocation counted, for addr2line.
 
 // Not in sanitizer builds: their allocator must see every allocation itself.
 #if !defined(__SANITIZE_ADDRESS__)
 
 #include "app/Bot.h"
 #include "app/Session.h"
+#include "engine/camera.h"
+#include "state/globalValue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <execinfo.h>
 #include <gtest/gtest.h>
-#include <new>
+#include <unistd.h>
 #include <vector>
+
+// glibc's own allocator, under the names it keeps for programs that replace malloc.
+extern "C" {
+void* __libc_malloc(size_t size);
+void __libc_free(void* p);
+void* __libc_calloc(size_t n, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void* __libc_valloc(size_t size);
+void* __libc_pvalloc(size_t size);
+}
 
 namespace {
 thread_local bool gCounting = false;
+thread_local bool gTracing = false; // inside the trace of one allocation
 thread_local long gAllocations = 0;
+bool gTrace = false;
+
+void counted() {
+    if (!gCounting) return;
+    ++gAllocations;
+    if (!gTrace || gTracing) return;
+    gTracing = true;
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    static const char kMark[] = "-- allocation in a counted frame\n";
+    (void)!write(2, kMark, sizeof kMark - 1);
+    backtrace_symbols_fd(frames, n, 2);
+    gTracing = false;
+}
 } // namespace
 
-void* operator new(std::size_t size) {
-    if (gCounting) ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+// The whole family, so that a block is always freed by the allocator that made it.
+extern "C" {
+void* malloc(size_t size) {
+    counted();
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
+void free(void* p) {
+    __libc_free(p);
 }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (gCounting) ++gAllocations;
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
+void* calloc(size_t n, size_t size) {
+    counted();
+    return __libc_calloc(n, size);
 }
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return ::operator new(size, align);
+void* realloc(void* p, size_t size) {
+    counted();
+    return __libc_realloc(p, size);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
+void* reallocarray(void* p, size_t n, size_t size) {
+    if (size != 0 && n > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(p, n * size);
 }
-void operator delete[](void* p) noexcept {
-    std::free(p);
+void* memalign(size_t alignment, size_t size) {
+    counted();
+    return __libc_memalign(alignment, size);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+void* aligned_alloc(size_t alignment, size_t size) {
+    counted();
+    return __libc_memalign(alignment, size);
 }
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    counted();
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
 }
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+void* valloc(size_t size) {
+    counted();
+    return __libc_valloc(size);
 }
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+void* pvalloc(size_t size) {
+    counted();
+    return __libc_pvalloc(size);
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
 }
 
 namespace {
 
-TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInFramesThatCreateNothing) {
+// A sound output that keeps nothing: the recording backend the headless game uses by default
+// logs every sound it is asked to play (that log is what the sound tests read), and that is a
+// test instrument's cost, not the game's.
+class QuietAudio final : public mv::AudioBackend {
+  public:
+    bool available() const override { return true; }
+    mv::ClipHandle addClip(const mv::ClipData& /*clip*/) override { return clips_++; }
+    mv::VoiceHandle play(mv::ClipHandle /*clip*/, float /*volume*/, bool /*loop*/) override {
+        return voices_++;
+    }
+    void setVolume(mv::VoiceHandle /*voice*/, float /*volume*/) override {}
+    void pause(mv::VoiceHandle /*voice*/) override {}
+    void resume(mv::VoiceHandle /*voice*/) override {}
+    void stop(mv::VoiceHandle /*voice*/) override {}
+    void update(double /*realtime*/) override {}
+
+  private:
+    mv::ClipHandle clips_ = 0;
+    mv::VoiceHandle voices_ = 0;
+};
+
+struct FrameCounts {
+    std::vector<long> perFrame;
+    long total = 0;
+    long quiet = 0, quietAllocations = 0;   // frames that create no object or component
+    long inGame = 0, inGameAllocations = 0; // frames that neither end a game nor start one
+    long turns = 0, turnAllocations = 0, turnMost = 0; // between two games
+};
+
+// Plays `warmFrames` of a Classic bot game, then counts the allocations of each of the next
+// `frames` (the bot's own look at the world is not counted). The bot plays game after game: the
+// frames from a game's end (its end screen, its score stored and reported) up to the one that
+// builds the next game's scene are told apart from the frames of play.
+FrameCounts countClassicFrames(int warmFrames, int frames) {
+    gTrace = std::getenv("MERVOLA_ALLOC_TRACE") != nullptr;
+    if (gTrace) {
+        void* frame[1];
+        backtrace(frame, 1); // loads the unwinder now, not inside a counted frame
+    }
     app::SessionDesc desc;
     desc.seed = 5;
     desc.scene = 1;
+    desc.audio = std::make_unique<QuietAudio>();
     app::Session session(std::move(desc));
     app::Bot bot(5);
-    for (int f = 0; f < 3 * 60 * 60; ++f) // three minutes to warm every pool and list
+    for (int f = 0; f < warmFrames; ++f)
         session.step(bot.next(session.world()));
 
-    long quiet = 0, quietAllocations = 0, total = 0;
-    std::vector<long> perFrame;
-    for (int f = 0; f < 120 * 60; ++f) {
-        const mv::InputState input = bot.next(session.world()); // the bot's own look is not counted
+    FrameCounts counts;
+    counts.perFrame.reserve(static_cast<size_t>(frames));
+    for (int f = 0; f < frames; ++f) {
+        const mv::InputState input = bot.next(session.world());
         const uint64_t created = session.world().createdCount();
+        const mv::Camera* camera = session.world().mainCamera(); // a new one with each scene
+        const bool over = globalValue::gameIsOver;
         gAllocations = 0;
         gCounting = true;
         session.step(input);
         gCounting = false;
-        total += gAllocations;
-        perFrame.push_back(gAllocations);
+        const long n = gAllocations;
+        counts.total += n;
+        counts.perFrame.push_back(n);
         if (session.world().createdCount() == created) {
-            ++quiet;
-            quietAllocations += gAllocations;
+            ++counts.quiet;
+            counts.quietAllocations += n;
+        }
+        if (over || globalValue::gameIsOver || session.world().mainCamera() != camera) {
+            ++counts.turns;
+            counts.turnAllocations += n;
+            counts.turnMost = std::max(counts.turnMost, n);
+        } else {
+            ++counts.inGame;
+            counts.inGameAllocations += n;
         }
     }
-    std::nth_element(perFrame.begin(), perFrame.begin() + perFrame.size() / 2, perFrame.end());
-    std::printf("frames %zu, allocations %ld (%.2f a frame, median %ld); frames creating "
-                "nothing %ld, their allocations %ld\n",
-                perFrame.size(), total, static_cast<double>(total) / perFrame.size(),
-                perFrame[perFrame.size() / 2], quiet, quietAllocations);
-    EXPECT_GT(quiet, 60 * 60) << "most frames create nothing";
-    EXPECT_EQ(perFrame[perFrame.size() / 2], 0);
-    // What is left are one-off events, not a per-frame cost: the first firing of an animator's
-    // trigger, a setting stored at the end of a game, a list reaching a new largest size.
-    EXPECT_LT(quietAllocations * 100, quiet) << "fewer than one in a hundred frames";
+    return counts;
+}
+
+TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInItsFrames) {
+    // Three minutes warm every pool and list; two more are counted.
+    FrameCounts c = countClassicFrames(3 * 60 * 60, 120 * 60);
+    std::vector<long> sorted = c.perFrame;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    std::printf("frames %zu, allocations %ld (%.3f a frame, median %ld); frames creating nothing "
+                "%ld, their allocations %ld; frames of play %ld, their allocations %ld; frames "
+                "between games %ld, their allocations %ld (most %ld)\n",
+                c.perFrame.size(), c.total, static_cast<double>(c.total) / c.perFrame.size(),
+                sorted[sorted.size() / 2], c.quiet, c.quietAllocations, c.inGame,
+                c.inGameAllocations, c.turns, c.turnAllocations, c.turnMost);
+    EXPECT_GT(c.quiet, 60 * 60) << "most frames create nothing";
+    EXPECT_EQ(sorted[sorted.size() / 2], 0);
+    // Throwing fruit, cutting them into pieces, splashes, stains, stars and labels, their bodies
+    // and sounds, and removing it all again: nothing of it reaches the heap once warm.
+    EXPECT_EQ(c.inGameAllocations, 0) << "a frame of play allocates nothing";
+    EXPECT_LT(c.quietAllocations * 100, c.quiet) << "nor, but for one-off events, one that "
+                                                    "creates nothing";
+    // Between two games the score is reported to the board and the next game's scene is built
+    // from scratch (its spawner's fruit list, the blade's trail, the buttons): a few blocks once
+    // a game, which the counting window includes.
+    EXPECT_GT(c.turns, 0) << "the window holds the end of a game and the start of the next";
+    EXPECT_LE(c.turnAllocations, 24) << "a new game costs a few blocks, not more";
 }
 
 } // namespace

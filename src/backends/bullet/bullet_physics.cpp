@@ -9,14 +9,43 @@
 #include "backends/bullet/bullet_physics.h"
 
 #include "engine/physics_backend.h"
+#include "engine/pool.h"
 #include "engine/slot_map.h"
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
+#include <cstddef>
 
 namespace mv {
 namespace {
+
+// Bullet's heap blocks (bodies, shapes, tree nodes, its arrays) come from the engine's block
+// pool, so that a fruit's body made and removed reuses the blocks of the one before. Bullet
+// frees a block without its size: each block keeps it in a header ahead of what Bullet sees
+// (one max_align_t, so Bullet's own 16-byte alignment of what it is given still holds).
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+void* allocateBulletBlock(std::size_t size) {
+    const std::size_t total = size + kBlockHeader;
+    auto* block = static_cast<std::byte*>(poolAllocate(total));
+    *reinterpret_cast<std::size_t*>(block) = total;
+    return block + kBlockHeader;
+}
+
+void freeBulletBlock(void* memory) {
+    if (!memory) return;
+    std::byte* block = static_cast<std::byte*>(memory) - kBlockHeader;
+    poolFree(block, *reinterpret_cast<const std::size_t*>(block));
+}
+
+// In place as the program starts, before Bullet has allocated anything: a block must go back
+// through the functions that made it.
+[[maybe_unused]] const bool gBulletBlocksPooled = [] {
+    btAlignedAllocSetCustom(allocateBulletBlock, freeBulletBlock);
+    return true;
+}();
 
 // Broadphase filter groups: a pair is made only when each side's group is in the other's mask.
 constexpr int kGroupBody = 1 << 0;

@@ -1,0 +1,109 @@
+#include "engine/pool.h"
+
+#include <array>
+#include <new>
+
+namespace mv {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooling = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooling = false;
+#else
+constexpr bool kPooling = true;
+#endif
+#else
+constexpr bool kPooling = true;
+#endif
+
+// Blocks are rounded up to 16 bytes; larger than 4 KiB they go to the heap directly.
+constexpr std::size_t kGrain = alignof(std::max_align_t);
+constexpr std::size_t kClasses = 4096 / kGrain;
+
+std::size_t sizeClass(std::size_t size) {
+    return (size + kGrain - 1) / kGrain;
+}
+
+// Freed blocks of each size class, linked through their own first bytes. Each block is its own
+// heap block, so one freed after the pool is gone (at thread exit) goes back to the heap.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct BlockPool {
+    std::array<FreeBlock*, kClasses + 1> free{};
+    bool alive = true;
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() {
+        for (FreeBlock*& head : free)
+            while (head) {
+                FreeBlock* b = head;
+                head = b->next;
+                ::operator delete(b);
+            }
+        alive = false;
+    }
+};
+
+thread_local BlockPool gBlocks;
+
+// Strings given back, with their room. The list never grows past the room it is given at first,
+// so giving a string back never allocates.
+constexpr std::size_t kSpareStrings = 2048;
+
+struct StringPool {
+    std::vector<std::string> spare;
+    bool alive = true;
+    StringPool() { spare.reserve(kSpareStrings); }
+    StringPool(const StringPool&) = delete;
+    StringPool& operator=(const StringPool&) = delete;
+    ~StringPool() { alive = false; }
+};
+
+thread_local StringPool gStrings;
+
+} // namespace
+
+void* poolAllocate(std::size_t size) {
+    const std::size_t k = sizeClass(size);
+    if (!kPooling || k == 0 || k > kClasses || !gBlocks.alive) return ::operator new(size);
+    FreeBlock*& head = gBlocks.free[k];
+    if (!head) return ::operator new(k* kGrain);
+    FreeBlock* b = head;
+    head = b->next;
+    return b;
+}
+
+void poolFree(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    const std::size_t k = sizeClass(size);
+    if (!kPooling || k == 0 || k > kClasses || !gBlocks.alive) {
+        ::operator delete(block);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = gBlocks.free[k];
+    gBlocks.free[k] = b;
+}
+
+std::string takeString() {
+    if (!kPooling || !gStrings.alive || gStrings.spare.empty()) return {};
+    std::string s = std::move(gStrings.spare.back());
+    gStrings.spare.pop_back();
+    s.clear();
+    return s;
+}
+
+void giveBackString(std::string& s) noexcept {
+    if (!kPooling || !gStrings.alive) return;
+    // Only a string with a heap buffer has room worth keeping.
+    if (s.capacity() <= std::string().capacity()) return;
+    if (gStrings.spare.size() == gStrings.spare.capacity()) return;
+    gStrings.spare.push_back(std::move(s));
+}
+
+} // namespace mv
