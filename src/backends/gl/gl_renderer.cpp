@@ -160,6 +160,7 @@ class GlRenderer final : public Renderer {
     int width_ = 1, height_ = 1;
     uint32_t frameCount_ = 0;
     float time_ = 0.0f;
+    bool warmed_ = false; // the warm-up frame has been drawn
 };
 
 GlRenderer::~GlRenderer() {
@@ -181,8 +182,15 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     // The CPU-side assets are made on other threads (started by openWindow when it could)
     // while the shaders compile here.
-    bool ok = text_.open(desc.titleFont, desc.numberFont, error) && buildPrograms(error);
+    using Clock = std::chrono::steady_clock;
+    RendererStartup ignored;
+    RendererStartup& at = desc.startup ? *desc.startup : ignored;
+    bool ok = text_.open(desc.titleFont, desc.numberFont, error);
+    at.fonts = Clock::now();
+    ok = ok && buildPrograms(error);
+    at.shaders = Clock::now();
     RendererAssets assets = takeRendererAssets();
+    at.assets = Clock::now();
     if (!ok) return false;
 
     for (int f = 0; f <= fruitKinds; ++f)
@@ -192,7 +200,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     upload(assets);
     assets.atlas.levels.clear();
     atlas_ = std::move(assets.atlas);
-    warmUp();
+    at.upload = Clock::now();
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
         return false;
@@ -352,8 +360,12 @@ void GlRenderer::upload(const RendererAssets& assets) {
 }
 
 // llvmpipe compiles each program for the state it is drawn with on first use; one small frame
-// with every kind of item moves that cost into start-up, away from the first game frame.
+// with every kind of item, drawn before the second frame, moves that cost away from the frames
+// of play (the first cut, the first bomb). The first frame is not kept waiting for it: it
+// compiles only what it shows.
 void GlRenderer::warmUp() {
+    warmed_ = true;
+    const uint32_t frames = frameCount_;
     const std::string one(1, '1');
     RenderFrame f;
     f.width = f.height = 8;
@@ -388,8 +400,7 @@ void GlRenderer::warmUp() {
     f.ads.banner = true;
     f.ads.bannerText = one;
     draw(f);
-    glFinish();
-    frameCount_ = 0;
+    frameCount_ = frames;
 }
 
 const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
@@ -400,6 +411,7 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 }
 
 void GlRenderer::draw(const RenderFrame& frame) {
+    if (!warmed_ && frameCount_ > 0) warmUp();
     ++frameCount_;
     time_ = static_cast<float>(frameCount_) / 60.0f;
     width_ = std::max(frame.width, 1);

@@ -3,6 +3,7 @@
 
 #include "engine/renderer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,13 +11,21 @@
 
 namespace mv {
 
-// Where the renderer finds its two faces (FontFace::Title, FontFace::Number).
+// When each step of making the renderer ended, for the start-up profile.
+struct RendererStartup {
+    std::chrono::steady_clock::time_point fonts, shaders, assets, upload;
+};
+
+// Where the renderer finds its two faces (FontFace::Title, FontFace::Number), and where it notes
+// its start-up steps (none when null).
 struct RendererDesc {
     std::string titleFont = "/usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf";
     std::string numberFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    RendererStartup* startup = nullptr;
 };
 
-// Compiles shaders, builds meshes and the board texture, opens the fonts. Null + error on failure
+// Compiles shaders, builds meshes and the board texture, opens the fonts; the programs are
+// warmed up for every kind of item before the second frame. Null + error on failure
 // (a missing font names its path). Destroy the renderer while its window's context still exists.
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error);
 std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error);

@@ -5,6 +5,8 @@
 #include "engine/window.h"
 
 #include <SDL2/SDL.h>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <initializer_list>
 
 namespace mv {
@@ -211,19 +213,57 @@ bool onScreenDriver(std::string& reason) {
 
 } // namespace
 
+void preloadGlDriver() {
+    // SDL opens libGL.so.1 for an OpenGL window; Mesa's loader then opens the driver from the
+    // "dri" folder beside it (or LIBGL_DRIVERS_PATH). Every Mesa driver name there is a link to
+    // one file, and the loader opens it with these flags, so its dlopen finds this copy. Both
+    // stay open for the life of the process.
+    static const bool loaded = [] {
+        void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+        void* symbol = gl ? dlsym(gl, "glXGetProcAddressARB") : nullptr;
+        Dl_info info{};
+        if (!symbol || dladdr(symbol, &info) == 0 || !info.dli_fname) return false;
+        std::string dir = info.dli_fname;
+        dir = dir.substr(0, dir.rfind('/') + 1) + "dri";
+        if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths && *paths)
+            dir = std::string(paths).substr(0, std::string(paths).find(':'));
+        return dlopen((dir + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
+    }();
+    (void)loaded;
+}
+
 std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
+    return openWindow(desc, error, nullptr);
+}
+
+std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
+                                   WindowStartup* startup) {
+    using Clock = std::chrono::steady_clock;
     // Touch and mouse each report once: no synthetic mouse from touch, no touch from mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // SDL would keep the screen awake by default; keepAwake() is what decides it.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // The events first, on their own: this is where libdbus may fork (see WindowStartup).
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return nullptr;
     }
+    if (startup) {
+        startup->events = Clock::now();
+        if (startup->eventsReady) startup->eventsReady();
+    }
+    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!videoUp) error = std::string("no display: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS); // the video subsystem holds the events from here
+    if (!videoUp) return nullptr;
     if (std::string reason; !onScreenDriver(reason)) {
         error = "no display: " + reason;
         return nullptr;
+    }
+    if (startup) {
+        startup->video = Clock::now();
+        if (startup->videoReady) startup->videoReady();
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -245,6 +285,7 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
+    if (startup) startup->window = Clock::now();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
@@ -254,6 +295,7 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
     }
     // A driver that refuses the swap interval just runs unsynchronised.
     SDL_GL_SetSwapInterval(desc.vsync ? 1 : 0);
+    if (startup) startup->context = Clock::now();
     return std::make_unique<SdlWindow>(window, context);
 }
 
