@@ -141,7 +141,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
-    double soundsMs = 0.0, audioMs = 0.0, driverMs = 0.0, sessionMs = 0.0;
+    double soundsMs = 0.0, audioMs = 0.0, driverMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<void> clipsReady, driverLoaded;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
     mv::WindowStartup ws;
@@ -182,12 +182,20 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.dataDir = desc.dataDir;
     g.config = desc.config;
     g.seed = desc.seed;
+    // The session, and the strings its first frame shows rendered ahead: text is the largest
+    // part of drawing a menu's first frame.
+    mv::PreparedText text;
     auto sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
         clipsReady.wait();
         d.audio = audioReady.get();
         auto t0 = Clock::now();
         auto session = std::make_unique<Session>(std::move(d));
-        sessionMs = msBetween(t0, Clock::now());
+        auto t1 = Clock::now();
+        mv::RenderFrame first;
+        mv::gatherFrame(session->world(), first);
+        text = mv::prepareText(first);
+        sessionMs = msBetween(t0, t1);
+        textMs = msBetween(t1, Clock::now());
         return session;
     });
 
@@ -206,12 +214,14 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         return fail(e.what());
     }
     g.session->world().profiling = o.profile;
+    mv::adoptText(*g.renderer, text);
     startup.mark("session");
     if (driverLoaded.valid()) driverLoaded.wait();
     startup.threads = {{"gl_driver", driverMs},
                        {"sounds", soundsMs},
                        {"audio_device", audioMs},
-                       {"session", sessionMs}};
+                       {"session", sessionMs},
+                       {"text", textMs}};
     return 0;
 }
 

@@ -238,6 +238,7 @@ TEST(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         EXPECT_GE(ms, 0.0) << name;
         EXPECT_LT(ms, firstFrame) << name << " ran beside the start-up, not after it";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"gl_driver", "sounds", "audio_device", "session"}))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"gl_driver", "sounds", "audio_device", "session", "text"}))
         << profiled;
 }

@@ -24,6 +24,17 @@ namespace {
 
 constexpr int fruitKinds = static_cast<int>(FruitKind::Count);
 
+// The string a UI text item is drawn from.
+TextRequest uiTextRequest(const UiDraw& item) {
+    TextRequest r;
+    r.text = item.text;
+    r.face = item.font;
+    r.px = std::max(4, static_cast<int>(std::lround(item.fontPx)));
+    r.outlinePx =
+        item.outline.w > 0.0f ? std::max(1, static_cast<int>(std::lround(r.px * 0.07f))) : 0;
+    return r;
+}
+
 // A mesh key as a small array index.
 int meshSlot(const MeshKey& key) {
     return (static_cast<int>(key.shape) * 16 + static_cast<int>(key.fruit)) * 2 + key.side;
@@ -86,6 +97,7 @@ class GlRenderer final : public Renderer {
     void draw(const RenderFrame& frame) override;
     void finish() override { glFinish(); }
     bool readPixels(int width, int height, std::vector<uint8_t>& rgba) override;
+    void adopt(const PreparedText& text) { text_.adopt(text.bitmaps); }
 
   private:
     bool buildPrograms(std::string& error);
@@ -982,10 +994,8 @@ void GlRenderer::drawUi(const UiDraw& item) {
 }
 
 void GlRenderer::drawUiText(const UiDraw& item) {
-    int px = std::max(4, static_cast<int>(std::lround(item.fontPx)));
-    int outlinePx =
-        item.outline.w > 0.0f ? std::max(1, static_cast<int>(std::lround(px * 0.07f))) : 0;
-    const TextTexture* t = text_.get(item.text, item.font, px, outlinePx);
+    const TextRequest r = uiTextRequest(item);
+    const TextTexture* t = text_.get(r.text, r.face, r.px, r.outlinePx, r.wrapPx);
     if (!t) return;
     float w = static_cast<float>(t->width);
     float dx = 0.0f;
@@ -1147,6 +1157,20 @@ std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& 
 
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error) {
     return makeGlRenderer(RendererDesc{}, error);
+}
+
+PreparedText prepareText(const RenderFrame& frame, const RendererDesc& desc) {
+    // A handful of threads: a menu's dozen strings take a few milliseconds each.
+    constexpr int threads = 4;
+    std::vector<TextRequest> requests;
+    for (const UiDraw& item : frame.ui)
+        if (item.shape == UiShape::Text && !item.text.empty())
+            requests.push_back(uiTextRequest(item));
+    return {TextCache::renderAhead(desc.titleFont, desc.numberFont, requests, threads)};
+}
+
+void adoptText(Renderer& renderer, const PreparedText& text) {
+    if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->adopt(text);
 }
 
 } // namespace mv
