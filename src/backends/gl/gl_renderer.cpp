@@ -172,7 +172,9 @@ class GlRenderer final : public Renderer {
     int width_ = 1, height_ = 1;
     uint32_t frameCount_ = 0;
     float time_ = 0.0f;
-    bool warmed_ = false; // the warm-up frame has been drawn
+    static constexpr int warmUpSteps = 8; // the kinds of item in warmUpFrame()
+    int warmUpStep_ = 0;                  // the next one to warm up
+    bool warming_ = false;
 };
 
 GlRenderer::~GlRenderer() {
@@ -371,48 +373,78 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glBindVertexArray(0);
 }
 
-// llvmpipe compiles each program for the state it is drawn with on first use; one small frame
-// with every kind of item, drawn before the second frame, moves that cost away from the frames
-// of play (the first cut, the first bomb). The first frame is not kept waiting for it: it
-// compiles only what it shows.
-void GlRenderer::warmUp() {
-    warmed_ = true;
-    const uint32_t frames = frameCount_;
+// llvmpipe compiles each program for the state it is drawn with on first use. Small frames with
+// every kind of item, one kind before each of the frames after the first, move that cost away
+// from the frames of play (the first cut, the first bomb) a few milliseconds at a time. The
+// first frame is not kept waiting for them: it compiles only what it shows.
+RenderFrame warmUpFrame(int step) {
     const std::string one(1, '1');
     RenderFrame f;
     f.width = f.height = 8;
     MeshDraw half;
     half.mesh = {MeshShape::FruitHalf, FruitKind::Apple, 0};
-    MeshDraw bonus;
-    bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
-    bonus.glow = glm::vec4(1.0f);
-    MeshDraw bomb;
-    bomb.mesh = {MeshShape::BombMinus, FruitKind::Apple, 0};
-    MeshDraw fading = half;
-    fading.tint.w = 0.5f;
-    f.meshes = {half, bonus, bomb, fading};
-    for (auto shape :
-         {SpriteShape::Disc, SpriteShape::Confetti, SpriteShape::Square, SpriteShape::Text}) {
-        SpriteDraw s;
-        s.shape = shape;
-        s.text = one;
-        f.sprites.push_back(s);
+    switch (step) {
+    case 0:
+        f.meshes = {half};
+        break;
+    case 1: {
+        MeshDraw bonus;
+        bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
+        bonus.glow = glm::vec4(1.0f);
+        f.meshes = {bonus};
+        break;
     }
-    TrailDraw trail;
-    trail.points = {{0, 0, 0}, {1, 0, 0}};
-    f.trails.push_back(trail);
-    for (auto shape : {UiShape::RoundRect, UiShape::PlayIcon, UiShape::Text}) {
-        UiDraw u;
-        u.shape = shape;
-        u.size = {4, 4};
-        u.text = one;
-        u.fontPx = 8;
-        f.ui.push_back(u);
+    case 2: {
+        MeshDraw bomb;
+        bomb.mesh = {MeshShape::BombMinus, FruitKind::Apple, 0};
+        f.meshes = {bomb};
+        break;
     }
-    f.ads.banner = true;
-    f.ads.bannerText = one;
-    draw(f);
+    case 3: {
+        MeshDraw fading = half;
+        fading.tint.w = 0.5f;
+        f.meshes = {fading};
+        break;
+    }
+    case 4:
+        for (auto shape :
+             {SpriteShape::Disc, SpriteShape::Confetti, SpriteShape::Square, SpriteShape::Text}) {
+            SpriteDraw s;
+            s.shape = shape;
+            s.text = one;
+            f.sprites.push_back(s);
+        }
+        break;
+    case 5: {
+        TrailDraw trail;
+        trail.points = {{0, 0, 0}, {1, 0, 0}};
+        f.trails.push_back(trail);
+        break;
+    }
+    case 6:
+        for (auto shape : {UiShape::RoundRect, UiShape::PlayIcon, UiShape::Text}) {
+            UiDraw u;
+            u.shape = shape;
+            u.size = {4, 4};
+            u.text = one;
+            u.fontPx = 8;
+            f.ui.push_back(u);
+        }
+        break;
+    default:
+        f.ads.banner = true;
+        f.ads.bannerText = one;
+        break;
+    }
+    return f;
+}
+
+void GlRenderer::warmUp() {
+    warming_ = true;
+    const uint32_t frames = frameCount_;
+    draw(warmUpFrame(warmUpStep_++));
     frameCount_ = frames;
+    warming_ = false;
 }
 
 const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
@@ -423,7 +455,7 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 }
 
 void GlRenderer::draw(const RenderFrame& frame) {
-    if (!warmed_ && frameCount_ > 0) warmUp();
+    if (!warming_ && warmUpStep_ < warmUpSteps && frameCount_ > 0) warmUp();
     ++frameCount_;
     time_ = static_cast<float>(frameCount_) / 60.0f;
     width_ = std::max(frame.width, 1);

@@ -26,7 +26,7 @@ struct RendererDesc {
 };
 
 // Compiles shaders, builds meshes and the board texture, opens the fonts; the programs are
-// warmed up for every kind of item before the second frame. Null + error on failure
+// warmed up for every kind of item over the frames after the first. Null + error on failure
 // (a missing font names its path). Destroy the renderer while its window's context still exists.
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error);
 std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error);
