@@ -128,9 +128,9 @@ struct FrameTimes {
 // child forked while another thread holds a lock, such as the allocator's, hangs for good; so
 // no thread starts before it (see mv::WindowStartup). Once it is behind, the renderer's pictures
 // and meshes and the sounds are made on worker threads while SDL opens the display; once the
-// video subsystem is up, the audio device opens and Mesa's driver loads on two more while the
-// window and its context are made. Then the session (its stores, its first scene) is made on a
-// worker thread too, while this thread, which owns the GL context, makes the renderer.
+// video subsystem is up, the audio device opens on another while the window and its context
+// are made. Then the session (its stores, its first scene, the strings of its first frame) is
+// made on a worker thread too, while this thread, which owns the GL context, makes the renderer.
 // Returns 0, or the exit code of a failure.
 int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& startup) {
     startup.mark("cli");
@@ -141,8 +141,8 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
-    double soundsMs = 0.0, audioMs = 0.0, driverMs = 0.0, sessionMs = 0.0, textMs = 0.0;
-    std::future<void> clipsReady, driverLoaded;
+    double soundsMs = 0.0, audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
+    std::future<void> clipsReady;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
     mv::WindowStartup ws;
     ws.eventsReady = [&] {
@@ -154,13 +154,6 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         });
     };
     ws.videoReady = [&] {
-        // Beside SDL's own loading of the GL library for the window; not earlier, where the
-        // dynamic loader's lock would hold up SDL's video start-up, which loads X libraries.
-        driverLoaded = std::async(std::launch::async, [&driverMs] {
-            auto t0 = Clock::now();
-            mv::preloadGlDriver();
-            driverMs = msBetween(t0, Clock::now());
-        });
         audioReady = std::async(std::launch::async, [v = o.verbose, &audioMs] {
             auto t0 = Clock::now();
             auto audio = mv::makeMixerAudio(v);
@@ -216,12 +209,8 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    if (driverLoaded.valid()) driverLoaded.wait();
-    startup.threads = {{"gl_driver", driverMs},
-                       {"sounds", soundsMs},
-                       {"audio_device", audioMs},
-                       {"session", sessionMs},
-                       {"text", textMs}};
+    startup.threads = {
+        {"sounds", soundsMs}, {"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
     return 0;
 }
 

@@ -238,7 +238,6 @@ TEST(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         EXPECT_GE(ms, 0.0) << name;
         EXPECT_LT(ms, firstFrame) << name << " ran beside the start-up, not after it";
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"gl_driver", "sounds", "audio_device", "session", "text"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"sounds", "audio_device", "session", "text"}))
         << profiled;
 }

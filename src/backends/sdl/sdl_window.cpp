@@ -5,8 +5,6 @@
 #include "engine/window.h"
 
 #include <SDL2/SDL.h>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <initializer_list>
 
 namespace mv {
@@ -212,25 +210,6 @@ bool onScreenDriver(std::string& reason) {
 }
 
 } // namespace
-
-void preloadGlDriver() {
-    // SDL opens libGL.so.1 for an OpenGL window; Mesa's loader then opens the driver from the
-    // "dri" folder beside it (or LIBGL_DRIVERS_PATH). Every Mesa driver name there is a link to
-    // one file, and the loader opens it with these flags, so its dlopen finds this copy. Both
-    // stay open for the life of the process.
-    static const bool loaded = [] {
-        void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-        void* symbol = gl ? dlsym(gl, "glXGetProcAddressARB") : nullptr;
-        Dl_info info{};
-        if (!symbol || dladdr(symbol, &info) == 0 || !info.dli_fname) return false;
-        std::string dir = info.dli_fname;
-        dir = dir.substr(0, dir.rfind('/') + 1) + "dri";
-        if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths && *paths)
-            dir = std::string(paths).substr(0, std::string(paths).find(':'));
-        return dlopen((dir + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
-    }();
-    (void)loaded;
-}
 
 std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
     return openWindow(desc, error, nullptr);

@@ -29,11 +29,6 @@ struct WindowStartup {
     std::chrono::steady_clock::time_point events, video, window, context;
 };
 
-// Loads the GL library and Mesa's driver (the largest part of making the first GL context, most
-// of it relocating LLVM) so that the window's context finds them loaded. Safe on any thread
-// once WindowStartup::eventsReady has been called; does nothing where there is no Mesa driver.
-void preloadGlDriver();
-
 std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
                                    WindowStartup* startup);
 
