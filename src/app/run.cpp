@@ -24,6 +24,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace app {
 
@@ -124,6 +125,9 @@ struct FrameTimes {
     Startup startup;
 };
 
+// How much lower the priority of the threads that make the renderer's assets is (a nice value).
+constexpr int kAssetsNice = 10;
+
 // Start-up. SDL's first subsystem start can make libdbus fork (when no session bus runs), and a
 // child forked while another thread holds a lock, such as the allocator's, hangs for good; so
 // no thread starts before it (see mv::WindowStartup). Once it is behind, the renderer's pictures
@@ -145,8 +149,15 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     std::future<void> clipsReady;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
     mv::WindowStartup ws;
+    std::future<void> assetsStarted;
     ws.eventsReady = [&] {
-        mv::prefetchRendererAssets();
+        // The pictures and meshes are wanted only once the shaders are built. Made at a lower
+        // priority (the threads that make them inherit it), they leave the cores to this thread
+        // and to the display server when the machine is busy.
+        assetsStarted = std::async(std::launch::async, [] {
+            setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
+            mv::prefetchRendererAssets();
+        });
         clipsReady = std::async(std::launch::async, [&soundsMs] {
             auto t0 = Clock::now();
             Session::clipBank();
@@ -162,6 +173,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         });
     };
     g.window = mv::openWindow(wd, error, &ws);
+    if (assetsStarted.valid()) assetsStarted.wait(); // before the renderer asks for them
     if (!g.window) return fail(error + "; use --headless");
     startup.mark("events", ws.events);
     startup.mark("video", ws.video);
