@@ -24,6 +24,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace app {
 
@@ -94,19 +95,49 @@ void lendWindow(WindowedGame& g, SessionDesc& desc) {
     desc.quit = [&g] { g.quit = true; };
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The start-up of a windowed run for --profile. `steps` are the main thread's steps in order,
+// each ending where the next begins, from the process start to the first frame on screen; so
+// they add up to the first frame's time. `threads` are the steps run beside them on worker
+// threads, which count only where the main thread waits for them.
+struct Startup {
+    struct Step {
+        const char* name;
+        Clock::time_point end;
+    };
+    std::vector<Step> steps;
+    std::vector<std::pair<const char*, double>> threads; // name, milliseconds
+    void mark(const char* name, Clock::time_point end = Clock::now()) {
+        steps.push_back({name, end});
+    }
+};
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // Frame timings for --profile: a frame's cost (gathering, drawing and presenting it) and the
 // time from the process start to the first frame on screen.
 struct FrameTimes {
     std::vector<double> drawMs;
     double firstFrameMs = -1.0;
+    Startup startup;
 };
 
-// Start-up. The window opens while no other thread runs: SDL's video start-up can make libdbus
-// fork (when no session bus runs), and a child forked while another thread holds a lock, such
-// as the allocator's, hangs for good. Once it is open, the renderer's pictures and meshes, the
-// sounds and the audio device are made on worker threads while the renderer warms up.
+// How much lower the priority of the threads that make the renderer's assets is (a nice value).
+constexpr int kAssetsNice = 10;
+
+// Start-up. SDL's first subsystem start can make libdbus fork (when no session bus runs), and a
+// child forked while another thread holds a lock, such as the allocator's, hangs for good; so
+// no thread starts before it (see mv::WindowStartup). Once it is behind, the renderer's pictures
+// and meshes and the sounds are made on worker threads while SDL opens the display; once the
+// video subsystem is up, the audio device opens on another while the window and its context
+// are made. Then the session (its stores, its first scene, the strings of its first frame) is
+// made on a worker thread too, while this thread, which owns the GL context, makes the renderer.
 // Returns 0, or the exit code of a failure.
-int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
+int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& startup) {
+    startup.mark("cli");
     mv::WindowDesc wd;
     wd.width = o.width;
     wd.height = o.height;
@@ -114,30 +145,84 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g) {
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
-    g.window = mv::openWindow(wd, error);
+    double soundsMs = 0.0, audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
+    std::future<void> clipsReady;
+    std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
+    mv::WindowStartup ws;
+    std::future<void> assetsStarted;
+    ws.eventsReady = [&] {
+        // The pictures and meshes are wanted only once the shaders are built. Made at a lower
+        // priority (the threads that make them inherit it), they leave the cores to this thread
+        // and to the display server when the machine is busy.
+        assetsStarted = std::async(std::launch::async, [] {
+            setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
+            mv::prefetchRendererAssets();
+        });
+        clipsReady = std::async(std::launch::async, [&soundsMs] {
+            auto t0 = Clock::now();
+            Session::clipBank();
+            soundsMs = msBetween(t0, Clock::now());
+        });
+    };
+    ws.videoReady = [&] {
+        audioReady = std::async(std::launch::async, [v = o.verbose, &audioMs] {
+            auto t0 = Clock::now();
+            auto audio = mv::makeMixerAudio(v);
+            audioMs = msBetween(t0, Clock::now());
+            return audio;
+        });
+    };
+    g.window = mv::openWindow(wd, error, &ws);
+    if (assetsStarted.valid()) assetsStarted.wait(); // before the renderer asks for them
     if (!g.window) return fail(error + "; use --headless");
-    mv::prefetchRendererAssets();
-    auto clipsReady = std::async(std::launch::async, [] { Session::clipBank(); });
-    // After the video subsystem: SDL's own start-up is not to be run twice at once.
-    auto audioReady =
-        std::async(std::launch::async, [v = o.verbose] { return mv::makeMixerAudio(v); });
-    g.renderer = mv::makeGlRenderer(error);
-    if (!g.renderer) return fail(error);
+    startup.mark("events", ws.events);
+    startup.mark("video", ws.video);
+    startup.mark("window", ws.window);
+    startup.mark("context", ws.context);
+
     mv::Window* win = g.window.get();
     desc.width = win->width();
     desc.height = win->height();
-    clipsReady.wait();
-    desc.audio = audioReady.get();
-    lendWindow(g, desc);
+    lendWindow(g, desc); // called from the game's frames only, all on this thread
     g.dataDir = desc.dataDir;
     g.config = desc.config;
     g.seed = desc.seed;
+    // The session, and the strings its first frame shows rendered ahead: text is the largest
+    // part of drawing a menu's first frame.
+    mv::PreparedText text;
+    auto sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
+        clipsReady.wait();
+        d.audio = audioReady.get();
+        auto t0 = Clock::now();
+        auto session = std::make_unique<Session>(std::move(d));
+        auto t1 = Clock::now();
+        mv::RenderFrame first;
+        mv::gatherFrame(session->world(), first);
+        text = mv::prepareText(first);
+        sessionMs = msBetween(t0, t1);
+        textMs = msBetween(t1, Clock::now());
+        return session;
+    });
+
+    mv::RendererStartup rs;
+    mv::RendererDesc rd;
+    rd.startup = &rs;
+    g.renderer = mv::makeGlRenderer(rd, error);
+    if (!g.renderer) return fail(error);
+    startup.mark("fonts", rs.fonts);
+    startup.mark("shaders", rs.shaders);
+    startup.mark("assets", rs.assets);
+    startup.mark("upload", rs.upload);
     try {
-        g.session = std::make_unique<Session>(std::move(desc));
+        g.session = sessionReady.get();
     } catch (const mv::StoreError& e) {
         return fail(e.what());
     }
     g.session->world().profiling = o.profile;
+    mv::adoptText(*g.renderer, text);
+    startup.mark("session");
+    startup.threads = {
+        {"sounds", soundsMs}, {"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
     return 0;
 }
 
@@ -269,7 +354,6 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
 // screenshot is taken. Returns 0, or the exit code of a failure.
 int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent> script,
                  FrameTimes& times, const Replay* replay = nullptr, bool watching = false) {
-    using Clock = std::chrono::steady_clock;
     mv::Window& win = *g.window;
     mv::World* live = &g.session->world();
     mv::ScriptedPointer pointer(std::move(script));
@@ -298,9 +382,11 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         last = now;
         g.session->step(in, dt);
         auto drawStart = Clock::now();
+        if (times.firstFrameMs < 0.0) times.startup.mark("first_step", drawStart);
         mv::gatherFrame(*live, frame);
         g.renderer->draw(frame);
         if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
+        const auto drawn = Clock::now();
         win.swap();
         if (g.watch) {
             if (int code = watchReplay(o, g, *g.watch, f); code >= 0) return code;
@@ -310,11 +396,38 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
-        if (times.firstFrameMs < 0.0)
-            times.firstFrameMs =
-                std::chrono::duration<double, std::milli>(Clock::now() - o.started).count();
+        if (times.firstFrameMs < 0.0) {
+            const auto shown = Clock::now();
+            times.firstFrameMs = msBetween(o.started, shown);
+            times.startup.mark("first_draw", drawn);
+            times.startup.mark("present", shown);
+        }
     }
     return 0;
+}
+
+// ,"startup_ms":{step:ms,...},"startup_threads_ms":{step:ms,...}: the main thread's steps up to
+// the first frame, then the worker threads' steps beside them.
+std::string startupJson(const Options& o, const FrameTimes& times) {
+    std::string out = ",\"startup_ms\":{";
+    char item[80];
+    Clock::time_point from = o.started;
+    bool first = true;
+    for (const Startup::Step& s : times.startup.steps) {
+        std::snprintf(item, sizeof item, "%s\"%s\":%.1f", first ? "" : ",", s.name,
+                      msBetween(from, s.end));
+        out += item;
+        from = s.end;
+        first = false;
+    }
+    out += "},\"startup_threads_ms\":{";
+    first = true;
+    for (const auto& [name, ms] : times.startup.threads) {
+        std::snprintf(item, sizeof item, "%s\"%s\":%.1f", first ? "" : ",", name, ms);
+        out += item;
+        first = false;
+    }
+    return out + "}";
 }
 
 // The summary line, with the median frame cost and the first frame's time under --profile.
@@ -328,13 +441,14 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
     std::snprintf(extra, sizeof extra,
                   ",\"render_ms_median\":%.3f,\"render_ms_p99\":%.3f,\"first_frame_ms\":%.1f",
                   draw[draw.size() / 2], draw[p99], times.firstFrameMs);
-    line.insert(line.size() - 1, profileJson(session.world()) + extra);
+    line.insert(line.size() - 1, profileJson(session.world()) + extra + startupJson(o, times));
     return line;
 }
 
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
     WindowedGame g;
-    if (int code = startWindowed(o, std::move(desc), g)) return code;
+    FrameTimes times;
+    if (int code = startWindowed(o, std::move(desc), g, times.startup)) return code;
     // The leaderboard screen's Watch buttons, for as long as the window is open.
     struct Unhook {
         ~Unhook() { mv::setReplayWatch({}); }
@@ -343,7 +457,6 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
         {.available =
              [&g](int scene) { return g.session && g.session->replays().best(scene).has_value(); },
          .watch = [&g](int scene) { g.watch = scene; }});
-    FrameTimes times;
     if (int code = playWindowed(o, g, std::move(script), times)) return code;
     if (o.summary) std::printf("%s\n", windowedSummary(o, *g.session, times).c_str());
     return 0;
@@ -456,12 +569,12 @@ int runReplay(const Options& o, SessionDesc desc) {
         desc.scene = 0;
     }
     WindowedGame g;
-    if (int code = startWindowed(wo, std::move(desc), g)) return code;
+    FrameTimes times;
+    if (int code = startWindowed(wo, std::move(desc), g, times.startup)) return code;
     if (out.reproduced)
         showReplayTag(g.session->world());
     else
         showReplayNote(g.session->world(), r->scene);
-    FrameTimes times;
     return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
 }
 

@@ -138,6 +138,8 @@ TEST(CommandLine, ProfileAddsPhaseMediansAndTailsToTheSummary) {
     size_t at = profiled.out.find(",\"phase_us\"");
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(profiled.out.find("\"frame_us\":{\"median\":", at), std::string::npos);
+    // Start-up steps belong to a window's run (tests/app/windowed_test.cpp): none here.
+    EXPECT_EQ(profiled.out.find("startup"), std::string::npos) << profiled.out;
     EXPECT_EQ(profiled.out.substr(0, at) + "}\n", plain.out);
 }
 

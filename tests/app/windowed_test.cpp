@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
@@ -115,11 +119,12 @@ TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
 
 } // namespace
 
-// Start-up order, read from the system calls: SDL's video start-up can make libdbus fork when
-// no session bus runs, and a child forked while another thread holds a lock (the allocator's)
-// hangs. So every fork comes before the first thread, and no thread starts before the window's
-// GL driver is loaded.
-TEST(DISABLED_Windowed, NoThreadStartsBeforeTheWindowIsOpen) {
+// Start-up order, read from the system calls: SDL's first subsystem start connects to the
+// session bus, and with none to be found libdbus forks to autolaunch one (the run below hides
+// the bus, so that fork happens on any machine). A child forked while another thread holds a
+// lock (the allocator's, the dynamic loader's) hangs, so every fork comes before the first
+// thread.
+TEST(DISABLED_Windowed, EveryForkOfStartUpComesBeforeItsFirstThread) {
     if (!std::getenv("DISPLAY")) {
         if (displayRequired()) FAIL() << "no display";
         GTEST_SKIP() << "no display";
@@ -131,7 +136,8 @@ TEST(DISABLED_Windowed, NoThreadStartsBeforeTheWindowIsOpen) {
     fs::path dir = fs::temp_directory_path() / ("mervola-start-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path trace = dir / "trace.txt";
-    std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS strace -f -e trace=clone,clone3,openat -o " +
+    std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR strace -f -e "
+                      "trace=clone,clone3,connect -o " +
                       trace.string() + " " + MERVOLA_BINARY + " --scene 1 --frames 5 --data-dir " +
                       (dir / "data").string() + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
@@ -139,7 +145,7 @@ TEST(DISABLED_Windowed, NoThreadStartsBeforeTheWindowIsOpen) {
 
     std::ifstream in(trace);
     std::string line;
-    int lineNo = 0, firstThread = 0, driverLoaded = 0, lastFork = 0;
+    int lineNo = 0, firstThread = 0, display = 0, lastFork = 0;
     while (std::getline(in, line)) {
         ++lineNo;
         // "clone3({flags=...CLONE_THREAD..." starts a thread; a clone that signals SIGCHLD is a
@@ -151,15 +157,87 @@ TEST(DISABLED_Windowed, NoThreadStartsBeforeTheWindowIsOpen) {
         } else if (clone && line.find("SIGCHLD") != std::string::npos) {
             lastFork = lineNo;
         }
-        if (driverLoaded == 0 && line.find("_dri.so") != std::string::npos &&
-            line.find("ENOENT") == std::string::npos)
-            driverLoaded = lineNo;
+        if (display == 0 && line.find("connect(") != std::string::npos &&
+            line.find("X11-unix") != std::string::npos)
+            display = lineNo;
     }
     fs::remove_all(dir);
-    ASSERT_GT(driverLoaded, 0) << "the GL driver was not seen loading";
+    ASSERT_GT(display, 0) << "the X display was not seen opening";
     ASSERT_GT(firstThread, 0) << "the game starts worker threads";
-    EXPECT_GT(firstThread, driverLoaded) << "a thread started before the window was open";
-    if (lastFork > 0) {
-        EXPECT_LT(lastFork, firstThread) << "a fork (line " << lastFork << ") while threads ran";
+    ASSERT_GT(lastFork, 0) << "libdbus's autolaunch fork was not seen: nothing was checked";
+    EXPECT_LT(lastFork, firstThread) << "a fork (line " << lastFork << ") while threads ran";
+}
+
+// --profile on a windowed run: the start-up steps beside the first frame's time, the main
+// thread's steps adding up to it, the worker threads' steps beside them, and the rest of the
+// summary line as a run without --profile prints it.
+TEST(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
+    if (!std::getenv("DISPLAY")) {
+        if (displayRequired()) FAIL() << "no display";
+        GTEST_SKIP() << "no display";
     }
+    fs::path dir = fs::temp_directory_path() / ("mervola-profile-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto summary = [&](const std::string& name, const char* extra) {
+        const fs::path out = dir / (name + ".json");
+        std::string cmd = std::string(MERVOLA_BINARY) + " --frames 3 --summary " + extra +
+                          " --data-dir " + (dir / name).string() + " >" + out.string() +
+                          " 2>/dev/null";
+        int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    const std::string plain = summary("plain", ""), profiled = summary("profiled", "--profile");
+    fs::remove_all(dir);
+
+    const size_t at = profiled.find(",\"phase_us\"");
+    ASSERT_NE(at, std::string::npos) << profiled;
+    EXPECT_EQ(profiled.substr(0, at) + "}", plain);
+
+    // "name":ms pairs of the object named `key`, in order.
+    auto members = [&](const std::string& key) {
+        std::vector<std::pair<std::string, double>> out;
+        size_t open = profiled.find("\"" + key + "\":{");
+        if (open == std::string::npos) return out;
+        size_t close = profiled.find('}', open);
+        std::string body = profiled.substr(open + key.size() + 4, close - open - key.size() - 4);
+        std::stringstream ss(body);
+        std::string item;
+        while (std::getline(ss, item, ',')) {
+            size_t colon = item.find("\":");
+            if (item.size() < 4 || item[0] != '"' || colon == std::string::npos) continue;
+            out.emplace_back(item.substr(1, colon - 1), std::stod(item.substr(colon + 2)));
+        }
+        return out;
+    };
+    const auto steps = members("startup_ms"), threads = members("startup_threads_ms");
+    const std::vector<std::string> expected = {
+        "cli",    "events", "video",   "window",     "context",    "fonts",  "shaders",
+        "assets", "upload", "session", "first_step", "first_draw", "present"};
+    std::vector<std::string> names;
+    double sum = 0.0;
+    for (const auto& [name, ms] : steps) {
+        names.push_back(name);
+        EXPECT_GE(ms, 0.0) << name;
+        sum += ms;
+    }
+    EXPECT_EQ(names, expected) << profiled;
+    const size_t first = profiled.find("\"first_frame_ms\":");
+    ASSERT_NE(first, std::string::npos) << profiled;
+    const double firstFrame = std::stod(profiled.substr(first + 17));
+    EXPECT_GT(firstFrame, 0.0);
+    // Each step is printed to a tenth of a millisecond.
+    EXPECT_NEAR(sum, firstFrame, 0.05 * static_cast<double>(steps.size() + 1)) << profiled;
+
+    names.clear();
+    for (const auto& [name, ms] : threads) {
+        names.push_back(name);
+        EXPECT_GE(ms, 0.0) << name;
+        EXPECT_LT(ms, firstFrame) << name << " ran beside the start-up, not after it";
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"sounds", "audio_device", "session", "text"}))
+        << profiled;
 }

@@ -5,6 +5,7 @@
 #include "engine/audio_backend.h"
 #include "engine/audio_mix.h"
 
+#include <SDL2/SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -460,14 +461,18 @@ TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
     const std::string noDevices =
         (std::filesystem::temp_directory_path() / "mervola-alsa-empty.conf").string();
     std::ofstream(noDevices) << "# no devices\n";
+    // Where the driver started but no device opened, the silent backend holds SDL's audio
+    // subsystem until it goes (stopping it waits a tenth of a second for the driver's device
+    // watcher), so that the next backend starts afresh, on the driver asked for then.
     struct Case {
         const char* what;
         const char* driver;
         bool verbose;
+        bool holds;
     };
-    for (Case c : {Case{"no such SDL driver", "mervola-no-such-driver", false},
-                   Case{"ALSA without a device", "alsa", false},
-                   Case{"ALSA without a device, verbose", "alsa", true}}) {
+    for (Case c : {Case{"no such SDL driver", "mervola-no-such-driver", false, false},
+                   Case{"ALSA without a device", "alsa", false, true},
+                   Case{"ALSA without a device, verbose", "alsa", true, true}}) {
         SCOPED_TRACE(c.what);
         std::string err;
         std::unique_ptr<mv::AudioBackend> audio;
@@ -484,6 +489,7 @@ TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
             audio->update(1.0);
             err = testing::internal::GetCapturedStderr();
         }
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, c.holds);
         EXPECT_FALSE(audio->available());
         EXPECT_EQ(v, -1);
         EXPECT_FALSE(audio->isPlaying(v));
@@ -501,6 +507,8 @@ TEST(MixerAudioWithoutDevice, WarnsOnceAndRunsSilent) {
             for (std::size_t i = 0; i + 1 < lines.size(); ++i)
                 EXPECT_EQ(lines[i].rfind("audio: ALSA: ", 0), 0u) << lines[i];
         }
+        audio.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the silent backend let the subsystem go";
     }
     std::filesystem::remove(noDevices);
 }

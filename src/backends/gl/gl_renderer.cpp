@@ -24,6 +24,17 @@ namespace {
 
 constexpr int fruitKinds = static_cast<int>(FruitKind::Count);
 
+// The string a UI text item is drawn from.
+TextRequest uiTextRequest(const UiDraw& item) {
+    TextRequest r;
+    r.text = item.text;
+    r.face = item.font;
+    r.px = std::max(4, static_cast<int>(std::lround(item.fontPx)));
+    r.outlinePx =
+        item.outline.w > 0.0f ? std::max(1, static_cast<int>(std::lround(r.px * 0.07f))) : 0;
+    return r;
+}
+
 // A mesh key as a small array index.
 int meshSlot(const MeshKey& key) {
     return (static_cast<int>(key.shape) * 16 + static_cast<int>(key.fruit)) * 2 + key.side;
@@ -86,6 +97,7 @@ class GlRenderer final : public Renderer {
     void draw(const RenderFrame& frame) override;
     void finish() override { glFinish(); }
     bool readPixels(int width, int height, std::vector<uint8_t>& rgba) override;
+    void adopt(const PreparedText& text) { text_.adopt(text.bitmaps); }
 
   private:
     bool buildPrograms(std::string& error);
@@ -160,6 +172,9 @@ class GlRenderer final : public Renderer {
     int width_ = 1, height_ = 1;
     uint32_t frameCount_ = 0;
     float time_ = 0.0f;
+    static constexpr int warmUpSteps = 8; // the kinds of item in warmUpFrame()
+    int warmUpStep_ = 0;                  // the next one to warm up
+    bool warming_ = false;
 };
 
 GlRenderer::~GlRenderer() {
@@ -181,8 +196,15 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     // The CPU-side assets are made on other threads (started by openWindow when it could)
     // while the shaders compile here.
-    bool ok = text_.open(desc.titleFont, desc.numberFont, error) && buildPrograms(error);
+    using Clock = std::chrono::steady_clock;
+    RendererStartup ignored;
+    RendererStartup& at = desc.startup ? *desc.startup : ignored;
+    bool ok = text_.open(desc.titleFont, desc.numberFont, error);
+    at.fonts = Clock::now();
+    ok = ok && buildPrograms(error);
+    at.shaders = Clock::now();
     RendererAssets assets = takeRendererAssets();
+    at.assets = Clock::now();
     if (!ok) return false;
 
     for (int f = 0; f <= fruitKinds; ++f)
@@ -192,7 +214,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     upload(assets);
     assets.atlas.levels.clear();
     atlas_ = std::move(assets.atlas);
-    warmUp();
+    at.upload = Clock::now();
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
         error = "OpenGL error " + std::to_string(e) + " while setting up the renderer";
         return false;
@@ -351,45 +373,78 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glBindVertexArray(0);
 }
 
-// llvmpipe compiles each program for the state it is drawn with on first use; one small frame
-// with every kind of item moves that cost into start-up, away from the first game frame.
-void GlRenderer::warmUp() {
+// llvmpipe compiles each program for the state it is drawn with on first use. Small frames with
+// every kind of item, one kind before each of the frames after the first, move that cost away
+// from the frames of play (the first cut, the first bomb) a few milliseconds at a time. The
+// first frame is not kept waiting for them: it compiles only what it shows.
+RenderFrame warmUpFrame(int step) {
     const std::string one(1, '1');
     RenderFrame f;
     f.width = f.height = 8;
     MeshDraw half;
     half.mesh = {MeshShape::FruitHalf, FruitKind::Apple, 0};
-    MeshDraw bonus;
-    bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
-    bonus.glow = glm::vec4(1.0f);
-    MeshDraw bomb;
-    bomb.mesh = {MeshShape::BombMinus, FruitKind::Apple, 0};
-    MeshDraw fading = half;
-    fading.tint.w = 0.5f;
-    f.meshes = {half, bonus, bomb, fading};
-    for (auto shape :
-         {SpriteShape::Disc, SpriteShape::Confetti, SpriteShape::Square, SpriteShape::Text}) {
-        SpriteDraw s;
-        s.shape = shape;
-        s.text = one;
-        f.sprites.push_back(s);
+    switch (step) {
+    case 0:
+        f.meshes = {half};
+        break;
+    case 1: {
+        MeshDraw bonus;
+        bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
+        bonus.glow = glm::vec4(1.0f);
+        f.meshes = {bonus};
+        break;
     }
-    TrailDraw trail;
-    trail.points = {{0, 0, 0}, {1, 0, 0}};
-    f.trails.push_back(trail);
-    for (auto shape : {UiShape::RoundRect, UiShape::PlayIcon, UiShape::Text}) {
-        UiDraw u;
-        u.shape = shape;
-        u.size = {4, 4};
-        u.text = one;
-        u.fontPx = 8;
-        f.ui.push_back(u);
+    case 2: {
+        MeshDraw bomb;
+        bomb.mesh = {MeshShape::BombMinus, FruitKind::Apple, 0};
+        f.meshes = {bomb};
+        break;
     }
-    f.ads.banner = true;
-    f.ads.bannerText = one;
-    draw(f);
-    glFinish();
-    frameCount_ = 0;
+    case 3: {
+        MeshDraw fading = half;
+        fading.tint.w = 0.5f;
+        f.meshes = {fading};
+        break;
+    }
+    case 4:
+        for (auto shape :
+             {SpriteShape::Disc, SpriteShape::Confetti, SpriteShape::Square, SpriteShape::Text}) {
+            SpriteDraw s;
+            s.shape = shape;
+            s.text = one;
+            f.sprites.push_back(s);
+        }
+        break;
+    case 5: {
+        TrailDraw trail;
+        trail.points = {{0, 0, 0}, {1, 0, 0}};
+        f.trails.push_back(trail);
+        break;
+    }
+    case 6:
+        for (auto shape : {UiShape::RoundRect, UiShape::PlayIcon, UiShape::Text}) {
+            UiDraw u;
+            u.shape = shape;
+            u.size = {4, 4};
+            u.text = one;
+            u.fontPx = 8;
+            f.ui.push_back(u);
+        }
+        break;
+    default:
+        f.ads.banner = true;
+        f.ads.bannerText = one;
+        break;
+    }
+    return f;
+}
+
+void GlRenderer::warmUp() {
+    warming_ = true;
+    const uint32_t frames = frameCount_;
+    draw(warmUpFrame(warmUpStep_++));
+    frameCount_ = frames;
+    warming_ = false;
 }
 
 const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
@@ -400,6 +455,7 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 }
 
 void GlRenderer::draw(const RenderFrame& frame) {
+    if (!warming_ && warmUpStep_ < warmUpSteps && frameCount_ > 0) warmUp();
     ++frameCount_;
     time_ = static_cast<float>(frameCount_) / 60.0f;
     width_ = std::max(frame.width, 1);
@@ -970,10 +1026,8 @@ void GlRenderer::drawUi(const UiDraw& item) {
 }
 
 void GlRenderer::drawUiText(const UiDraw& item) {
-    int px = std::max(4, static_cast<int>(std::lround(item.fontPx)));
-    int outlinePx =
-        item.outline.w > 0.0f ? std::max(1, static_cast<int>(std::lround(px * 0.07f))) : 0;
-    const TextTexture* t = text_.get(item.text, item.font, px, outlinePx);
+    const TextRequest r = uiTextRequest(item);
+    const TextTexture* t = text_.get(r.text, r.face, r.px, r.outlinePx, r.wrapPx);
     if (!t) return;
     float w = static_cast<float>(t->width);
     float dx = 0.0f;
@@ -1135,6 +1189,20 @@ std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& 
 
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error) {
     return makeGlRenderer(RendererDesc{}, error);
+}
+
+PreparedText prepareText(const RenderFrame& frame, const RendererDesc& desc) {
+    // A handful of threads: a menu's dozen strings take a few milliseconds each.
+    constexpr int threads = 4;
+    std::vector<TextRequest> requests;
+    for (const UiDraw& item : frame.ui)
+        if (item.shape == UiShape::Text && !item.text.empty())
+            requests.push_back(uiTextRequest(item));
+    return {TextCache::renderAhead(desc.titleFont, desc.numberFont, requests, threads)};
+}
+
+void adoptText(Renderer& renderer, const PreparedText& text) {
+    if (auto* gl = dynamic_cast<GlRenderer*>(&renderer)) gl->adopt(text);
 }
 
 } // namespace mv

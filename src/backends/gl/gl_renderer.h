@@ -1,8 +1,10 @@
 #pragma once
 // The OpenGL 3.3 core renderer. Needs a current context (openWindow).
 
+#include "backends/gl/gl_text.h"
 #include "engine/renderer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,16 +12,34 @@
 
 namespace mv {
 
-// Where the renderer finds its two faces (FontFace::Title, FontFace::Number).
+// When each step of making the renderer ended, for the start-up profile.
+struct RendererStartup {
+    std::chrono::steady_clock::time_point fonts, shaders, assets, upload;
+};
+
+// Where the renderer finds its two faces (FontFace::Title, FontFace::Number), and where it notes
+// its start-up steps (none when null).
 struct RendererDesc {
     std::string titleFont = "/usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf";
     std::string numberFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    RendererStartup* startup = nullptr;
 };
 
-// Compiles shaders, builds meshes and the board texture, opens the fonts. Null + error on failure
+// Compiles shaders, builds meshes and the board texture, opens the fonts; the programs are
+// warmed up for every kind of item over the frames after the first. Null + error on failure
 // (a missing font names its path). Destroy the renderer while its window's context still exists.
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error);
 std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error);
+
+// The UI text of a frame, rendered ahead on worker threads (no GL context needed), for the
+// renderer to take before it draws that frame: start-up renders the first frame's strings
+// while the renderer is being made. What the frame then draws differently is rendered then.
+struct PreparedText {
+    std::vector<TextBitmap> bitmaps;
+};
+PreparedText prepareText(const RenderFrame& frame, const RendererDesc& desc = {});
+// Hands prepared text to a renderer made by makeGlRenderer, on the thread of its context.
+void adoptText(Renderer& renderer, const PreparedText& text);
 
 // Writes RGBA rows (top row first) as a PNG. False when the file cannot be written.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);

@@ -5,13 +5,27 @@
 #include <SDL2/SDL_ttf.h>
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 namespace mv {
 
+namespace {
+
+// SDL_ttf's start and stop and FreeType's making and dropping of faces and strokers share one
+// FreeType library, which is not to be used from two threads at once for those; drawing with
+// fonts of one's own is. Text is rendered on worker threads at start-up (prepareText).
+std::mutex& ttfMutex() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
 // Open TTF fonts per (face, em size, outline): SDL_ttf flushes a font's glyph cache whenever
-// its outline changes, so outlined and plain text keep fonts of their own.
+// its outline changes, so outlined and plain text keep fonts of their own. One thread's.
 struct TextCache::Fonts {
     static constexpr size_t maxOpen = 32;
 
@@ -20,12 +34,23 @@ struct TextCache::Fonts {
     bool ttfStarted = false;
     std::map<std::tuple<int, int, int>, TTF_Font*> open;
 
+    Fonts() = default;
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
     ~Fonts() {
         closeAll();
+        std::lock_guard lock(ttfMutex());
         if (ttfStarted) TTF_Quit();
     }
 
+    bool start() {
+        std::lock_guard lock(ttfMutex());
+        ttfStarted = TTF_Init() == 0;
+        return ttfStarted;
+    }
+
     void closeAll() {
+        std::lock_guard lock(ttfMutex());
         for (auto& [key, font] : open)
             TTF_CloseFont(font);
         open.clear();
@@ -36,6 +61,7 @@ struct TextCache::Fonts {
         auto key = std::make_tuple(f, px, outline);
         if (auto it = open.find(key); it != open.end()) return it->second;
         if (open.size() >= maxOpen) closeAll();
+        std::lock_guard lock(ttfMutex());
         TTF_Font* font = TTF_OpenFont(paths[f].c_str(), px);
         if (!font) return nullptr;
         TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
@@ -56,12 +82,11 @@ TextCache::~TextCache() {
 bool TextCache::open(const std::string& titlePath, const std::string& numberPath,
                      std::string& error) {
     fonts_ = std::make_unique<Fonts>();
-    if (TTF_Init() != 0) {
+    if (!fonts_->start()) {
         error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
         fonts_.reset();
         return false;
     }
-    fonts_->ttfStarted = true;
     fonts_->paths[0] = titlePath;
     fonts_->paths[1] = numberPath;
     for (int f = 0; f < 2; ++f) {
@@ -99,14 +124,19 @@ uint8_t coverage(const SDL_Surface* s, int x, int y) {
 
 } // namespace
 
-TextTexture TextCache::render(const std::string& text, FontFace face, int px, int outlinePx,
-                              int wrapPx) {
-    if (text.empty() || !fonts_) return {};
+namespace {
+
+// The coverage of `text` (red: glyph, green: outline), rendered with `fonts`; empty when it
+// cannot be rendered.
+TextBitmap rasterize(TextCache::Fonts& fonts, const std::string& text, FontFace face, int px,
+                     int outlinePx, int wrapPx) {
+    TextBitmap b;
+    if (text.empty()) return b;
     px = std::clamp(px, 4, 512);
     outlinePx = std::clamp(outlinePx, 0, px / 2);
     bool multiline = wrapPx > 0 || text.find('\n') != std::string::npos;
     auto draw = [&](int outline) -> SDL_Surface* {
-        TTF_Font* font = fonts_->font(face, px, outline);
+        TTF_Font* font = fonts.font(face, px, outline);
         if (!font) return nullptr;
         SDL_Color white{255, 255, 255, 255};
         SDL_Surface* s =
@@ -116,34 +146,41 @@ TextTexture TextCache::render(const std::string& text, FontFace face, int px, in
         return toArgb(s);
     };
     SDL_Surface* fill = draw(0);
-    if (!fill) return {};
+    if (!fill) return b;
     SDL_Surface* outline = outlinePx > 0 ? draw(outlinePx) : nullptr;
     int w = std::max(fill->w, outline ? outline->w : 0);
     int h = std::max(fill->h, outline ? outline->h : 0);
-    std::vector<uint8_t> rg(static_cast<size_t>(w) * static_cast<size_t>(h) * 2, 0);
+    b.width = w;
+    b.height = h;
+    b.rg.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 2, 0);
     auto blit = [&](SDL_Surface* s, int channel) {
         SDL_LockSurface(s);
         int ox = (w - s->w) / 2, oy = (h - s->h) / 2;
         for (int y = 0; y < s->h; ++y)
             for (int x = 0; x < s->w; ++x)
-                rg[(static_cast<size_t>(y + oy) * static_cast<size_t>(w) +
-                    static_cast<size_t>(x + ox)) *
-                       2 +
-                   static_cast<size_t>(channel)] = coverage(s, x, y);
+                b.rg[(static_cast<size_t>(y + oy) * static_cast<size_t>(w) +
+                      static_cast<size_t>(x + ox)) *
+                         2 +
+                     static_cast<size_t>(channel)] = coverage(s, x, y);
         SDL_UnlockSurface(s);
     };
     blit(fill, 0);
     if (outline) blit(outline, 1);
     SDL_FreeSurface(fill);
     if (outline) SDL_FreeSurface(outline);
+    return b;
+}
 
+TextTexture upload(const TextBitmap& b) {
     TextTexture t;
-    t.width = w;
-    t.height = h;
+    if (b.rg.empty()) return t;
+    t.width = b.width;
+    t.height = b.height;
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, w, h, 0, GL_RG, GL_UNSIGNED_BYTE, rg.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, b.width, b.height, 0, GL_RG, GL_UNSIGNED_BYTE,
+                 b.rg.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -151,17 +188,60 @@ TextTexture TextCache::render(const std::string& text, FontFace face, int px, in
     return t;
 }
 
-const TextTexture* TextCache::get(const std::string& text, FontFace face, int px, int outlinePx,
-                                  int wrapPx) {
-    if (text.empty()) return nullptr;
-    std::string key = std::to_string(static_cast<int>(face)) + ':' + std::to_string(px) + ':' +
-                      std::to_string(outlinePx) + ':' + std::to_string(wrapPx) + ':' + text;
-    if (auto it = index_.find(key); it != index_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second);
-        return &lru_.front().texture;
+} // namespace
+
+std::string textKey(const TextRequest& r) {
+    return std::to_string(static_cast<int>(r.face)) + ':' + std::to_string(r.px) + ':' +
+           std::to_string(r.outlinePx) + ':' + std::to_string(r.wrapPx) + ':' + r.text;
+}
+
+TextTexture TextCache::render(const std::string& text, FontFace face, int px, int outlinePx,
+                              int wrapPx) {
+    if (text.empty() || !fonts_) return {};
+    return upload(rasterize(*fonts_, text, face, px, outlinePx, wrapPx));
+}
+
+std::vector<TextBitmap> TextCache::renderAhead(const std::string& titlePath,
+                                               const std::string& numberPath,
+                                               const std::vector<TextRequest>& requests,
+                                               int threads) {
+    std::vector<TextBitmap> out(requests.size());
+    // Longest first, dealt out in turn: the threads finish at about the same time.
+    std::vector<size_t> order(requests.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return requests[a].text.size() * static_cast<size_t>(requests[a].px) >
+               requests[b].text.size() * static_cast<size_t>(requests[b].px);
+    });
+    const size_t n = std::clamp<size_t>(static_cast<size_t>(std::max(threads, 1)), 1,
+                                        std::max<size_t>(order.size(), 1));
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < n; ++t)
+        workers.emplace_back([&, t] {
+            Fonts fonts;
+            if (!fonts.start()) return;
+            fonts.paths[0] = titlePath;
+            fonts.paths[1] = numberPath;
+            for (size_t k = t; k < order.size(); k += n) {
+                const TextRequest& r = requests[order[k]];
+                out[order[k]] = rasterize(fonts, r.text, r.face, r.px, r.outlinePx, r.wrapPx);
+                out[order[k]].key = textKey(r);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return out;
+}
+
+void TextCache::adopt(const std::vector<TextBitmap>& bitmaps) {
+    for (const TextBitmap& b : bitmaps) {
+        if (b.rg.empty() || index_.count(b.key)) continue;
+        insert(b.key, upload(b));
     }
-    TextTexture t = render(text, face, px, outlinePx, wrapPx);
-    if (!t.texture) return nullptr;
+}
+
+void TextCache::insert(const std::string& key, const TextTexture& t) {
     lru_.push_front({key, t});
     index_[key] = lru_.begin();
     while (lru_.size() > capacity) {
@@ -169,6 +249,19 @@ const TextTexture* TextCache::get(const std::string& text, FontFace face, int px
         index_.erase(lru_.back().key);
         lru_.pop_back();
     }
+}
+
+const TextTexture* TextCache::get(const std::string& text, FontFace face, int px, int outlinePx,
+                                  int wrapPx) {
+    if (text.empty()) return nullptr;
+    std::string key = textKey({text, face, px, outlinePx, wrapPx});
+    if (auto it = index_.find(key); it != index_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return &lru_.front().texture;
+    }
+    TextTexture t = render(text, face, px, outlinePx, wrapPx);
+    if (!t.texture) return nullptr;
+    insert(key, t);
     return &lru_.front().texture;
 }
 

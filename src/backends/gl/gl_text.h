@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace mv {
 
@@ -16,6 +17,23 @@ struct TextTexture {
     uint32_t texture = 0; // GL_RG8, top row first
     int width = 0, height = 0;
 };
+
+// A string to render: what TextCache::get is asked for.
+struct TextRequest {
+    std::string text;
+    FontFace face = FontFace::Title;
+    int px = 0, outlinePx = 0, wrapPx = 0;
+};
+
+// A string rendered to coverage, red the glyphs and green the outline, top row first; not yet
+// a texture, so made on any thread. Empty when the string cannot be rendered.
+struct TextBitmap {
+    std::string key; // the cache's key of its request
+    int width = 0, height = 0;
+    std::vector<uint8_t> rg;
+};
+
+std::string textKey(const TextRequest& request);
 
 class TextCache {
   public:
@@ -42,12 +60,23 @@ class TextCache {
     // Texture height over em size for the face, to size text to a given height.
     float lineHeightRatio(FontFace face) const;
 
+    // Renders `requests` on up to `threads` threads, each with fonts of its own; any thread,
+    // no GL context needed. What adopt() takes.
+    static std::vector<TextBitmap> renderAhead(const std::string& titlePath,
+                                               const std::string& numberPath,
+                                               const std::vector<TextRequest>& requests,
+                                               int threads);
+    // Makes textures of strings rendered ahead and caches them, as if get() had rendered them.
+    void adopt(const std::vector<TextBitmap>& bitmaps);
+
+    struct Fonts;
+
   private:
     struct Entry {
         std::string key;
         TextTexture texture;
     };
-    struct Fonts;
+    void insert(const std::string& key, const TextTexture& texture);
 
     std::unique_ptr<Fonts> fonts_;
     std::list<Entry> lru_; // most recent first

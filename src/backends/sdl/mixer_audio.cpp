@@ -37,9 +37,19 @@ int mixerVolume(float v) {
     return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
 } // 0..128
 
-// Runs silent: what the game gets when no device opens.
+// Runs silent: what the game gets when no device opens. When SDL's audio subsystem started but
+// no device opened (no sound card), it holds the subsystem and stops it when it goes, as the
+// mixer backend does: stopping it waits for its device-watching thread, which looks every
+// 100 ms, and that wait belongs at the end of a session, not on the way to the first frame.
 class SilentAudio final : public AudioBackend {
   public:
+    explicit SilentAudio(bool holdsSubsystem) : holdsSubsystem_(holdsSubsystem) {}
+    ~SilentAudio() override {
+        if (holdsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SilentAudio(const SilentAudio&) = delete;
+    SilentAudio& operator=(const SilentAudio&) = delete;
+
     bool available() const override { return false; }
     ClipHandle addClip(const ClipData&) override { return clips_++; }
     VoiceHandle play(ClipHandle, float, bool) override { return -1; }
@@ -50,6 +60,7 @@ class SilentAudio final : public AudioBackend {
     void update(double) override {}
 
   private:
+    bool holdsSubsystem_;
     ClipHandle clips_ = 0; // handles still count up, so content can keep its name-to-clip map
 };
 
@@ -267,21 +278,18 @@ void quietAlsa(bool verbose) {
     if (set) set(&alsaMessage);
 }
 
-std::unique_ptr<AudioBackend> silent(const std::string& reason) {
+std::unique_ptr<AudioBackend> silent(const std::string& reason, bool holdsSubsystem) {
     std::fprintf(stderr, "audio: no device (%s); running silent\n", reason.c_str());
-    return std::make_unique<SilentAudio>();
+    return std::make_unique<SilentAudio>(holdsSubsystem);
 }
 
 } // namespace
 
 std::unique_ptr<AudioBackend> makeMixerAudio(bool verbose) {
     quietAlsa(verbose);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
-    if (Mix_OpenAudio(kSampleRate, AUDIO_F32SYS, 2, kChunkSamples) != 0) {
-        std::string reason = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return silent(reason);
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError(), false);
+    if (Mix_OpenAudio(kSampleRate, AUDIO_F32SYS, 2, kChunkSamples) != 0)
+        return silent(Mix_GetError(), true);
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);

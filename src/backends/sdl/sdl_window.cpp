@@ -212,18 +212,37 @@ bool onScreenDriver(std::string& reason) {
 } // namespace
 
 std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
+    return openWindow(desc, error, nullptr);
+}
+
+std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
+                                   WindowStartup* startup) {
+    using Clock = std::chrono::steady_clock;
     // Touch and mouse each report once: no synthetic mouse from touch, no touch from mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // SDL would keep the screen awake by default; keepAwake() is what decides it.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // The events first, on their own: this is where libdbus may fork (see WindowStartup).
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return nullptr;
     }
+    if (startup) {
+        startup->events = Clock::now();
+        if (startup->eventsReady) startup->eventsReady();
+    }
+    const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!videoUp) error = std::string("no display: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS); // the video subsystem holds the events from here
+    if (!videoUp) return nullptr;
     if (std::string reason; !onScreenDriver(reason)) {
         error = "no display: " + reason;
         return nullptr;
+    }
+    if (startup) {
+        startup->video = Clock::now();
+        if (startup->videoReady) startup->videoReady();
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -245,6 +264,7 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
+    if (startup) startup->window = Clock::now();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
@@ -254,6 +274,7 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error) {
     }
     // A driver that refuses the swap interval just runs unsynchronised.
     SDL_GL_SetSwapInterval(desc.vsync ? 1 : 0);
+    if (startup) startup->context = Clock::now();
     return std::make_unique<SdlWindow>(window, context);
 }
 

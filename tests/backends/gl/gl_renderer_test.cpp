@@ -447,6 +447,52 @@ TEST_F(GlRenderer, ScoreTextStaysReadableWhileItChangesEveryFrame) {
     EXPECT_GT(white, 300);
 }
 
+// Start-up renders the first frame's strings on worker threads: the renderer then draws those,
+// the same pixels as text it renders itself, and renders on the spot what was not prepared.
+TEST_F(GlRenderer, TextRenderedAheadIsWhatTheFrameDraws) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    mv::UiDraw title = scoreText(720, "Prepared 42");
+    title.font = mv::FontFace::Title;
+    mv::UiDraw plainText = scoreText(720, "9876");
+    plainText.center.y -= 200.0f;
+    plainText.outline.w = 0.0f;
+    f.ui = {title, plainText};
+    const Shot live = drawAndRead(f);
+
+    // A renderer of its own for each case: the text cache starts empty.
+    auto drawPrepared = [&](auto change) {
+        renderer.reset();
+        std::string error;
+        renderer = mv::makeGlRenderer(error);
+        EXPECT_TRUE(renderer) << error;
+        mv::PreparedText text = mv::prepareText(f);
+        EXPECT_EQ(text.bitmaps.size(), 2u);
+        change(text);
+        mv::adoptText(*renderer, text);
+        return drawAndRead(f);
+    };
+    const Shot same = drawPrepared([](mv::PreparedText&) {});
+    EXPECT_TRUE(same.rgba == live.rgba) << "prepared text drew differently";
+
+    // Filled in, the prepared title shows as a block: it is what was drawn.
+    const Shot block = drawPrepared([](mv::PreparedText& t) {
+        for (mv::TextBitmap& b : t.bitmaps)
+            if (b.key.find("Prepared") != std::string::npos)
+                std::fill(b.rg.begin(), b.rg.end(), 255);
+    });
+    int x0 = static_cast<int>(title.center.x - title.size.x / 2);
+    int y0 = static_cast<int>(title.center.y - title.size.y / 2);
+    auto white = [](Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; };
+    const int x1 = x0 + static_cast<int>(title.size.x), y1 = y0 + static_cast<int>(title.size.y);
+    EXPECT_GT(block.count(x0, y0, x1, y1, white), 2 * live.count(x0, y0, x1, y1, white));
+    // The digits were not touched, and still drawn.
+    const int dy = static_cast<int>(plainText.center.y - plainText.size.y / 2);
+    const int dy1 = dy + static_cast<int>(plainText.size.y);
+    EXPECT_EQ(block.count(x0, dy, x1, dy1, white), live.count(x0, dy, x1, dy1, white));
+    EXPECT_GT(live.count(x0, dy, x1, dy1, white), 100);
+}
+
 TEST_F(GlRenderer, AdViewsCoverTheBannerRectAndTheWholeScreen) {
     if (!openAt({1280, 720})) return;
     mv::RenderFrame f = sampleFrame(1280, 720);
