@@ -159,36 +159,45 @@ struct BareBullet {
         world.removeCollisionObject(&miss);
     }
 
+    // A sphere of mass 1 that nothing pushes back, as the game's bodies are, moving from `at`.
+    std::unique_ptr<btRigidBody> addSphere(btSphereShape& shape, const btVector3& at,
+                                           const btVector3& velocity, int group) {
+        btVector3 inertia;
+        shape.calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &shape, inertia);
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        body->setLinearVelocity(velocity);
+        world.addRigidBody(body.get(), group, kTriggerGroup);
+        return body;
+    }
+
     void throwOne() {
         std::uniform_real_distribution<float> x(-6.5f, 6.5f), z(10.0f, 30.0f),
             force(400.0f, 630.0f), spin(50.0f, 90.0f);
-        btVector3 inertia;
-        sphere.calculateLocalInertia(1.0f, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &sphere, inertia);
-        auto body = std::make_unique<btRigidBody>(info);
         const float px = x(random);
-        body->setWorldTransform(
-            btTransform(btQuaternion::getIdentity(), btVector3(px, -6, z(random))));
-        body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        const float pz = z(random);
         const float f = force(random) * 0.02f; // one fixed step of the launch force, mass 1
-        body->setLinearVelocity(btVector3(px > 0 ? -0.3f * f : 0.3f * f, 1.2f * f, 0));
+        auto body = addSphere(sphere, btVector3(px, -6, pz),
+                              btVector3(px > 0 ? -0.3f * f : 0.3f * f, 1.2f * f, 0), kFruitGroup);
         const float w = spin(random) * 0.02f;
         body->setAngularVelocity(btVector3(w, w, w));
-        world.addRigidBody(body.get(), kFruitGroup, kTriggerGroup);
         fruit.push_back({std::move(body), now});
     }
 
+    // Bodies past their lifetime leave the world.
+    void expire(std::vector<Fruit>& bodies, double lifetime) {
+        std::erase_if(bodies, [&](Fruit& b) {
+            if (now - b.bornAt < lifetime) return false;
+            world.removeRigidBody(b.body.get());
+            return true;
+        });
+    }
+
     void topUp(size_t n) {
-        std::erase_if(fruit, [&](Fruit& f) {
-            if (now - f.bornAt < kLifetime) return false;
-            world.removeRigidBody(f.body.get());
-            return true;
-        });
-        std::erase_if(pieces, [&](Fruit& p) {
-            if (now - p.bornAt < kPieceLifetime) return false;
-            world.removeRigidBody(p.body.get());
-            return true;
-        });
+        expire(fruit, kLifetime);
+        expire(pieces, kPieceLifetime);
         while (fruit.size() < n)
             throwOne();
     }
@@ -246,18 +255,10 @@ struct BareBullet {
         world.removeRigidBody(it->body.get());
         fruit.erase(it);
         ++cuts;
-        for (float side : {-1.0f, 1.0f}) {
-            btVector3 inertia;
-            pieceShape.calculateLocalInertia(1.0f, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &pieceShape, inertia);
-            auto body = std::make_unique<btRigidBody>(info);
-            body->setWorldTransform(
-                btTransform(btQuaternion::getIdentity(), at + btVector3(0.06f * side, 0, 0)));
-            body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            body->setLinearVelocity(v + btVector3(side, 0, 0));
-            world.addRigidBody(body.get(), kPieceGroup, kTriggerGroup); // the rays miss pieces
-            pieces.push_back({std::move(body), now});
-        }
+        for (float side : {-1.0f, 1.0f}) // the rays miss pieces
+            pieces.push_back({addSphere(pieceShape, at + btVector3(0.06f * side, 0, 0),
+                                        v + btVector3(side, 0, 0), kPieceGroup),
+                              now});
     }
 };
 

@@ -6,7 +6,6 @@
 #include "bench_world.h"
 #include "blade/timeController.h"
 #include "content/content.h"
-#include "content/fruit_kinds.h"
 #include "engine/world.h"
 #include "rules/timeCounter.h"
 #include "spawn/frenzyFruitBehave.h"
@@ -57,15 +56,7 @@ struct FrenzyRig {
         });
         return n;
     }
-    void topUp(int target) {
-        auto kinds = content::fruitKinds();
-        for (int n = fruitInAir(); n < target; ++n) {
-            const auto& k = kinds[static_cast<size_t>(n) % kinds.size()];
-            float x = world->random().rangeFloat(-6.5f, 6.5f);
-            world->create(content::fruitPath(k),
-                          {x, world->random().rangeFloat(-4.0f, 3.0f), 20.0f});
-        }
-    }
+    void topUp(int target) { throwFruitUpTo(*world, fruitInAir(), target); }
 };
 
 void BM_TimedFrenzyFrame(benchmark::State& state) {

@@ -1,8 +1,8 @@
 #pragma once
 // Small blocks by size class, for what the engine makes and removes all through a game: objects,
-// components and their short lists. A freed block is kept for the next one of its class, so once
-// a game has warmed up, creating an object costs no trip to the heap. Per thread, as the routine
-// frames are: objects are only ever made on the game's own thread.
+// components, their short lists and routine frames. A freed block is kept for the next one of its
+// class, so once a game has warmed up, creating an object costs no trip to the heap. Per thread:
+// objects are only ever made on the game's own thread.
 //
 // Under AddressSanitizer every block goes to the heap and back, so that a use after free is
 // still caught.

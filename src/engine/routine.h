@@ -3,6 +3,8 @@
 // first wait; waits are seconds of scaled game time, seconds of real time, or one frame. A
 // routine stops for good when its owner's object is deactivated or removed.
 
+#include "engine/pool.h"
+
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +15,15 @@ namespace mv {
 
 struct RoutineState;
 
-// Coroutine frames come from a per-thread pool of size classes, so that starting a routine
-// allocates nothing once a frame of its size has been used before.
-void* allocateRoutineFrame(std::size_t size);
-void freeRoutineFrame(void* frame, std::size_t size) noexcept;
-
 class Routine {
   public:
     struct promise_type {
         RoutineState* state = nullptr;
-        static void* operator new(std::size_t size) { return allocateRoutineFrame(size); }
+        // Coroutine frames come from the engine's block pool, so that starting a routine
+        // allocates nothing once a frame of its size has been used before.
+        static void* operator new(std::size_t size) { return poolAllocate(size); }
         static void operator delete(void* frame, std::size_t size) noexcept {
-            freeRoutineFrame(frame, size);
+            poolFree(frame, size);
         }
         Routine get_return_object() {
             return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};

@@ -929,7 +929,6 @@ void World::syncBodiesToPhysics() {
     for (Collider* c : colliders_)
         if (c) pushBody(c);
     clearMoved();
-    physicsDirty_ = false;
 }
 
 void World::pushBodiesBelow(GameObject* obj) {
@@ -942,13 +941,9 @@ void World::pushBodiesBelow(GameObject* obj) {
 // Before a ray between steps: only the colliders at or below an object that moved since the
 // last sync, so that a frame with many rays and hits does not walk every body for each.
 void World::syncMovedBodies() {
-    for (size_t i = 0; i < moved_.size(); ++i) {
-        GameObject* o = moved_[i];
-        o->moved_ = false;
-        if (!o->removed_) pushBodiesBelow(o);
-    }
-    moved_.clear();
-    physicsDirty_ = false;
+    for (GameObject* o : moved_)
+        if (!o->removed_) pushBodiesBelow(o); // reads poses, moves nothing
+    clearMoved();
 }
 
 void World::syncBodiesFromPhysics() {
@@ -978,19 +973,14 @@ void World::syncBodiesFromPhysics() {
     moved_.resize(keep);
 }
 
-// Rays and box queries between steps see the bodies where the game last put them.
-void World::syncForQuery() {
-    if (physicsDirty_) syncMovedBodies();
-}
-
 bool World::anyColliderInBox(const glm::vec3& lo, const glm::vec3& hi, uint32_t layerMask) {
-    syncForQuery();
+    syncMovedBodies(); // where the game last put them
     return physics_->anyInBox(lo, hi, layerMask);
 }
 
 std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec3& direction,
                                          float maxDistance, uint32_t layerMask) {
-    syncForQuery();
+    syncMovedBodies(); // where the game last put them
     std::optional<RayHit> hit = physics_->rayCast(origin, direction, maxDistance, layerMask);
     if (!hit) return std::nullopt;
     return RaycastHit{hit->point, hit->normal, hit->distance, static_cast<Collider*>(hit->user)};

@@ -244,7 +244,6 @@ class World {
     void registerCollider(Collider* c);
     void unregisterCollider(Collider* c);
     void transformMoved(GameObject* obj) {
-        physicsDirty_ = true;
         if (obj->moved_) return;
         obj->moved_ = true;
         moved_.push_back(obj);
@@ -370,7 +369,6 @@ class World {
     std::vector<Collider*> colliders_; // creation order; null where one was removed
     size_t colliderGaps_ = 0;
     std::vector<TrailRenderer*> trails_;
-    bool physicsDirty_ = true;
     std::vector<GameObject*> moved_; // since the last sync
     Ref<Camera> mainCamera_;
     Ref<GameObject> uiFocus_;
@@ -393,7 +391,6 @@ class World {
     void phaseEndOfFrame();
     void syncBodiesToPhysics();
     void syncMovedBodies();
-    void syncForQuery();
     void pushBody(Collider* c);
     void pushBodiesBelow(GameObject* obj);
     void clearMoved();

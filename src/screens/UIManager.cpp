@@ -39,9 +39,7 @@ void UIManager::onUpdate() {
             int live = *mode->score;
             if (ScoreText) showNumber(*ScoreText, live);
             if (finalScore) showNumber(*finalScore, live);
-            // The stored best, read once: raised first if the live score passed it.
-            int best = w.getInt(mode->bestKey);
-            if (best < live) best = w.raiseInt(mode->bestKey, live);
+            const int best = storeBest(); // read once, raised first if the score passed it
             if (bestScore) showNumber(*bestScore, best);
         }
     }
@@ -69,15 +67,17 @@ void UIManager::showNumber(mv::UiText& label, int value) {
     if (ec == std::errc() && label.text != shown) label.text.assign(shown);
 }
 
-void UIManager::storeBest() {
+int UIManager::storeBest() {
     mv::World& w = world();
     int scene = w.activeScene();
     const ModeInfo* mode = modeForScene(scene);
-    if (!mode || (dbObject && dbObject->activeInHierarchy())) return;
+    if (!mode) return 0;
+    const int best = w.getInt(mode->bestKey);
+    if (dbObject && dbObject->activeInHierarchy()) return best;
     int live = *mode->score;
     // Raised in the file, never written back from memory: another copy of the game may hold
     // a higher best.
-    if (w.getInt(mode->bestKey) < live) w.raiseInt(mode->bestKey, live);
+    return best < live ? w.raiseInt(mode->bestKey, live) : best;
 }
 
 void UIManager::storeBest(mv::World& w) {

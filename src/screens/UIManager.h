@@ -30,8 +30,9 @@ class UIManager final : public mv::Component {
 
     // Stores the live score as the mode's best when it has passed it, unless the double-score
     // display stands (its points are stored once it closes). Called wherever a score changes,
-    // so the best is in the file in the frame that set it.
-    void storeBest();
+    // so the best is in the file in the frame that set it. Returns the stored best (0 outside
+    // the play scenes).
+    int storeBest();
     static void storeBest(mv::World& w);
 
     void pause();
