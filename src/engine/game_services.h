@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv {
@@ -32,12 +33,13 @@ class GameServices {
     virtual ~GameServices() = default;
     virtual void initialise() = 0;
     virtual bool isInitialised() const = 0;
-    // Identifier configured for a name, empty when the name is unknown.
-    virtual std::string leaderboardId(const std::string& name) const = 0;
-    virtual std::string achievementId(const std::string& name) const = 0;
+    // Identifier configured for a name, empty when the name is unknown; it lives as long as
+    // the services do. Names are looked up without a copy: the game passes its literals.
+    virtual std::string_view leaderboardId(std::string_view name) const = 0;
+    virtual std::string_view achievementId(std::string_view name) const = 0;
     // Queued; unknown names are ignored (with one log line).
-    virtual void reportScore(const std::string& leaderboardName, int64_t score) = 0;
-    virtual void unlock(const std::string& achievementName) = 0;
+    virtual void reportScore(std::string_view leaderboardName, int64_t score) = 0;
+    virtual void unlock(std::string_view achievementName) = 0;
     // For the in-game screens: what the file holds together with what still waits to be
     // written. Never waits for the writes themselves (another program may hold the file).
     virtual std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) = 0;
@@ -50,9 +52,12 @@ class GameServices {
     void flush() { flush(std::chrono::minutes(1)); }
 };
 
+// Name -> id. Found by any string type (std::less<>), so a lookup by a literal makes no string.
+using ServiceIdMap = std::map<std::string, std::string, std::less<>>;
+
 struct ServiceIds {
-    std::map<std::string, std::string> leaderboards; // name -> id
-    std::map<std::string, std::string> achievements; // name -> id
+    ServiceIdMap leaderboards;
+    ServiceIdMap achievements;
     // The names in the order the screens list them; names left out follow in name order.
     std::vector<std::string> leaderboardOrder;
     std::vector<std::string> achievementOrder;

@@ -21,10 +21,10 @@ struct SlowServices final : mv::GameServices {
     std::vector<mv::LeaderboardEntry> entries;
     void initialise() override { ++initialiseCalls; }
     bool isInitialised() const override { return up; }
-    std::string leaderboardId(const std::string& n) const override { return n; }
-    std::string achievementId(const std::string& n) const override { return n; }
-    void reportScore(const std::string&, int64_t) override {}
-    void unlock(const std::string&) override {}
+    std::string_view leaderboardId(std::string_view n) const override { return n; }
+    std::string_view achievementId(std::string_view n) const override { return n; }
+    void reportScore(std::string_view, int64_t) override {}
+    void unlock(std::string_view) override {}
     std::vector<mv::LeaderboardEntry> best(const std::string&, int count) override {
         std::vector<mv::LeaderboardEntry> out = entries;
         if (out.size() > static_cast<size_t>(count)) out.resize(static_cast<size_t>(count));

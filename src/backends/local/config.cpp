@@ -67,7 +67,7 @@ class Reader {
     // Only the names the game uses may be given; two names sharing an id would merge their
     // scores or unlocks, so that is refused too.
     void readIds(const toml::table& table, const std::string& section, const char* kind,
-                 std::map<std::string, std::string>& ids) {
+                 ServiceIdMap& ids) {
         std::map<std::string, uint32_t> setAt; // name -> line, for names this file sets
         for (auto&& [key, node] : table) {
             std::string name(key.str());

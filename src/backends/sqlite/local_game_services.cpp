@@ -81,7 +81,7 @@ std::string localDate(int64_t seconds) {
     return text;
 }
 
-std::vector<std::string> orderedNames(const std::map<std::string, std::string>& ids,
+std::vector<std::string> orderedNames(const ServiceIdMap& ids,
                                       const std::vector<std::string>& order) {
     std::vector<std::string> names;
     auto listed = [&](const std::string& n) {
@@ -94,9 +94,9 @@ std::vector<std::string> orderedNames(const std::map<std::string, std::string>& 
     return names;
 }
 
-std::string idOf(const std::map<std::string, std::string>& ids, const std::string& name) {
+std::string_view idOf(const ServiceIdMap& ids, std::string_view name) {
     auto it = ids.find(name);
-    return it == ids.end() ? std::string() : it->second;
+    return it == ids.end() ? std::string_view() : std::string_view(it->second);
 }
 
 class LocalGameServices final : public GameServices {
@@ -134,37 +134,37 @@ class LocalGameServices final : public GameServices {
     void initialise() override { initialised_ = true; }
     bool isInitialised() const override { return initialised_; }
 
-    std::string leaderboardId(const std::string& name) const override {
+    std::string_view leaderboardId(std::string_view name) const override {
         return idOf(ids_.leaderboards, name);
     }
-    std::string achievementId(const std::string& name) const override {
+    std::string_view achievementId(std::string_view name) const override {
         return idOf(ids_.achievements, name);
     }
 
-    void reportScore(const std::string& leaderboardName, int64_t score) override {
-        std::string id = leaderboardId(leaderboardName);
+    void reportScore(std::string_view leaderboardName, int64_t score) override {
+        std::string_view id = leaderboardId(leaderboardName);
         if (id.empty()) {
-            std::fprintf(stderr, "mervola: unknown leaderboard \"%s\"; score %lld ignored\n",
-                         leaderboardName.c_str(), static_cast<long long>(score));
+            std::fprintf(stderr, "mervola: unknown leaderboard \"%.*s\"; score %lld ignored\n",
+                         static_cast<int>(leaderboardName.size()), leaderboardName.data(),
+                         static_cast<long long>(score));
             return;
         }
-        enqueue(
-            {.kind = Write::Kind::Score, .id = std::move(id), .score = score, .time = clock_()});
+        enqueue({.kind = Write::Kind::Score, .id = id, .score = score, .time = clock_()});
     }
 
-    void unlock(const std::string& achievementName) override {
-        std::string id = achievementId(achievementName);
+    void unlock(std::string_view achievementName) override {
+        std::string_view id = achievementId(achievementName);
         if (id.empty()) {
-            std::fprintf(stderr, "mervola: unknown achievement \"%s\" ignored\n",
-                         achievementName.c_str());
+            std::fprintf(stderr, "mervola: unknown achievement \"%.*s\" ignored\n",
+                         static_cast<int>(achievementName.size()), achievementName.data());
             return;
         }
-        enqueue({.kind = Write::Kind::Unlock, .id = std::move(id), .time = clock_()});
+        enqueue({.kind = Write::Kind::Unlock, .id = id, .time = clock_()});
     }
 
     std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) override {
         std::vector<LeaderboardEntry> entries;
-        std::string id = leaderboardId(leaderboardName);
+        std::string id(leaderboardId(leaderboardName));
         if (id.empty() || count <= 0) return entries;
         struct Row {
             int64_t score, time, order;
@@ -221,7 +221,7 @@ class LocalGameServices final : public GameServices {
         }
         std::vector<AchievementState> states;
         for (const std::string& name : achievementNames_) {
-            AchievementState s{.name = name, .id = idOf(ids_.achievements, name)};
+            AchievementState s{.name = name, .id = std::string(idOf(ids_.achievements, name))};
             if (auto it = unlocked.find(s.id); it != unlocked.end()) {
                 s.unlocked = true;
                 s.date = localDate(it->second);
@@ -242,15 +242,15 @@ class LocalGameServices final : public GameServices {
   private:
     struct Write {
         enum class Kind { Score, Unlock } kind;
-        std::string id;
+        std::string_view id; // in ids_, which outlives every write
         int64_t score = 0;
         int64_t time = 0; // seconds since the epoch, taken when the game made the call
     };
 
-    void enqueue(Write write) {
+    void enqueue(const Write& write) {
         {
             std::lock_guard lock(queueMutex_);
-            queue_.push_back(std::move(write));
+            queue_.push_back(write);
         }
         wake_.notify_one();
     }

@@ -24,9 +24,9 @@ TEST_F(ConfigFile, DefaultsAreTheGamesNamesAndIds) {
     EXPECT_EQ(c.bannerUnitId, "mervola-house-banner-1");
     EXPECT_EQ(c.interstitialUnitId, "mervola-house-interstitial-1");
     EXPECT_EQ(c.services.leaderboards,
-              (std::map<std::string, std::string>{{"leaderboard_mervola_classic", "lb.classic"},
-                                                  {"leaderboard_mervola_arcade", "lb.arcade"},
-                                                  {"leaderboard_mervola_relax", "lb.relax"}}));
+              (mv::ServiceIdMap{{"leaderboard_mervola_classic", "lb.classic"},
+                                {"leaderboard_mervola_arcade", "lb.arcade"},
+                                {"leaderboard_mervola_relax", "lb.relax"}}));
     EXPECT_EQ(c.services.leaderboardOrder,
               (std::vector<std::string>{"leaderboard_mervola_classic", "leaderboard_mervola_arcade",
                                         "leaderboard_mervola_relax"}));
