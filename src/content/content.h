@@ -29,6 +29,6 @@ mv::GameObject* buildStarrs(mv::World& w);
 // A world-space label at `path` that pops in, rises and fades; drawn in front of the fruit.
 void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color);
 // "Frenzy/<name>": a fruit of the frenzy stream.
-std::string frenzyFruitPath(const char* name);
+std::string_view frenzyFruitPath(const char* name); // "Frenzy/<name>", made once
 
 } // namespace content

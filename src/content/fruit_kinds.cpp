@@ -1,5 +1,8 @@
 #include "content/fruit_kinds.h"
 
+#include <array>
+#include <iterator>
+
 namespace content {
 
 namespace {
@@ -22,8 +25,16 @@ std::span<const FruitKindInfo> fruitKinds() {
     return kFruits;
 }
 
-std::string fruitPath(const FruitKindInfo& f) {
-    return std::string("Fruits/") + f.name;
+std::string_view fruitPath(const FruitKindInfo& f) {
+    static const auto paths = [] {
+        std::array<std::string, std::size(kFruits)> p;
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = std::string("Fruits/") + kFruits[i].name;
+        return p;
+    }();
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (kFruits[i].kind == f.kind) return paths[i];
+    return {};
 }
 
 } // namespace content

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace content {
 
@@ -17,6 +18,7 @@ struct FruitKindInfo {
 };
 
 std::span<const FruitKindInfo> fruitKinds();
-std::string fruitPath(const FruitKindInfo& f); // "Fruits/<name>"
+// "Fruits/<name>", made once: a launcher keeps views of these, so a new game copies no path.
+std::string_view fruitPath(const FruitKindInfo& f);
 
 } // namespace content

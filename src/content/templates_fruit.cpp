@@ -23,7 +23,7 @@ void makeLaunched(mv::GameObject& o, std::string_view tag, float size) {
 
 void addFruitTemplates(mv::Registry& r) {
     for (const FruitKindInfo& f : fruitKinds()) {
-        r.addTemplate(fruitPath(f), [f](mv::GameObject& o) {
+        r.addTemplate(std::string(fruitPath(f)), [f](mv::GameObject& o) {
             makeLaunched(o, f.name, f.size);
             auto* col = o.addComponent<mv::CapsuleCollider>();
             col->radius = 0.5f;

@@ -1,6 +1,7 @@
 #include "content/ui_kit.h"
 
 #include "content/content.h"
+#include "engine/pool.h"
 #include "engine/world.h"
 
 namespace content {
@@ -52,20 +53,26 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
     b->onClick = std::move(d.onClick);
     b->back = d.back;
     const glm::vec2 size = d.size;
+    // The parts' names in room given back by earlier objects: each game's scene makes them anew.
+    auto partName = [&d](const char* part) {
+        std::string name = mv::takeString();
+        name.append(d.name).append(part);
+        return name;
+    };
     if (d.label.empty()) {
-        image(o, {.name = d.name + " icon",
+        image(o, {.name = partName(" icon"),
                   .anchorAt = d.anchorAt,
                   .size = size * 0.5f,
                   .shape = d.icon,
                   .color = colors::kWhite});
     } else {
-        image(o, {.name = d.name + " icon",
+        image(o, {.name = partName(" icon"),
                   .pos = {-size.x * 0.5f + size.y * 0.5f, 0.0f},
                   .anchorAt = d.anchorAt,
                   .size = glm::vec2(size.y * 0.5f),
                   .shape = d.icon,
                   .color = colors::kWhite});
-        text(o, {.name = d.name + " label",
+        text(o, {.name = partName(" label"),
                  .pos = {size.y * 0.35f, 0.0f},
                  .anchorAt = d.anchorAt,
                  .value = std::move(d.label),

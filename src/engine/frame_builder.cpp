@@ -63,7 +63,7 @@ void gatherFrame(World& world, RenderFrame& frame) {
             } else if (auto* t = dynamic_cast<TrailRenderer*>(c)) {
                 if (t->positionCount() < 2) continue;
                 TrailDraw d;
-                d.points = t->points();
+                d.points.assign(t->points().begin(), t->points().end());
                 d.life = t->life();
                 d.width = t->width;
                 d.color = t->material().color;

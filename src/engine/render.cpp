@@ -8,6 +8,14 @@ namespace mv {
 
 // ---- TrailRenderer ----------------------------------------------------------------------
 
+TrailRenderer::TrailRenderer() {
+    material_.name = takeString();
+}
+
+TrailRenderer::~TrailRenderer() {
+    giveBackString(material_.name);
+}
+
 void TrailRenderer::setMaterial(const Material& m) {
     // In place: a new stroke picks a colour, and the name's room is reused.
     material_.color = m.color;

@@ -53,9 +53,11 @@ class TrailRenderer final : public Component {
         points_.clear();
         born_.clear();
     }
-    const std::vector<glm::vec3>& points() const { return points_; }
+    const PoolVector<glm::vec3>& points() const { return points_; }
     std::vector<float> life() const; // 1 = newest, towards 0 as points age
 
+    TrailRenderer();
+    ~TrailRenderer() override;
     void onCreate() override;
     void onEnable() override;
     void onDestroy() override;
@@ -63,9 +65,10 @@ class TrailRenderer final : public Component {
 
   private:
     static constexpr size_t kRoom = 64;
+    // A new game's blade takes the room the last one gave back: its point lists and name.
     Material material_;
-    std::vector<glm::vec3> points_;
-    std::vector<double> born_;
+    PoolVector<glm::vec3> points_;
+    PoolVector<double> born_;
 };
 
 // One tween: `apply` receives the object and the normalised time 0..1. Its captures are kept in

@@ -4,13 +4,14 @@
 
 #include "engine/audio.h"
 #include "engine/object.h"
+#include "engine/pool.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 class frenzyFruitSpawner final : public mv::Component {
   public:
-    std::vector<std::string> fruits; // frenzy fruit templates by resource path
+    mv::PoolVector<std::string_view>
+        fruits; // frenzy fruit templates by resource path (kept elsewhere)
     const mv::AudioClip* spawnClip = nullptr;
     float force = 0.0f;  // strength of the last throw
     float torque = 0.0f; // spin of the last throw

@@ -3,9 +3,9 @@
 
 #include "engine/audio.h"
 #include "engine/object.h"
+#include "engine/pool.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 // Fruit and bombs are thrown from x in [-kLaunchHalfWidth, kLaunchHalfWidth] and fly inwards,
 // so every window must show that band (plus a fruit's half-size) across.
@@ -14,7 +14,7 @@ constexpr float kLaunchMargin = 1.2f; // fruit drift a little past it, and have 
 
 class fruitSpawner final : public mv::Component {
   public:
-    std::vector<std::string> fruits; // fruit templates by resource path
+    mv::PoolVector<std::string_view> fruits; // fruit templates by resource path (kept elsewhere)
     const mv::AudioClip* spawnClip = nullptr;
     mv::Ref<mv::GameObject> frenzyy; // outside scene 1, fruit comes only while it exists
 

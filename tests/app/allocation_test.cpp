@@ -200,13 +200,12 @@ TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInItsFrames) {
     // Throwing fruit, cutting them into pieces, splashes, stains, stars and labels, their bodies
     // and sounds, and removing it all again: nothing of it reaches the heap once warm.
     EXPECT_EQ(c.inGameAllocations, 0) << "a frame of play allocates nothing";
-    EXPECT_LT(c.quietAllocations * 100, c.quiet) << "nor, but for one-off events, one that "
-                                                    "creates nothing";
     // Between two games the score is reported to the board and the next game's scene is built
-    // from scratch (its spawner's fruit list, the blade's trail, the buttons): a few blocks once
-    // a game, which the counting window includes.
+    // from scratch (its spawner's fruit list, the blade's trail, the buttons), all of it in room
+    // the last game gave back.
     EXPECT_GT(c.turns, 0) << "the window holds the end of a game and the start of the next";
-    EXPECT_LE(c.turnAllocations, 24) << "a new game costs a few blocks, not more";
+    EXPECT_EQ(c.turnAllocations, 0) << "nor does the turn from one game to the next";
+    EXPECT_EQ(c.total, 0);
 }
 
 } // namespace
