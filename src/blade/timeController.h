@@ -6,6 +6,7 @@
 // screen in the order they were shown.
 
 #include "blade/BladeController.h"
+#include "effects/LabelMover.h"
 #include "engine/audio.h"
 #include "state/modes.h"
 
@@ -40,12 +41,12 @@ class timeController final : public BladeController {
     mv::Ref<mv::GameObject> blankImage; // shown exactly while the double-score banner is
     mv::Ref<mv::GameObject> starrs;     // shown when the double-score total is doubled
 
-    mv::Ref<mv::GameObject> bombMaker;           // the bomb launcher, looked up every frame
-    int scn = -1;                                // the scene at creation: selects the mode
-    std::vector<mv::Ref<mv::GameObject>> labels; // bonus banners on screen, oldest first
-    int frenzyCount = 0;                         // scheduled frenzy fruit thrown
-    int AllCombo = 0;                            // "goodJob" awards this game
-    bool oneBool = false; // the combo release for this AllCombo has been made
+    mv::Ref<mv::GameObject> bombMaker; // the bomb launcher, looked up every frame
+    int scn = -1;                      // the scene at creation: selects the mode
+    BannerList labels;                 // bonus banners on screen, oldest first
+    int frenzyCount = 0;               // scheduled frenzy fruit thrown
+    int AllCombo = 0;                  // "goodJob" awards this game
+    bool oneBool = false;              // the combo release for this AllCombo has been made
 
     timeController();
     void onCreate() override;

@@ -15,6 +15,7 @@
 #include "effects/animManager.h"
 #include "effects/camManager.h"
 #include "engine/audio.h"
+#include "engine/pool.h"
 #include "rules/timeCounter.h"
 #include "screens/SceneStarter.h"
 #include "spawn/freezyByFrenzy.h"
@@ -58,10 +59,12 @@ mv::UiText* buildCountdownText(PlayUi& ui, std::string wholeGame) {
 // A bonus banner: its label (first child) slides in from the top edge beside the banners in
 // `labels`, rests, and rises away.
 mv::GameObject* banner(PlayUi& ui, const char* name, const char* caption, glm::vec4 color,
-                       const std::vector<mv::Ref<mv::GameObject>>& labels) {
+                       const BannerList& labels) {
     // Kept to the window's top edge, as the double-score banner is.
     mv::GameObject* b = child(*ui.hud, name, {0.0f, -LabelMover::kStartHeight, 0.0f});
-    text(*b, {.name = std::string(name) + "Text",
+    std::string textName = mv::takeString(); // room given back by the last game's objects
+    textName.append(name).append("Text");
+    text(*b, {.name = std::move(textName),
               .pos = {0.0f, LabelMover::kStartHeight},
               .anchorAt = anchor::kTop,
               .value = caption,

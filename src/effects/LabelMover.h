@@ -8,9 +8,12 @@
 // every banner sits at x = 0.
 
 #include "engine/object.h"
+#include "engine/pool.h"
 #include "engine/routine.h"
 
-#include <vector>
+// The banners on screen, oldest first. Pooled: every timed game's scene makes a new list, and
+// its first banner would otherwise take a new block in the middle of play.
+using BannerList = mv::PoolVector<mv::Ref<mv::GameObject>>;
 
 class LabelMover final : public mv::Component {
   public:
@@ -18,7 +21,7 @@ class LabelMover final : public mv::Component {
     // at its timeController's `labels` (a banner is switched on first and added right after, so
     // while it is being enabled the list holds only the banners before it). May stay null: no
     // banner before this one. The list must outlive the banner; both belong to the scene.
-    const std::vector<mv::Ref<mv::GameObject>>* labels = nullptr;
+    const BannerList* labels = nullptr;
 
     // Canvas height (local y of the label, canvas units) at which the slide stops.
     static float stopLine(int screenWidth, int screenHeight);

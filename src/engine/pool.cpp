@@ -34,6 +34,7 @@ struct FreeBlock {
 
 struct BlockPool {
     std::array<FreeBlock*, kClasses + 1> free{};
+    std::size_t grown = 0; // blocks of a class taken from the heap when its list was empty
     bool alive = true;
     BlockPool() = default;
     BlockPool(const BlockPool&) = delete;
@@ -72,7 +73,10 @@ void* poolAllocate(std::size_t size) {
     const std::size_t k = sizeClass(size);
     if (!kPooling || k == 0 || k > kClasses || !gBlocks.alive) return ::operator new(size);
     FreeBlock*& head = gBlocks.free[k];
-    if (!head) return ::operator new(k* kGrain);
+    if (!head) {
+        ++gBlocks.grown;
+        return ::operator new(k* kGrain);
+    }
     FreeBlock* b = head;
     head = b->next;
     return b;
@@ -88,6 +92,10 @@ void poolFree(void* block, std::size_t size) noexcept {
     auto* b = static_cast<FreeBlock*>(block);
     b->next = gBlocks.free[k];
     gBlocks.free[k] = b;
+}
+
+std::size_t poolGrowth() noexcept {
+    return gBlocks.grown;
 }
 
 std::string takeString() {

@@ -15,6 +15,9 @@ namespace mv {
 
 void* poolAllocate(std::size_t size);
 void poolFree(void* block, std::size_t size) noexcept;
+// How many blocks this thread's pool has taken from the heap so far: it grows only when more of
+// a size are alive at once than ever before (a new peak), never by churn.
+std::size_t poolGrowth() noexcept;
 
 // A standard allocator on the pool, for the engine's per-object containers.
 template <class T> struct PoolAllocator {

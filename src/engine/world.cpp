@@ -62,7 +62,7 @@ class ChildrenCopy {
   private:
     static constexpr size_t kInline = 16;
     std::array<GameObject*, kInline> inline_{};
-    std::vector<GameObject*> heap_;
+    PoolVector<GameObject*> heap_; // pooled: a big hierarchy switched on and off in play
     size_t size_;
 };
 } // namespace

@@ -1,8 +1,9 @@
 // A Classic bot game in its steady state allocates nothing in its frames: objects, components,
-// their lists and names, Bullet's bodies, timers, routines, trigger events, removals and the
-// blade's fan all reuse what they had. Counted at the C heap itself (malloc and the rest of its
-// family, which operator new and Bullet's allocator both end in), on this thread and only inside
-// the game's frames.
+// their lists and names, Bullet's bodies, timers, routines, trigger events, removals, the
+// blade's fan and the next game's scene all reuse what they had; in the timed modes a frame of
+// play allocates only to take its pools to a new peak. Counted at the C heap itself (malloc and the
+// rest of its family, which operator new and Bullet's allocator both end in), on this thread and
+// only inside the game's frames.
 //
 // MERVOLA_ALLOC_TRACE=1 prints the call stack of each allocation counted, for addr2line.
 
@@ -12,6 +13,7 @@
 #include "app/Bot.h"
 #include "app/Session.h"
 #include "engine/camera.h"
+#include "engine/pool.h"
 #include "state/globalValue.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -132,14 +135,15 @@ struct FrameCounts {
     long total = 0;
     long quiet = 0, quietAllocations = 0;   // frames that create no object or component
     long inGame = 0, inGameAllocations = 0; // frames that neither end a game nor start one
+    long inGameGrowth = 0; // of those allocations, the blocks the pool took to reach a new peak
     long turns = 0, turnAllocations = 0, turnMost = 0; // between two games
 };
 
-// Plays `warmFrames` of a Classic bot game, then counts the allocations of each of the next
+// Plays `warmFrames` of a bot game in `scene`, then counts the allocations of each of the next
 // `frames` (the bot's own look at the world is not counted). The bot plays game after game: the
 // frames from a game's end (its end screen, its score stored and reported) up to the one that
 // builds the next game's scene are told apart from the frames of play.
-FrameCounts countClassicFrames(int warmFrames, int frames) {
+FrameCounts countFrames(int scene, int warmFrames, int frames) {
     gTrace = std::getenv("MERVOLA_ALLOC_TRACE") != nullptr;
     if (gTrace) {
         void* frame[1];
@@ -147,7 +151,7 @@ FrameCounts countClassicFrames(int warmFrames, int frames) {
     }
     app::SessionDesc desc;
     desc.seed = 5;
-    desc.scene = 1;
+    desc.scene = scene;
     desc.audio = std::make_unique<QuietAudio>();
     app::Session session(std::move(desc));
     app::Bot bot(5);
@@ -161,11 +165,13 @@ FrameCounts countClassicFrames(int warmFrames, int frames) {
         const uint64_t created = session.world().createdCount();
         const mv::Camera* camera = session.world().mainCamera(); // a new one with each scene
         const bool over = globalValue::gameIsOver;
+        const std::size_t grownBefore = mv::poolGrowth();
         gAllocations = 0;
         gCounting = true;
         session.step(input);
         gCounting = false;
         const long n = gAllocations;
+        const auto grown = static_cast<long>(mv::poolGrowth() - grownBefore);
         counts.total += n;
         counts.perFrame.push_back(n);
         if (session.world().createdCount() == created) {
@@ -179,6 +185,7 @@ FrameCounts countClassicFrames(int warmFrames, int frames) {
         } else {
             ++counts.inGame;
             counts.inGameAllocations += n;
+            counts.inGameGrowth += grown;
         }
     }
     return counts;
@@ -186,7 +193,7 @@ FrameCounts countClassicFrames(int warmFrames, int frames) {
 
 TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInItsFrames) {
     // Three minutes warm every pool and list; two more are counted.
-    FrameCounts c = countClassicFrames(3 * 60 * 60, 120 * 60);
+    FrameCounts c = countFrames(1, 3 * 60 * 60, 120 * 60);
     std::vector<long> sorted = c.perFrame;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     std::printf("frames %zu, allocations %ld (%.3f a frame, median %ld); frames creating nothing "
@@ -206,6 +213,23 @@ TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInItsFrames) {
     EXPECT_GT(c.turns, 0) << "the window holds the end of a game and the start of the next";
     EXPECT_EQ(c.turnAllocations, 0) << "nor does the turn from one game to the next";
     EXPECT_EQ(c.total, 0);
+}
+
+// Arcade and Relax keep more in the air (the frenzy stream, the bonus banners side by side, the
+// frost and its snow). Their pools take longer to reach their peaks, and a rare frame still
+// sets a new one; a frame of play allocates nothing else.
+TEST(FrameAllocations, TheTimedModesAllocateInPlayOnlyToGrowTheirPools) {
+    for (int scene : {2, 3}) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        FrameCounts c = countFrames(scene, 10 * 60 * 60, 120 * 60);
+        std::printf("scene %d: frames of play %ld, their allocations %ld (the pool's growth %ld); "
+                    "frames between games %ld, their allocations %ld\n",
+                    scene, c.inGame, c.inGameAllocations, c.inGameGrowth, c.turns,
+                    c.turnAllocations);
+        EXPECT_GT(c.inGame, 60 * 60);
+        EXPECT_EQ(c.inGameAllocations - c.inGameGrowth, 0) << "a frame of play churns nothing";
+        EXPECT_LE(c.inGameGrowth, 4) << "and its pools are near their peaks";
+    }
 }
 
 } // namespace

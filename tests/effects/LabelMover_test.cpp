@@ -126,7 +126,7 @@ TEST(LabelMover, ABannerShownAgainStartsOverFromTheTop) {
 // lists them: switched on first, added to the list right after.
 struct TimedBanners {
     TestWorld t{content::registry(), 2};
-    std::vector<mv::Ref<mv::GameObject>> labels;
+    BannerList labels;
     mv::GameObject* hud = nullptr;
 
     TimedBanners() {
@@ -192,7 +192,7 @@ TEST(LabelMover, AFourthBannerKeepsItsPlace) {
 TEST(LabelMover, InClassicEveryBannerIsCentred) {
     DoubleBanner d;
     // Even with other banners listed as on screen.
-    std::vector<mv::Ref<mv::GameObject>> others{mv::Ref<mv::GameObject>(d.g.c->overCanvas.get())};
+    BannerList others{mv::Ref<mv::GameObject>(d.g.c->overCanvas.get())};
     d.banner->getComponent<LabelMover>()->labels = &others;
     d.cutDouble();
     EXPECT_EQ(d.label().x, 0.0f);
