@@ -28,7 +28,5 @@ mv::GameObject* buildFruitLauncher(mv::World& w);
 mv::GameObject* buildStarrs(mv::World& w);
 // A world-space label at `path` that pops in, rises and fades; drawn in front of the fruit.
 void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color);
-// "Frenzy/<name>": a fruit of the frenzy stream.
-std::string_view frenzyFruitPath(const char* name); // "Frenzy/<name>", made once
 
 } // namespace content

@@ -25,16 +25,32 @@ std::span<const FruitKindInfo> fruitKinds() {
     return kFruits;
 }
 
-std::string_view fruitPath(const FruitKindInfo& f) {
-    static const auto paths = [] {
-        std::array<std::string, std::size(kFruits)> p;
-        for (size_t i = 0; i < p.size(); ++i)
-            p[i] = std::string("Fruits/") + kFruits[i].name;
-        return p;
-    }();
+namespace {
+using Paths = std::array<std::string, std::size(kFruits)>;
+
+// "<folder><name>" of each fruit, in the table's order.
+Paths pathsIn(const char* folder) {
+    Paths p;
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = std::string(folder) + kFruits[i].name;
+    return p;
+}
+
+std::string_view pathOf(const Paths& paths, const FruitKindInfo& f) {
     for (size_t i = 0; i < paths.size(); ++i)
         if (kFruits[i].kind == f.kind) return paths[i];
     return {};
+}
+} // namespace
+
+std::string_view fruitPath(const FruitKindInfo& f) {
+    static const Paths paths = pathsIn("Fruits/");
+    return pathOf(paths, f);
+}
+
+std::string_view frenzyFruitPath(const FruitKindInfo& f) {
+    static const Paths paths = pathsIn("Frenzy/");
+    return pathOf(paths, f);
 }
 
 } // namespace content

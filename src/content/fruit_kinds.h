@@ -18,7 +18,8 @@ struct FruitKindInfo {
 };
 
 std::span<const FruitKindInfo> fruitKinds();
-// "Fruits/<name>", made once: a launcher keeps views of these, so a new game copies no path.
-std::string_view fruitPath(const FruitKindInfo& f);
+// Template paths, made once: a launcher keeps views of these, so a new game copies no path.
+std::string_view fruitPath(const FruitKindInfo& f);       // "Fruits/<name>"
+std::string_view frenzyFruitPath(const FruitKindInfo& f); // "Frenzy/<name>"
 
 } // namespace content

@@ -62,9 +62,7 @@ mv::GameObject* banner(PlayUi& ui, const char* name, const char* caption, glm::v
                        const BannerList& labels) {
     // Kept to the window's top edge, as the double-score banner is.
     mv::GameObject* b = child(*ui.hud, name, {0.0f, -LabelMover::kStartHeight, 0.0f});
-    std::string textName = mv::takeString(); // room given back by the last game's objects
-    textName.append(name).append("Text");
-    text(*b, {.name = std::move(textName),
+    text(*b, {.name = mv::takeString(name, "Text"), // room the last game's objects gave back
               .pos = {0.0f, LabelMover::kStartHeight},
               .anchorAt = anchor::kTop,
               .value = caption,
@@ -144,7 +142,7 @@ void buildFrenzyLaunchers(mv::World& w, mv::GameObject& frenzyBanner) {
         mv::GameObject* ps = child(frenzyBanner, name, {9.5f * side, -6.0f, 20.0f});
         auto* spawner = ps->addComponent<frenzyFruitSpawner>();
         for (const FruitKindInfo& f : fruitKinds())
-            spawner->fruits.push_back(frenzyFruitPath(f.name));
+            spawner->fruits.push_back(frenzyFruitPath(f));
         spawner->spawnClip = w.clip(mv::clips::kThrow);
     }
 }

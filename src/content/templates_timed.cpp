@@ -10,25 +10,9 @@
 #include "spawn/frenzyFruitBehave.h"
 #include "state/names.h"
 
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace content {
-
-std::string_view frenzyFruitPath(const char* name) {
-    static const auto paths = [] {
-        std::vector<std::string> p;
-        for (const FruitKindInfo& f : fruitKinds())
-            p.push_back(std::string("Frenzy/") + f.name);
-        return p;
-    }();
-    const std::span<const FruitKindInfo> kinds = fruitKinds();
-    for (size_t i = 0; i < kinds.size(); ++i)
-        if (std::string_view(kinds[i].name) == name) return paths[i];
-    return {};
-}
 
 void addTimedTemplates(mv::Registry& r) {
     // Carries the tag the timed controller looks for before it makes another.
@@ -40,7 +24,7 @@ void addTimedTemplates(mv::Registry& r) {
     // Lighter than a launched fruit: the frenzy launchers' push of 400 to 600 carries it
     // across the screen from a lower corner.
     for (const FruitKindInfo& f : fruitKinds()) {
-        r.addTemplate(std::string(frenzyFruitPath(f.name)), [f](mv::GameObject& o) {
+        r.addTemplate(std::string(frenzyFruitPath(f)), [f](mv::GameObject& o) {
             o.tag = f.name;
             o.layer = kCuttableLayer;
             setScale(o, f.size);

@@ -54,11 +54,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
     b->back = d.back;
     const glm::vec2 size = d.size;
     // The parts' names in room given back by earlier objects: each game's scene makes them anew.
-    auto partName = [&d](const char* part) {
-        std::string name = mv::takeString();
-        name.append(d.name).append(part);
-        return name;
-    };
+    auto partName = [&d](const char* part) { return mv::takeString(d.name, part); };
     if (d.label.empty()) {
         image(o, {.name = partName(" icon"),
                   .anchorAt = d.anchorAt,

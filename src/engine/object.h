@@ -160,8 +160,10 @@ class Component : public Handle, public Pooled {
     // `name` is a literal: the list keeps a view of it.
     template <class C, std::size_t N> void method(const char (&name)[N], void (C::*fn)()) {
         static_assert(std::is_base_of_v<Component, C>);
-        methods_.push_back(std::make_unique<Method>(Method{
-            std::string_view(name, N - 1), Call{this, static_cast<void (Component::*)()>(fn)}}));
+        methods_.push_back(
+            std::make_unique<Method>(Method{{},
+                                            std::string_view(name, N - 1),
+                                            Call{this, static_cast<void (Component::*)()>(fn)}}));
     }
 
   private:
@@ -185,13 +187,9 @@ class Component : public Handle, public Pooled {
         void (Component::*fn)();
         void operator()() const { (self->*fn)(); }
     };
-    struct Method {
+    struct Method : Pooled {
         std::string_view name;
         Call call;
-        static void* operator new(std::size_t size) { return poolAllocate(size); }
-        static void operator delete(void* block, std::size_t size) noexcept {
-            poolFree(block, size);
-        }
     };
     // Each on its own: a call may register more, and the running one must not move.
     PoolVector<std::unique_ptr<Method>> methods_;

@@ -106,6 +106,12 @@ std::string takeString() {
     return s;
 }
 
+std::string takeString(std::string_view first, std::string_view second) {
+    std::string s = takeString();
+    s.append(first).append(second);
+    return s;
+}
+
 void giveBackString(std::string& s) noexcept {
     if (!kPooling || !gStrings.alive) return;
     // Only a string with a heap buffer has room worth keeping.

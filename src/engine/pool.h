@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv {
@@ -50,6 +51,8 @@ struct Pooled {
 // Names and labels come and go with their objects. A string given back keeps its room for the
 // next one taken (when it had room of its own beyond the inline buffer).
 std::string takeString();
+// A string taken so, holding `first` then `second`: the name of a part or a copy.
+std::string takeString(std::string_view first, std::string_view second);
 void giveBackString(std::string& s) noexcept;
 
 } // namespace mv

@@ -17,14 +17,10 @@ struct RoutineState;
 
 class Routine {
   public:
-    struct promise_type {
+    // Coroutine frames come from the engine's block pool (the promise's Pooled operators), so
+    // that starting a routine allocates nothing once a frame of its size has been used before.
+    struct promise_type : Pooled {
         RoutineState* state = nullptr;
-        // Coroutine frames come from the engine's block pool, so that starting a routine
-        // allocates nothing once a frame of its size has been used before.
-        static void* operator new(std::size_t size) { return poolAllocate(size); }
-        static void operator delete(void* frame, std::size_t size) noexcept {
-            poolFree(frame, size);
-        }
         Routine get_return_object() {
             return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
         }

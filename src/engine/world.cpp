@@ -241,9 +241,8 @@ Ref<GameObject> World::create(std::string_view path, const glm::vec3& position,
     runBuild([&copy] {
         // Built in a name given back by a removed object: most copies' names need more room
         // than a string holds inline.
-        std::string name = takeString();
-        name.append(lastSegment(copy.path)).append("(Clone)");
-        GameObject* root = copy.root = copy.world.newObject(std::move(name));
+        GameObject* root = copy.root =
+            copy.world.newObject(takeString(lastSegment(copy.path), "(Clone)"));
         copy.builder(*root);
         // The template's own placement is relative to where the copy is put.
         root->transform().setLocalPosition(copy.position + root->transform().localPosition());
@@ -1047,11 +1046,7 @@ void World::log(const std::string& line) {
 }
 
 void World::count(std::string_view name, int64_t by) {
-    auto it = counters_.find(name);
-    if (it == counters_.end())
-        counters_.emplace(std::string(name), by);
-    else
-        it->second += by;
+    counterSlot(name) += by;
 }
 
 int64_t& World::counterSlot(std::string_view name) {

@@ -10,8 +10,8 @@
 
 class frenzyFruitSpawner final : public mv::Component {
   public:
-    mv::PoolVector<std::string_view>
-        fruits; // frenzy fruit templates by resource path (kept elsewhere)
+    // Frenzy fruit templates by resource path: views of paths that outlive the scene.
+    mv::PoolVector<std::string_view> fruits;
     const mv::AudioClip* spawnClip = nullptr;
     float force = 0.0f;  // strength of the last throw
     float torque = 0.0f; // spin of the last throw

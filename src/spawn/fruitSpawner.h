@@ -14,7 +14,8 @@ constexpr float kLaunchMargin = 1.2f; // fruit drift a little past it, and have 
 
 class fruitSpawner final : public mv::Component {
   public:
-    mv::PoolVector<std::string_view> fruits; // fruit templates by resource path (kept elsewhere)
+    // Fruit templates by resource path: views of paths that outlive the scene.
+    mv::PoolVector<std::string_view> fruits;
     const mv::AudioClip* spawnClip = nullptr;
     mv::Ref<mv::GameObject> frenzyy; // outside scene 1, fruit comes only while it exists
 

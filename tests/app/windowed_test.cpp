@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -33,18 +34,33 @@ struct Image {
     }
 };
 
+// A windowed run of the game: skipped without a display (a failure where one is required), with
+// a directory of its own for the run's files, removed when the test ends.
+class WindowedRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) {
+            if (displayRequired()) FAIL() << "no display";
+            GTEST_SKIP() << "no display";
+        }
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("mervola-" + test + "-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+// Run by CTest under a virtual display only.
+using DISABLED_Windowed = WindowedRun;
+
 float saturation(const std::array<int, 3>& c) {
     int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
     return hi == 0 ? 0.0f : static_cast<float>(hi - lo) / static_cast<float>(hi);
 }
 
-TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
-    if (!std::getenv("DISPLAY")) {
-        if (displayRequired()) FAIL() << "no display";
-        GTEST_SKIP() << "no display";
-    }
-    fs::path dir = fs::temp_directory_path() / ("mervola-shot-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+TEST_F(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
     // Drag in long sweeps from 7 s on, still pressed at frame 600.
     std::ofstream script(dir / "drag.txt");
     script << "420 down 100 300\n";
@@ -114,7 +130,6 @@ TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
     };
     EXPECT_GT(lightIn(40, 620, 300, 710), 60) << "score";
     EXPECT_GT(lightIn(1170, 615, 1265, 705), 40) << "pause button";
-    fs::remove_all(dir);
 }
 
 } // namespace
@@ -124,17 +139,11 @@ TEST(DISABLED_Windowed, AScriptedDragShowsFruitTheTrailAndTheHud) {
 // the bus, so that fork happens on any machine). A child forked while another thread holds a
 // lock (the allocator's, the dynamic loader's) hangs, so every fork comes before the first
 // thread.
-TEST(DISABLED_Windowed, EveryForkOfStartUpComesBeforeItsFirstThread) {
-    if (!std::getenv("DISPLAY")) {
-        if (displayRequired()) FAIL() << "no display";
-        GTEST_SKIP() << "no display";
-    }
+TEST_F(DISABLED_Windowed, EveryForkOfStartUpComesBeforeItsFirstThread) {
     if (std::system("command -v strace >/dev/null") != 0) {
         if (displayRequired()) FAIL() << "strace is missing (scripts/install-deps installs it)";
         GTEST_SKIP() << "no strace";
     }
-    fs::path dir = fs::temp_directory_path() / ("mervola-start-" + std::to_string(getpid()));
-    fs::create_directories(dir);
     const fs::path trace = dir / "trace.txt";
     std::string cmd = "env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR strace -f -e "
                       "trace=clone,clone3,connect -o " +
@@ -161,7 +170,6 @@ TEST(DISABLED_Windowed, EveryForkOfStartUpComesBeforeItsFirstThread) {
             line.find("X11-unix") != std::string::npos)
             display = lineNo;
     }
-    fs::remove_all(dir);
     ASSERT_GT(display, 0) << "the X display was not seen opening";
     ASSERT_GT(firstThread, 0) << "the game starts worker threads";
     ASSERT_GT(lastFork, 0) << "libdbus's autolaunch fork was not seen: nothing was checked";
@@ -171,13 +179,7 @@ TEST(DISABLED_Windowed, EveryForkOfStartUpComesBeforeItsFirstThread) {
 // --profile on a windowed run: the start-up steps beside the first frame's time, the main
 // thread's steps adding up to it, the worker threads' steps beside them, and the rest of the
 // summary line as a run without --profile prints it.
-TEST(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
-    if (!std::getenv("DISPLAY")) {
-        if (displayRequired()) FAIL() << "no display";
-        GTEST_SKIP() << "no display";
-    }
-    fs::path dir = fs::temp_directory_path() / ("mervola-profile-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
     auto summary = [&](const std::string& name, const char* extra) {
         const fs::path out = dir / (name + ".json");
         std::string cmd = std::string(MERVOLA_BINARY) + " --frames 3 --summary " + extra +
@@ -191,7 +193,6 @@ TEST(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         return line;
     };
     const std::string plain = summary("plain", ""), profiled = summary("profiled", "--profile");
-    fs::remove_all(dir);
 
     const size_t at = profiled.find(",\"phase_us\"");
     ASSERT_NE(at, std::string::npos) << profiled;

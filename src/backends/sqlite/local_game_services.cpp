@@ -164,7 +164,7 @@ class LocalGameServices final : public GameServices {
 
     std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) override {
         std::vector<LeaderboardEntry> entries;
-        std::string id(leaderboardId(leaderboardName));
+        const std::string_view id = leaderboardId(leaderboardName);
         if (id.empty() || count <= 0) return entries;
         struct Row {
             int64_t score, time, order;
@@ -181,8 +181,8 @@ class LocalGameServices final : public GameServices {
                         {bestQuery_.integer(0), bestQuery_.integer(1), bestQuery_.integer(2)});
                 bestQuery_.reset();
             } catch (const sqlite::Failure& e) {
-                std::fprintf(stderr, "mervola: %s: cannot read leaderboard %s: %s\n", path_.c_str(),
-                             id.c_str(), e.what());
+                std::fprintf(stderr, "mervola: %s: cannot read leaderboard %.*s: %s\n",
+                             path_.c_str(), static_cast<int>(id.size()), id.data(), e.what());
             }
             // Scores still waiting to be written are newer than every row in the file.
             int64_t waiting = std::numeric_limits<int64_t>::max() / 2;
