@@ -13,7 +13,7 @@ void clipManager::onStart() {
 
 void clipManager::onUpdate() {
     if (!aSource) return;
-    const std::string& name = gameObject().name;
+    const std::string_view name = gameObject().name;
     float dt = world().smoothDeltaTime();
     if (name == names::kStartSound) {
         if (!globalValue::isMusic) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 namespace {
 constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of the camera
@@ -16,11 +18,11 @@ constexpr float kMoveThreshold = 0.1f; // world units a move must exceed to add 
 constexpr float kRayLength = 100.0f;
 constexpr int kComboFrames = 40;
 
-// "<folder>/<name><kind>", the path of what a cut leaves, built in one buffer that keeps its room
-// from cut to cut. The path is read before the next one is built: create() does not keep it.
-std::string_view cutPath(std::string_view folder, std::string_view name, std::string_view kind) {
-    thread_local std::string path;
-    path.assign(folder).append(name).append(kind);
+// "<folder>/<name><kind>", the path of what a cut leaves.
+std::pmr::string cutPath(std::string_view folder, std::string_view name, std::string_view kind) {
+    std::pmr::string path;
+    path.reserve(folder.size() + name.size() + kind.size());
+    path.append(folder).append(name).append(kind);
     return path;
 }
 } // namespace
@@ -42,7 +44,7 @@ void BladeController::leavePieces(mv::GameObject& h) {
 void BladeController::makeStar(mv::GameObject* cutter, const glm::vec3& at) {
     auto* trail = cutter ? cutter->getComponent<mv::TrailRenderer>() : nullptr;
     if (!trail) return;
-    const std::string& material = trail->material().name;
+    const std::string_view material = trail->material().name;
     for (size_t i = 0; i < std::size(names::kTrailMaterials); ++i)
         if (material == names::kTrailMaterials[i]) {
             world().destroy(world().create(paths::kStars[i], at), 3.0);

@@ -5,12 +5,12 @@
 // the cuttable layer is handed to the controller's BlowObject, which decides what the hit means.
 
 #include "engine/object.h"
-#include "engine/pool.h"
 #include "engine/world.h"
 
 #include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace mv {
 class Camera;
@@ -67,7 +67,7 @@ class BladeController : public mv::Component {
 
   private:
     glm::vec3 toWorld(const glm::vec3& screen) const;
-    mv::PoolVector<mv::Ref<mv::GameObject>> goodJobs_; // oldest first
+    std::pmr::vector<mv::Ref<mv::GameObject>> goodJobs_; // oldest first
     int64_t* raysCast_ = nullptr; // the world's counters, found on the first fan
     int64_t* rayHits_ = nullptr;
     bool segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a, const glm::vec3& b);

@@ -27,14 +27,14 @@ const mv::Registry& registry() {
     return r;
 }
 
-mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position) {
-    mv::GameObject* o = w.createObject(std::move(name));
+mv::GameObject* object(mv::World& w, std::string_view name, glm::vec3 position) {
+    mv::GameObject* o = w.createObject(name);
     o->transform().setLocalPosition(position);
     return o;
 }
 
-mv::GameObject* child(mv::GameObject& parent, std::string name, glm::vec3 localPosition) {
-    mv::GameObject* o = object(parent.world(), std::move(name), localPosition);
+mv::GameObject* child(mv::GameObject& parent, std::string_view name, glm::vec3 localPosition) {
+    mv::GameObject* o = object(parent.world(), name, localPosition);
     o->transform().setParent(&parent);
     return o;
 }

@@ -18,8 +18,8 @@ void addTimedScenes(mv::Registry& r); // scenes 2 (Arcade) and 3 (Relax)
 void addMenuScene(mv::Registry& r);   // scene 0 and the templates of its cuts
 
 // Small helpers that keep scene code reading as a list of statements.
-mv::GameObject* object(mv::World& w, std::string name, glm::vec3 position = glm::vec3(0.0f));
-mv::GameObject* child(mv::GameObject& parent, std::string name,
+mv::GameObject* object(mv::World& w, std::string_view name, glm::vec3 position = glm::vec3(0.0f));
+mv::GameObject* child(mv::GameObject& parent, std::string_view name,
                       glm::vec3 localPosition = glm::vec3(0.0f));
 void setScale(mv::GameObject& o, float s);
 // The regular fruit launcher of every play scene, named "fruitSpawner"; active.

@@ -98,12 +98,13 @@ std::array<mv::GameObject*, 3> buildLives(PlayUi& ui) {
                         .size = {62.0f, 62.0f},
                         .shape = mv::UiShape::LifeIcon,
                         .color = {0.92f, 0.2f, 0.14f, 0.9f}});
-        mv::UiImage* life = image(*ui.hud, {.name = "health" + std::to_string(i + 1),
-                                            .pos = at,
-                                            .anchorAt = anchor::kTopRight,
-                                            .size = {62.0f, 62.0f},
-                                            .shape = mv::UiShape::LifeIcon,
-                                            .color = colors::kCream});
+        mv::UiImage* life =
+            image(*ui.hud, {.name = std::pmr::string("health").append(std::to_string(i + 1)),
+                            .pos = at,
+                            .anchorAt = anchor::kTopRight,
+                            .size = {62.0f, 62.0f},
+                            .shape = mv::UiShape::LifeIcon,
+                            .color = colors::kCream});
         auto* loss = life->gameObject().addComponent<mv::Animator>();
         loss->whileEnabled =
             mv::Tween{1.2f, false, [](mv::GameObject& o, float t) {

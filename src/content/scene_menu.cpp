@@ -26,10 +26,10 @@ constexpr float kWorldToCanvas = 1.0f / mv::kCanvasUnit; // canvas units per wor
 
 // A fruit of the menu: a collider the blade's ray can hit, the mesh turning slowly on a child
 // so that the body keeps its place and rotation.
-mv::GameObject* menuFruit(mv::GameObject& parent, std::string name, std::string tag,
+mv::GameObject* menuFruit(mv::GameObject& parent, std::string_view name, std::string_view tag,
                           mv::FruitKind kind, glm::vec2 at, float size, float spinPhase) {
-    mv::GameObject* fruit = child(parent, std::move(name), {at.x, at.y, kFruitDepth});
-    fruit->tag = std::move(tag);
+    mv::GameObject* fruit = child(parent, name, {at.x, at.y, kFruitDepth});
+    fruit->tag = tag;
     setScale(*fruit, size);
     auto* body = fruit->addComponent<mv::RigidBody>();
     body->setKinematicAtStart(true);
@@ -111,12 +111,12 @@ mv::GameObject* buildSelectionScreen(mv::World& w, mv::Ref<mv::GameObject> (&mar
         const ModeCard& c = kCards[i];
         const float x = xs[i];
         mv::GameObject* zone =
-            child(*screen, std::string("zone ") + c.zoneTag, {x, -0.2f, kZoneDepth});
+            child(*screen, std::pmr::string("zone ") + c.zoneTag, {x, -0.2f, kZoneDepth});
         zone->tag = c.zoneTag;
         zone->addComponent<mv::BoxCollider>()->size = {4.2f, 6.4f, 1.0f};
 
-        mv::GameObject* marker =
-            child(*screen, std::string("h") + std::to_string(i + 1), {x, 0.4f, kFruitDepth + 2.0f});
+        mv::GameObject* marker = child(*screen, std::pmr::string("h").append(std::to_string(i + 1)),
+                                       {x, 0.4f, kFruitDepth + 2.0f});
         // A soft glow with slowly turning rays behind the fruit.
         mv::GameObject* glow = child(*marker, "glow", {0.0f, 0.0f, 1.0f});
         auto* disc = glow->addComponent<mv::SpriteRenderer>();
@@ -140,19 +140,19 @@ mv::GameObject* buildSelectionScreen(mv::World& w, mv::Ref<mv::GameObject> (&mar
         menuFruit(*screen, c.fruitName, c.tag, c.kind, {x, 0.4f},
                   c.kind == mv::FruitKind::Watermelon ? 2.4f : 2.0f, 1.7f * static_cast<float>(i));
         const float cx = x * kWorldToCanvas;
-        text(*ui, {.name = std::string(c.title) + " title",
+        text(*ui, {.name = std::pmr::string(c.title) + " title",
                    .pos = {cx, -130.0f},
                    .value = c.title,
                    .size = 70.0f,
                    .color = colors::kCream,
                    .width = 380.0f});
-        text(*ui, {.name = std::string(c.title) + " line1",
+        text(*ui, {.name = std::pmr::string(c.title) + " line1",
                    .pos = {cx, -195.0f},
                    .value = c.line1,
                    .size = 36.0f,
                    .color = colors::kGold,
                    .width = 380.0f});
-        text(*ui, {.name = std::string(c.title) + " line2",
+        text(*ui, {.name = std::pmr::string(c.title) + " line2",
                    .pos = {cx, -240.0f},
                    .value = c.line2,
                    .size = 28.0f,

@@ -15,7 +15,6 @@
 #include "effects/animManager.h"
 #include "effects/camManager.h"
 #include "engine/audio.h"
-#include "engine/pool.h"
 #include "rules/timeCounter.h"
 #include "screens/SceneStarter.h"
 #include "spawn/freezyByFrenzy.h"
@@ -62,7 +61,7 @@ mv::GameObject* banner(PlayUi& ui, const char* name, const char* caption, glm::v
                        const BannerList& labels) {
     // Kept to the window's top edge, as the double-score banner is.
     mv::GameObject* b = child(*ui.hud, name, {0.0f, -LabelMover::kStartHeight, 0.0f});
-    text(*b, {.name = mv::takeString(name, "Text"), // room the last game's objects gave back
+    text(*b, {.name = std::pmr::string(name) + "Text",
               .pos = {0.0f, LabelMover::kStartHeight},
               .anchorAt = anchor::kTop,
               .value = caption,

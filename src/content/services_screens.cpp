@@ -129,16 +129,17 @@ void showLeaderboardScreen(World& w) {
             const ReplayWatch& hooks = replayWatch();
             if (scene && hooks.available && hooks.watch && hooks.available(scene)) {
                 Ref<GameObject> self(root);
-                content::button(*root, {.name = "Watch " + boardTitle(boards[b]),
-                                        .pos = {x, -232.0f},
-                                        .size = {230.0f, 64.0f},
-                                        .icon = UiShape::PlayIcon,
-                                        .label = "Watch",
-                                        .color = content::colors::kButtonAlt,
-                                        .onClick = [self, scene] {
-                                            if (self) self->world().destroy(self.get());
-                                            if (replayWatch().watch) replayWatch().watch(scene);
-                                        }});
+                content::button(*root,
+                                {.name = std::pmr::string("Watch ").append(boardTitle(boards[b])),
+                                 .pos = {x, -232.0f},
+                                 .size = {230.0f, 64.0f},
+                                 .icon = UiShape::PlayIcon,
+                                 .label = "Watch",
+                                 .color = content::colors::kButtonAlt,
+                                 .onClick = [self, scene] {
+                                     if (self) self->world().destroy(self.get());
+                                     if (replayWatch().watch) replayWatch().watch(scene);
+                                 }});
             }
             std::vector<LeaderboardEntry> best = services->best(boards[b], 10);
             if (best.empty())

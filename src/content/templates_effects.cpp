@@ -90,7 +90,7 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
     r.addTemplate("Slices/" + name + "Slice", [f, name](mv::GameObject& o) {
         for (int side = 0; side < 2; ++side) {
             mv::GameObject* half =
-                child(o, name + (side == 0 ? "Right" : "Left"),
+                child(o, std::pmr::string(name) + (side == 0 ? "Right" : "Left"),
                       {side == 0 ? 0.06f * f.size : -0.06f * f.size, 0.0f, 0.0f});
             half->tag = side == 0 ? tags::kPieceOne : tags::kPieceTwo;
             setScale(*half, f.size);

@@ -1,20 +1,19 @@
 #include "content/ui_kit.h"
 
 #include "content/content.h"
-#include "engine/pool.h"
 #include "engine/world.h"
 
 namespace content {
 
-mv::GameObject* canvas(mv::World& w, std::string name, int order) {
-    mv::GameObject* c = object(w, std::move(name));
+mv::GameObject* canvas(mv::World& w, std::string_view name, int order) {
+    mv::GameObject* c = object(w, name);
     c->addComponent<mv::Canvas>()->order = order;
     setScale(*c, mv::kCanvasUnit);
     return c;
 }
 
 mv::UiText* text(mv::GameObject& parent, TextDesc d) {
-    mv::GameObject* o = child(parent, std::move(d.name), glm::vec3(d.pos, 0.0f));
+    mv::GameObject* o = child(parent, d.name, glm::vec3(d.pos, 0.0f));
     auto* t = o->addComponent<mv::UiText>();
     t->text = std::move(d.value);
     t->fontSize = d.size;
@@ -30,8 +29,8 @@ mv::UiText* text(mv::GameObject& parent, TextDesc d) {
     return t;
 }
 
-mv::UiImage* image(mv::GameObject& parent, ImageDesc d) {
-    mv::GameObject* o = child(parent, std::move(d.name), glm::vec3(d.pos, 0.0f));
+mv::UiImage* image(mv::GameObject& parent, const ImageDesc& d) {
+    mv::GameObject* o = child(parent, d.name, glm::vec3(d.pos, 0.0f));
     auto* i = o->addComponent<mv::UiImage>();
     i->size = d.size;
     i->shape = d.shape;
@@ -53,8 +52,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
     b->onClick = std::move(d.onClick);
     b->back = d.back;
     const glm::vec2 size = d.size;
-    // The parts' names in room given back by earlier objects: each game's scene makes them anew.
-    auto partName = [&d](const char* part) { return mv::takeString(d.name, part); };
+    auto partName = [&d](const char* part) { return d.name + part; };
     if (d.label.empty()) {
         image(o, {.name = partName(" icon"),
                   .anchorAt = d.anchorAt,
@@ -78,7 +76,7 @@ mv::UiButton* button(mv::GameObject& parent, ButtonDesc d) {
     return b;
 }
 
-mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color) {
+mv::UiImage* shade(mv::GameObject& parent, std::pmr::string name, glm::vec4 color) {
     return image(parent, {.name = std::move(name), .size = {4000.0f, 4000.0f}, .color = color});
 }
 

@@ -32,8 +32,9 @@ inline const glm::vec2 kTop{0.0f, 1.0f};
 inline const glm::vec2 kBottom{0.0f, -1.0f};
 } // namespace anchor
 
+// Names are std::pmr strings: each game's scene makes its screens anew, in the game's memory.
 struct TextDesc {
-    std::string name = "text";
+    std::pmr::string name = "text";
     glm::vec2 pos{0.0f};
     glm::vec2 anchorAt = anchor::kCentre;
     std::string value;
@@ -46,7 +47,7 @@ struct TextDesc {
 };
 
 struct ImageDesc {
-    std::string name = "image";
+    std::pmr::string name = "image";
     glm::vec2 pos{0.0f};
     glm::vec2 anchorAt = anchor::kCentre;
     glm::vec2 size{100.0f};
@@ -56,7 +57,7 @@ struct ImageDesc {
 
 // A rounded button with an icon; with a label the icon moves to the left of it.
 struct ButtonDesc {
-    std::string name;
+    std::pmr::string name;
     glm::vec2 pos{0.0f};
     glm::vec2 anchorAt = anchor::kCentre;
     glm::vec2 size{380.0f, 96.0f};
@@ -67,11 +68,11 @@ struct ButtonDesc {
     bool back = false; // the back key presses it (a screen's Close)
 };
 
-mv::GameObject* canvas(mv::World& w, std::string name, int order);
+mv::GameObject* canvas(mv::World& w, std::string_view name, int order);
 mv::UiText* text(mv::GameObject& parent, TextDesc d);
-mv::UiImage* image(mv::GameObject& parent, ImageDesc d);
+mv::UiImage* image(mv::GameObject& parent, const ImageDesc& d);
 mv::UiButton* button(mv::GameObject& parent, ButtonDesc d);
 // A full-screen shade (wide enough for any aspect ratio).
-mv::UiImage* shade(mv::GameObject& parent, std::string name, glm::vec4 color);
+mv::UiImage* shade(mv::GameObject& parent, std::pmr::string name, glm::vec4 color);
 
 } // namespace content

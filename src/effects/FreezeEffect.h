@@ -5,7 +5,6 @@
 // full speed again. The durations are seconds of game time.
 
 #include "engine/object.h"
-#include "engine/pool.h"
 #include "engine/render.h"
 
 #include <vector>
@@ -17,7 +16,7 @@ class FreezeEffect final : public mv::Component {
 
     // Set in the scene.
     mv::Ref<mv::GameObject> snowEffectObject;
-    mv::PoolVector<mv::Ref<mv::SpriteRenderer>> freezeScreenSprites; // 0: frost text, 1: border
+    std::pmr::vector<mv::Ref<mv::SpriteRenderer>> freezeScreenSprites; // 0: frost text, 1: border
     float textFadeInSpeed = 0.5f; // also the delay of the snow and of the slow-down
     float textFadeOutSpeed = 0.5f;
     float textFreezeDuration = 2.0f;

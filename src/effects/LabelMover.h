@@ -8,12 +8,14 @@
 // every banner sits at x = 0.
 
 #include "engine/object.h"
-#include "engine/pool.h"
 #include "engine/routine.h"
 
-// The banners on screen, oldest first. Pooled: every timed game's scene makes a new list, and
-// its first banner would otherwise take a new block in the middle of play.
-using BannerList = mv::PoolVector<mv::Ref<mv::GameObject>>;
+#include <vector>
+
+// The banners on screen, oldest first. In the game's memory (a std::pmr list): every timed
+// game's scene makes a new list, and its first banner would otherwise take a new block from the
+// heap in the middle of play.
+using BannerList = std::pmr::vector<mv::Ref<mv::GameObject>>;
 
 class LabelMover final : public mv::Component {
   public:

@@ -18,7 +18,7 @@ void animManager::onUpdate() {
 
 mv::Routine animManager::moveWait() {
     co_await mv::realtimeSeconds(kHoldTime);
-    const std::string& n = gameObject().name;
+    const std::string_view n = gameObject().name;
     if (n == names::kSixtySeconds || n == names::kHundredTwentySeconds)
         startRoutine(goSpawn());
     else

@@ -6,7 +6,6 @@
 
 #include "engine/audio_backend.h"
 #include "engine/object.h"
-#include "engine/pool.h"
 
 #include <string>
 #include <vector>
@@ -57,8 +56,8 @@ class AudioSource final : public Component {
     float mainPan_ = 0.0f; // as last sent to the output
     const AudioClip* mainClip_ = nullptr;
     double mainStarted_ = 0.0, mainPausedAt_ = -1.0;
-    bool queued_ = false;        // started on enable; sounds from the end of the frame
-    PoolVector<Voice> oneShots_; // pooled, as the source: made with many template copies
+    bool queued_ = false;              // started on enable; sounds from the end of the frame
+    std::pmr::vector<Voice> oneShots_; // pooled, as the source: made with many template copies
     void prune();
     void startQueued();
 };

@@ -117,13 +117,9 @@ void Transform::setParent(GameObject* parent) {
 
 // ---- GameObject -------------------------------------------------------------------------
 
-GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(world) {}
+GameObject::GameObject(World& world, std::pmr::string n) : name(std::move(n)), world_(world) {}
 
-// The name's room goes to the next object's name (see World::create).
-GameObject::~GameObject() {
-    giveBackString(name);
-    giveBackString(tag);
-}
+GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->transform_.parent())

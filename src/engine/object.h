@@ -45,7 +45,7 @@ class Transform {
     GameObject* parent() const { return parent_; }
     // Keeps the local values (the object moves with its new parent).
     void setParent(GameObject* parent);
-    using ChildList = PoolVector<GameObject*>;
+    using ChildList = std::pmr::vector<GameObject*>;
     const ChildList& children() const { return children_; }
     GameObject* child(size_t index) const {
         return index < children_.size() ? children_[index] : nullptr;
@@ -73,11 +73,11 @@ class Transform {
     void touched();
 };
 
-// Objects and components live in the engine's pool (engine/pool.h), as do their lists.
+// Objects and components live in the game's memory (engine/pool.h), as do their lists and names.
 class GameObject final : public Handle, public Pooled {
   public:
-    std::string name;
-    std::string tag = "Untagged";
+    std::pmr::string name;
+    std::pmr::string tag = "Untagged";
     int layer = 0;
 
     Transform& transform() { return transform_; }
@@ -93,10 +93,10 @@ class GameObject final : public Handle, public Pooled {
     template <class T> T* getComponent() const;
     template <class T> T* getComponentInChildren() const; // self first, then children depth first
     template <class T> std::vector<T*> getComponentsInChildren() const;
-    using ComponentList = PoolVector<std::unique_ptr<Component>>;
+    using ComponentList = std::pmr::vector<std::unique_ptr<Component>>;
     const ComponentList& components() const { return components_; }
 
-    GameObject(World& world, std::string name);
+    GameObject(World& world, std::pmr::string name);
     ~GameObject() override;
 
   private:
@@ -192,7 +192,7 @@ class Component : public Handle, public Pooled {
         Call call;
     };
     // Each on its own: a call may register more, and the running one must not move.
-    PoolVector<std::unique_ptr<Method>> methods_;
+    std::pmr::vector<std::unique_ptr<Method>> methods_;
     const Method* findMethod(std::string_view name) const;
 };
 

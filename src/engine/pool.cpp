@@ -1,6 +1,5 @@
 #include "engine/pool.h"
 
-#include <array>
 #include <new>
 
 namespace mv {
@@ -18,106 +17,59 @@ constexpr bool kPooling = true;
 constexpr bool kPooling = true;
 #endif
 
-// Blocks are rounded up to 16 bytes; larger than 4 KiB they go to the heap directly.
-constexpr std::size_t kGrain = alignof(std::max_align_t);
-constexpr std::size_t kClasses = 4096 / kGrain;
+// The heap, counting what the pool takes from it.
+class CountingResource final : public std::pmr::memory_resource {
+  public:
+    std::size_t blocks = 0;
 
-std::size_t sizeClass(std::size_t size) {
-    return (size + kGrain - 1) / kGrain;
-}
-
-// Freed blocks of each size class, linked through their own first bytes. Each block is its own
-// heap block, so one freed after the pool is gone (at thread exit) goes back to the heap.
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct BlockPool {
-    std::array<FreeBlock*, kClasses + 1> free{};
-    std::size_t grown = 0; // blocks of a class taken from the heap when its list was empty
-    bool alive = true;
-    BlockPool() = default;
-    BlockPool(const BlockPool&) = delete;
-    BlockPool& operator=(const BlockPool&) = delete;
-    ~BlockPool() {
-        for (FreeBlock*& head : free)
-            while (head) {
-                FreeBlock* b = head;
-                head = b->next;
-                ::operator delete(b);
-            }
-        alive = false;
+  private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        ++blocks;
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
+        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
     }
 };
 
-thread_local BlockPool gBlocks;
+// Blocks up to 4 KiB are pooled (the largest list a game keeps alive for its objects is well
+// below that); larger ones are the heap's, through the pool. A chunk holds at most 256 blocks,
+// so a size the game uses a few of does not hold room for thousands.
+constexpr std::pmr::pool_options kOptions{.max_blocks_per_chunk = 256,
+                                          .largest_required_pool_block = 4096};
 
-// Strings given back, with their room. The list never grows past the room it is given at first,
-// so giving a string back never allocates.
-constexpr std::size_t kSpareStrings = 2048;
-
-struct StringPool {
-    std::vector<std::string> spare;
-    bool alive = true;
-    StringPool() { spare.reserve(kSpareStrings); }
-    StringPool(const StringPool&) = delete;
-    StringPool& operator=(const StringPool&) = delete;
-    ~StringPool() { alive = false; }
+struct Memory {
+    CountingResource heap;
+    std::pmr::unsynchronized_pool_resource pool{kOptions, &heap};
 };
 
-thread_local StringPool gStrings;
+Memory& memory() noexcept {
+    // Made on first use and never destroyed (see gameMemory).
+    alignas(Memory) static std::byte storage[sizeof(Memory)];
+    static Memory* m = new (storage) Memory;
+    return *m;
+}
+
+// The default resource from before main on, for the containers of every static and object made
+// after that.
+[[maybe_unused]] const bool gDefaultIsPool = [] {
+    std::pmr::set_default_resource(gameMemory());
+    return true;
+}();
 
 } // namespace
 
-void* poolAllocate(std::size_t size) {
-    const std::size_t k = sizeClass(size);
-    if (!kPooling || k == 0 || k > kClasses || !gBlocks.alive) return ::operator new(size);
-    FreeBlock*& head = gBlocks.free[k];
-    if (!head) {
-        ++gBlocks.grown;
-        return ::operator new(k* kGrain);
-    }
-    FreeBlock* b = head;
-    head = b->next;
-    return b;
-}
-
-void poolFree(void* block, std::size_t size) noexcept {
-    if (!block) return;
-    const std::size_t k = sizeClass(size);
-    if (!kPooling || k == 0 || k > kClasses || !gBlocks.alive) {
-        ::operator delete(block);
-        return;
-    }
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = gBlocks.free[k];
-    gBlocks.free[k] = b;
+std::pmr::memory_resource* gameMemory() noexcept {
+    if constexpr (!kPooling) return std::pmr::new_delete_resource();
+    return &memory().pool;
 }
 
 std::size_t poolGrowth() noexcept {
-    return gBlocks.grown;
-}
-
-std::string takeString() {
-    if (!kPooling || !gStrings.alive || gStrings.spare.empty()) return {};
-    std::string s = std::move(gStrings.spare.back());
-    gStrings.spare.pop_back();
-    s.clear();
-    return s;
-}
-
-std::string takeString(std::string_view first, std::string_view second) {
-    std::string s = takeString();
-    s.append(first).append(second);
-    return s;
-}
-
-void giveBackString(std::string& s) noexcept {
-    if (!kPooling || !gStrings.alive) return;
-    // Only a string with a heap buffer has room worth keeping.
-    if (s.capacity() <= std::string().capacity()) return;
-    if (gStrings.spare.size() == gStrings.spare.capacity()) return;
-    gStrings.spare.push_back(std::move(s));
+    if constexpr (!kPooling) return 0;
+    return memory().heap.blocks;
 }
 
 } // namespace mv

@@ -1,58 +1,40 @@
 #pragma once
-// Small blocks by size class, for what the engine makes and removes all through a game: objects,
-// components, their short lists and routine frames. A freed block is kept for the next one of its
-// class, so once a game has warmed up, creating an object costs no trip to the heap. Per thread:
-// objects are only ever made on the game's own thread.
+// The game's memory. What the engine makes and removes all through a game (objects, components,
+// their lists and names, routine frames, Bullet's blocks, the engine's own lists) comes from one
+// pool of size classes, a std::pmr::unsynchronized_pool_resource. It is the program's default
+// memory resource, so every std::pmr container and string made without a resource of its own
+// takes from it: code that wants pooled room writes std::pmr::vector or std::pmr::string and
+// names nothing else. A freed block is kept for the next one of its size, so once a game has
+// warmed up, making and removing objects costs no trip to the heap.
 //
-// Under AddressSanitizer every block goes to the heap and back, so that a use after free is
-// still caught.
+// One thread at a time: the game's objects are made and used on one thread (the windowed game
+// builds its session on a start-up thread and hands it over whole before the first frame).
+// Worker threads keep to the standard containers and their own heap.
+//
+// Under AddressSanitizer the pool is the heap itself, so that a use after free is still caught.
 
 #include <cstddef>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <memory_resource>
 
 namespace mv {
 
-void* poolAllocate(std::size_t size);
-void poolFree(void* block, std::size_t size) noexcept;
-// How many blocks this thread's pool has taken from the heap so far: it grows only when more of
-// a size are alive at once than ever before (a new peak), never by churn.
+// The pool, the same resource as std::pmr::get_default_resource() (unless someone set another).
+// It is never destroyed: a block may still be given back by a static's destructor at exit.
+std::pmr::memory_resource* gameMemory() noexcept;
+
+// How many blocks the pool has taken from the heap so far, counted by the resource above it: it
+// grows only when more of a size are alive at once than ever before (a new peak), never by churn.
 std::size_t poolGrowth() noexcept;
-
-// A standard allocator on the pool, for the engine's per-object containers.
-template <class T> struct PoolAllocator {
-    using value_type = T;
-    // The element's size, whatever it is (lists of pointers too).
-    static constexpr std::size_t kSize = sizeof(T); // NOLINT(bugprone-sizeof-expression)
-    PoolAllocator() noexcept = default;
-    // NOLINTNEXTLINE(google-explicit-constructor): rebinding converts, as std::allocator does
-    template <class U> PoolAllocator(const PoolAllocator<U>& /*other*/) noexcept {}
-    T* allocate(std::size_t n) {
-        static_assert(alignof(T) <= alignof(std::max_align_t),
-                      "pool blocks are max_align_t aligned");
-        return static_cast<T*>(poolAllocate(n * kSize));
-    }
-    void deallocate(T* block, std::size_t n) noexcept { poolFree(block, n * kSize); }
-    template <class U> bool operator==(const PoolAllocator<U>& /*other*/) const noexcept {
-        return true;
-    }
-};
-
-template <class T> using PoolVector = std::vector<T, PoolAllocator<T>>;
 
 // Base of the classes whose objects live in the pool (every class derived from it too: the
 // sized delete of a virtual destructor passes the size of the object's own class).
 struct Pooled {
-    static void* operator new(std::size_t size) { return poolAllocate(size); }
-    static void operator delete(void* block, std::size_t size) noexcept { poolFree(block, size); }
+    static void* operator new(std::size_t size) {
+        return gameMemory()->allocate(size, alignof(std::max_align_t));
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        gameMemory()->deallocate(block, size, alignof(std::max_align_t));
+    }
 };
-
-// Names and labels come and go with their objects. A string given back keeps its room for the
-// next one taken (when it had room of its own beyond the inline buffer).
-std::string takeString();
-// A string taken so, holding `first` then `second`: the name of a part or a copy.
-std::string takeString(std::string_view first, std::string_view second);
-void giveBackString(std::string& s) noexcept;
 
 } // namespace mv

@@ -8,14 +8,6 @@ namespace mv {
 
 // ---- TrailRenderer ----------------------------------------------------------------------
 
-TrailRenderer::TrailRenderer() {
-    material_.name = takeString();
-}
-
-TrailRenderer::~TrailRenderer() {
-    giveBackString(material_.name);
-}
-
 void TrailRenderer::setMaterial(const Material& m) {
     // In place: a new stroke picks a colour, and the name's room is reused.
     material_.color = m.color;
@@ -72,7 +64,7 @@ void Animator::setTrigger(std::string_view name) {
     if (auto it = fired_.find(name); it != fired_.end())
         ++it->second;
     else
-        fired_.emplace(std::string(name), 1);
+        fired_.emplace(std::pmr::string(name), 1);
     lastTrigger_.assign(name); // reuses its room
     if (!isActiveAndEnabled()) return;
     auto it = triggers.find(name);

@@ -4,7 +4,6 @@
 
 #include "engine/inline_function.h"
 #include "engine/object.h"
-#include "engine/pool.h"
 #include "engine/render_frame.h"
 
 #include <map>
@@ -16,7 +15,7 @@
 namespace mv {
 
 struct Material {
-    std::string name;
+    std::pmr::string name;
     glm::vec4 color{1.0f};
 };
 
@@ -53,11 +52,9 @@ class TrailRenderer final : public Component {
         points_.clear();
         born_.clear();
     }
-    const PoolVector<glm::vec3>& points() const { return points_; }
+    const std::pmr::vector<glm::vec3>& points() const { return points_; }
     std::vector<float> life() const; // 1 = newest, towards 0 as points age
 
-    TrailRenderer();
-    ~TrailRenderer() override;
     void onCreate() override;
     void onEnable() override;
     void onDestroy() override;
@@ -65,10 +62,10 @@ class TrailRenderer final : public Component {
 
   private:
     static constexpr size_t kRoom = 64;
-    // A new game's blade takes the room the last one gave back: its point lists and name.
+    // In the game's memory: a new game's blade takes the room the last one gave back.
     Material material_;
-    PoolVector<glm::vec3> points_;
-    PoolVector<double> born_;
+    std::pmr::vector<glm::vec3> points_;
+    std::pmr::vector<double> born_;
 };
 
 // One tween: `apply` receives the object and the normalised time 0..1. Its captures are kept in
@@ -83,17 +80,15 @@ struct Tween {
 // the trigger is fired (only while enabled). `unscaled` runs it on real time (pause screens).
 class Animator final : public Component {
   public:
-    // Pooled, as the animator itself: made with every copy of a template.
-    template <class V>
-    using Map =
-        std::map<std::string, V, std::less<>, PoolAllocator<std::pair<const std::string, V>>>;
+    // In the game's memory, as the animator itself: made with every copy of a template.
+    template <class V> using Map = std::pmr::map<std::pmr::string, V, std::less<>>;
 
     std::optional<Tween> whileEnabled;
     Map<Tween> triggers;
     bool unscaled = false;
 
     void setTrigger(std::string_view name);
-    std::string lastTrigger() const { return lastTrigger_; }
+    std::string lastTrigger() const { return std::string(lastTrigger_); }
     int triggerCount(std::string_view name) const;
 
     void onEnable() override;
@@ -102,7 +97,7 @@ class Animator final : public Component {
   private:
     const Tween* playing_ = nullptr;
     float elapsed_ = 0.0f;
-    std::string lastTrigger_;
+    std::pmr::string lastTrigger_;
     Map<int> fired_;
 };
 

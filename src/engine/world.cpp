@@ -21,6 +21,8 @@ World* gCurrent = nullptr;
 uint32_t gWorldSerial = 0;
 constexpr double kEps = 1e-9;
 
+constexpr std::string_view kCloneSuffix = "(Clone)";
+
 std::string_view lastSegment(std::string_view path) {
     auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -62,7 +64,7 @@ class ChildrenCopy {
   private:
     static constexpr size_t kInline = 16;
     std::array<GameObject*, kInline> inline_{};
-    PoolVector<GameObject*> heap_; // pooled: a big hierarchy switched on and off in play
+    std::pmr::vector<GameObject*> heap_; // pooled: a big hierarchy switched on and off in play
     size_t size_;
 };
 } // namespace
@@ -177,7 +179,7 @@ Handle* World::resolve(uint32_t slot, uint32_t generation) const {
 
 // ---- Objects ----------------------------------------------------------------------------
 
-GameObject* World::newObject(std::string name) {
+GameObject* World::newObject(std::pmr::string name) {
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = obj.get();
     raw->serial_ = ++objectSerial_;
@@ -186,8 +188,8 @@ GameObject* World::newObject(std::string name) {
     return raw;
 }
 
-GameObject* World::createObject(std::string name) {
-    return newObject(std::move(name));
+GameObject* World::createObject(std::string_view name) {
+    return newObject(std::pmr::string(name));
 }
 
 void World::componentAdded(Component* c) {
@@ -239,10 +241,11 @@ Ref<GameObject> World::create(std::string_view path, const glm::vec3& position,
         GameObject* root = nullptr;
     } copy{*this, path, *builder, position, rotation};
     runBuild([&copy] {
-        // Built in a name given back by a removed object: most copies' names need more room
-        // than a string holds inline.
-        GameObject* root = copy.root =
-            copy.world.newObject(takeString(lastSegment(copy.path), "(Clone)"));
+        const std::string_view base = lastSegment(copy.path);
+        std::pmr::string name;
+        name.reserve(base.size() + kCloneSuffix.size());
+        name.append(base).append(kCloneSuffix);
+        GameObject* root = copy.root = copy.world.newObject(std::move(name));
         copy.builder(*root);
         // The template's own placement is relative to where the copy is put.
         root->transform().setLocalPosition(copy.position + root->transform().localPosition());

@@ -131,7 +131,7 @@ class World {
     // --- objects ---------------------------------------------------------------------------
     // A new empty object, active. Hooks of components added later run as they are added
     // (or, while a scene or template is being built, once the build is complete).
-    GameObject* createObject(std::string name);
+    GameObject* createObject(std::string_view name);
     // Runs `build` with the hooks held back until it returns, so that fields set after
     // addComponent are in place when onCreate runs (as for scenes and templates).
     // Between frames, the sounds it starts are heard as it returns.
@@ -402,7 +402,7 @@ class World {
     void resumeRoutine(uint64_t id);
     void runBuild(const std::function<void()>& build);
     void compact();
-    GameObject* newObject(std::string name);
+    GameObject* newObject(std::pmr::string name);
 };
 
 // Shorthand for World::current().

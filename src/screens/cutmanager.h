@@ -8,7 +8,6 @@
 
 #include "engine/audio.h"
 #include "engine/object.h"
-#include "engine/pool.h"
 #include "engine/render.h"
 #include "state/modes.h"
 
@@ -32,10 +31,10 @@ class cutmanager final : public mv::Component {
     mv::Ref<mv::GameObject> h1, h2, h3;      // the markers of the hover zones "one" to "three"
     mv::Ref<mv::GameObject> bgPlayer;        // the background music, switched on after 0.5 s
 
-    // Pooled, as every game's scene makes them anew.
-    mv::PoolVector<mv::Material> trailMaterials;     // at least one
-    mv::Ref<mv::AudioSource> bs;                     // the swish source
-    mv::PoolVector<const mv::AudioClip*> swordClips; // at least one
+    // In the game's memory (std::pmr lists), as every game's scene makes them anew.
+    std::pmr::vector<mv::Material> trailMaterials;     // at least one
+    mv::Ref<mv::AudioSource> bs;                       // the swish source
+    std::pmr::vector<const mv::AudioClip*> swordClips; // at least one
 
     // The back key on the menu: the selection screen goes back to a fresh start screen.
     void backBtn();

@@ -10,7 +10,7 @@ constexpr double kLifetime = 3.5;
 
 void frenzyFruitBehave::onCreate() {
     // "Apple(Clone)" -> "Apple".
-    std::string& name = gameObject().name;
+    std::pmr::string& name = gameObject().name;
     if (name.size() >= 7) name.erase(name.size() - 7);
     gameObject().layer = kCuttableLayer;
     onTimeBool = true;

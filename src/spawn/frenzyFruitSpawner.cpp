@@ -26,7 +26,7 @@ mv::Routine frenzyFruitSpawner::spawnObjs() {
         mv::Ref<mv::GameObject> copy = w.create(fruits[static_cast<size_t>(index)]);
         if (!copy) continue;
         w.count("thrown.frenzy");
-        const std::string& name = gameObject().name;
+        const std::string_view name = gameObject().name;
         glm::vec3 dir{0.0f};
         if (name == "PS1")
             dir = {-0.5f, 0.5f, 0.0f};

@@ -4,14 +4,14 @@
 
 #include "engine/audio.h"
 #include "engine/object.h"
-#include "engine/pool.h"
 
 #include <string_view>
+#include <vector>
 
 class frenzyFruitSpawner final : public mv::Component {
   public:
     // Frenzy fruit templates by resource path: views of paths that outlive the scene.
-    mv::PoolVector<std::string_view> fruits;
+    std::pmr::vector<std::string_view> fruits;
     const mv::AudioClip* spawnClip = nullptr;
     float force = 0.0f;  // strength of the last throw
     float torque = 0.0f; // spin of the last throw

@@ -3,14 +3,14 @@
 #include "engine/world.h"
 #include "state/names.h"
 
-bool isBonusTag(const std::string& tag) {
+bool isBonusTag(std::string_view tag) {
     return tag == tags::kFreezeBanana || tag == tags::kFrenzyBanana || tag == tags::kDoubleScore;
 }
 
 void fruitBehave::onCreate() {
     loopOnce = true;
     // "Apple(Clone)" -> "Apple": a regular fruit is known by its name equalling its tag.
-    std::string& name = gameObject().name;
+    std::pmr::string& name = gameObject().name;
     if (!isBonusTag(gameObject().tag) && name.size() >= 7) name.erase(name.size() - 7);
 }
 

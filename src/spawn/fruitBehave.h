@@ -20,4 +20,4 @@ class fruitBehave final : public mv::Component {
 };
 
 // Bonus fruit keep their "(Clone)" name and are pushed by their own launchers.
-bool isBonusTag(const std::string& tag);
+bool isBonusTag(std::string_view tag);

@@ -3,9 +3,9 @@
 
 #include "engine/audio.h"
 #include "engine/object.h"
-#include "engine/pool.h"
 
 #include <string_view>
+#include <vector>
 
 // Fruit and bombs are thrown from x in [-kLaunchHalfWidth, kLaunchHalfWidth] and fly inwards,
 // so every window must show that band (plus a fruit's half-size) across.
@@ -15,7 +15,7 @@ constexpr float kLaunchMargin = 1.2f; // fruit drift a little past it, and have 
 class fruitSpawner final : public mv::Component {
   public:
     // Fruit templates by resource path: views of paths that outlive the scene.
-    mv::PoolVector<std::string_view> fruits;
+    std::pmr::vector<std::string_view> fruits;
     const mv::AudioClip* spawnClip = nullptr;
     mv::Ref<mv::GameObject> frenzyy; // outside scene 1, fruit comes only while it exists
 

@@ -26,7 +26,7 @@ int onceBounces(ClassicGame& g) {
     return g.c->scrDisplay->getComponent<mv::Animator>()->triggerCount("once");
 }
 
-std::vector<mv::GameObject*> withTag(ClassicGame& g, const std::string& tag) {
+std::vector<mv::GameObject*> withTag(ClassicGame& g, std::string_view tag) {
     std::vector<mv::GameObject*> out;
     g.world().forEachObject([&](mv::GameObject& o) {
         if (o.tag == tag) out.push_back(&o);
@@ -218,10 +218,8 @@ TEST_P(Combos, BonusLabelsStarsAndCount) {
     EXPECT_EQ(g.count("perfect(Clone)"), k.perfects);
     EXPECT_EQ(g.c->comboInt, k.comboInt);
     int stars = 0;
-    g.world().forEachObject([&](mv::GameObject& o) {
-        const std::string& n = o.name;
-        stars += n.size() > 11 && n.compare(n.size() - 11, 11, "Star(Clone)") == 0 ? 1 : 0;
-    });
+    g.world().forEachObject(
+        [&](mv::GameObject& o) { stars += o.name.ends_with("Star(Clone)") ? 1 : 0; });
     EXPECT_EQ(stars, k.awards) << "a star in the blade's colour for each award";
     EXPECT_EQ(g.plays(mv::clips::kCombo), k.awards);
 }

@@ -137,7 +137,7 @@ struct TimedBanners {
         mv::GameObject* banner = nullptr;
         t.w().build([&] {
             banner = content::child(*hud, name);
-            content::child(*banner, std::string(name) + " label");
+            content::child(*banner, std::pmr::string(name) + " label");
             banner->addComponent<LabelMover>()->labels = &labels;
             banner->setActive(false);
         });

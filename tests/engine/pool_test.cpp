@@ -1,60 +1,60 @@
-// The engine's block pool and the tweens' inline callables: what a game makes and removes all
-// the time reuses memory, and a callable kept inline behaves as std::function does.
+// The game's memory and the tweens' inline callables: what a game makes and removes all the
+// time reuses memory, and a callable kept inline behaves as std::function does.
 
 #include "backends/bullet/bullet_physics.h"
 #include "engine/inline_function.h"
+#include "engine/physics.h"
 #include "engine/pool.h"
 #include "engine/render.h"
 #include "engine/world.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <memory_resource>
+#include <vector>
 
 namespace {
 
+TEST(GameMemory, IsWhereEveryStdPmrContainerTakesItsRoom) {
+    EXPECT_EQ(std::pmr::get_default_resource(), mv::gameMemory());
+    std::pmr::vector<int> list;
+    EXPECT_EQ(list.get_allocator().resource(), mv::gameMemory());
+}
+
 #if !defined(__SANITIZE_ADDRESS__) // there every block goes back to the heap, to catch misuse
 
-TEST(BlockPool, ARemovedObjectsMemoryAndNameGoToTheNextCopy) {
+TEST(GameMemory, ARemovedCopysRoomGoesToTheNextAndOnlyANewPeakTakesMore) {
     mv::Registry registry;
     registry.addTemplate("Effects/ALongEnoughTemplateName", [](mv::GameObject& o) {
         o.addComponent<mv::SpriteRenderer>();
         o.addComponent<mv::Animator>()->triggers.emplace("pop", mv::Tween{});
+        o.addComponent<mv::SphereCollider>();
     });
     mv::WorldDesc d;
     d.physics = mv::makeBulletPhysics();
     d.registry = &registry;
     mv::World world(std::move(d));
 
-    mv::Ref<mv::GameObject> first = world.create("Effects/ALongEnoughTemplateName");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->name, "ALongEnoughTemplateName(Clone)");
-    const void* object = first.get();
-    const void* sprite = first->getComponent<mv::SpriteRenderer>();
-    const char* name = first->name.data();
-    world.destroy(first);
-    world.step(1.0 / 60.0, {});
-    EXPECT_FALSE(first);
-
-    mv::Ref<mv::GameObject> second = world.create("Effects/ALongEnoughTemplateName");
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second.get(), object);
-    EXPECT_EQ(second->getComponent<mv::SpriteRenderer>(), sprite);
-    EXPECT_EQ(second->name.data(), name);
-    EXPECT_EQ(second->name, "ALongEnoughTemplateName(Clone)");
-}
-
-TEST(BlockPool, BlocksAreReusedWithinTheirSizeClassOnly) {
-    void* a = mv::poolAllocate(40);
-    mv::poolFree(a, 40);
-    void* b = mv::poolAllocate(48); // the same 16-byte class
-    EXPECT_EQ(b, a);
-    void* c = mv::poolAllocate(64);
-    EXPECT_NE(c, a);
-    mv::poolFree(b, 48);
-    mv::poolFree(c, 64);
-
-    void* big = mv::poolAllocate(1 << 20); // beyond the classes: the heap's own
-    mv::poolFree(big, 1 << 20);
+    // Makes `n` copies at once, then removes them all.
+    auto makeAndRemove = [&world](int n) {
+        std::vector<mv::Ref<mv::GameObject>> copies;
+        for (int i = 0; i < n; ++i) {
+            copies.push_back(world.create("Effects/ALongEnoughTemplateName"));
+            EXPECT_EQ(copies.back()->name, "ALongEnoughTemplateName(Clone)");
+        }
+        for (mv::Ref<mv::GameObject>& c : copies)
+            world.destroy(c);
+        world.step(1.0 / 60.0, {});
+        for (mv::Ref<mv::GameObject>& c : copies)
+            EXPECT_FALSE(c);
+    };
+    makeAndRemove(20);
+    const std::size_t warm = mv::poolGrowth();
+    for (int round = 0; round < 5; ++round)
+        makeAndRemove(20);
+    EXPECT_EQ(mv::poolGrowth(), warm) << "objects, components, names and bodies reuse their room";
+    makeAndRemove(400);
+    EXPECT_GT(mv::poolGrowth(), warm) << "more alive at once than ever before takes more";
 }
 
 #endif

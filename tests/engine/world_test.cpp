@@ -31,11 +31,15 @@ class Recorder : public mv::Component {
     }
     void onDisable() override { say("disable"); }
     void onDestroy() override { say("destroy"); }
-    void onTriggerEnter(mv::Collider& other) override { say("trigger:" + other.gameObject().name); }
+    void onTriggerEnter(mv::Collider& other) override {
+        say("trigger:" + std::string(other.gameObject().name));
+    }
     bool spawnOnUpdate = false;
 
   private:
-    void say(const std::string& what) { gLog.push_back(gameObject().name + "." + what); }
+    void say(const std::string& what) {
+        gLog.push_back(std::string(gameObject().name) + "." + what);
+    }
 };
 
 class Timers : public mv::Component {

@@ -36,7 +36,7 @@ struct Trail : ::testing::Test {
         ASSERT_NE(cutter, nullptr);
         trail = cutter->getComponent<mv::TrailRenderer>();
     }
-    std::string colour() const { return trail->material().name; }
+    std::string colour() const { return std::string(trail->material().name); }
     // A point of the screen's left part, clear of every button of the HUD and the pause screen.
     static glm::vec2 clear(int i) {
         return {60.0f + static_cast<float>((i * 37) % 260),

@@ -33,7 +33,7 @@ bool paused(app::Session& s) {
 
 std::string focusName(app::Session& s) {
     mv::UiButton* b = mv::focusedButton(s.world());
-    return b ? b->gameObject().name : "<none>";
+    return b ? std::string(b->gameObject().name) : "<none>";
 }
 
 TEST(Keyboard, EscapePausesAndResumesSpaceAndEnterResume) {
@@ -168,7 +168,7 @@ TEST(Keyboard, TabReadsTheTopCanvasInRowsAndBackPressesItsBackButton) {
         for (const auto& [name, at] : grid) {
             std::string n = name;
             content::button(*top,
-                            {.name = n, .pos = at, .onClick = [&, n] { pressed += n + " "; }});
+                            {.name = name, .pos = at, .onClick = [&, n] { pressed += n + " "; }});
         }
         content::button(*top, {.name = "Close",
                                .pos = {0.0f, -300.0f},

@@ -21,15 +21,15 @@
 namespace mv {
 namespace {
 
-// Bullet's heap blocks (bodies, shapes, tree nodes, its arrays) come from the engine's block
-// pool, so that a fruit's body made and removed reuses the blocks of the one before. Bullet
-// frees a block without its size: each block keeps it in a header ahead of what Bullet sees
-// (one max_align_t, so Bullet's own 16-byte alignment of what it is given still holds).
+// Bullet's heap blocks (bodies, shapes, tree nodes, its arrays) come from the game's memory, so
+// that a fruit's body made and removed reuses the blocks of the one before. Bullet frees a block
+// without its size: each block keeps it in a header ahead of what Bullet sees (one
+// max_align_t, so Bullet's own 16-byte alignment of what it is given still holds).
 constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
 
 void* allocateBulletBlock(std::size_t size) {
     const std::size_t total = size + kBlockHeader;
-    auto* block = static_cast<std::byte*>(poolAllocate(total));
+    auto* block = static_cast<std::byte*>(gameMemory()->allocate(total, kBlockHeader));
     *reinterpret_cast<std::size_t*>(block) = total;
     return block + kBlockHeader;
 }
@@ -37,7 +37,7 @@ void* allocateBulletBlock(std::size_t size) {
 void freeBulletBlock(void* memory) {
     if (!memory) return;
     std::byte* block = static_cast<std::byte*>(memory) - kBlockHeader;
-    poolFree(block, *reinterpret_cast<const std::size_t*>(block));
+    gameMemory()->deallocate(block, *reinterpret_cast<const std::size_t*>(block), kBlockHeader);
 }
 
 // In place as the program starts, before Bullet has allocated anything: a block must go back
