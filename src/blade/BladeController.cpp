@@ -221,8 +221,9 @@ void BladeController::AddTrailPosition() {
             trailPositions[static_cast<size_t>(i)] = p;
         return;
     }
-    for (size_t k = 0; k < 9; ++k) {
-        trailPositions[k] = trailPositions[k + 1];
-        trailPositions[9] = p;
-    }
+    // The older points move down one slot and the oldest is dropped; the newest takes the last
+    // two, so that the fan, which ends at slot 8, always reaches it.
+    std::copy(trailPositions.begin() + 1, trailPositions.begin() + 9, trailPositions.begin());
+    trailPositions[8] = p;
+    trailPositions[9] = p;
 }
