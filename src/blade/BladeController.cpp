@@ -1,5 +1,6 @@
 #include "blade/BladeController.h"
 
+#include "blade/RayFan.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -9,13 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace {
 constexpr float kTrailDepth = 10.0f;   // trail points lie this far in front of the camera
 constexpr float kMoveThreshold = 0.1f; // world units a move must exceed to add a point
-constexpr float kRayLength = 100.0f;
 constexpr int kComboFrames = 40;
 
 // "<folder>/<name><kind>", the path of what a cut leaves.
@@ -121,97 +123,65 @@ void BladeController::bladeFrame(bool& hitDetect) {
 }
 
 void BladeController::Control() {
-    mv::World& w = world();
-    if (fire_down) {
-        trial_alpha = 1.0f;
-        linePart = 0;
-        start = end = glm::vec3(screenInp, 0.0f);
-        AddTrailPosition();
-        lineTimer = 0.25f;
-        started = true;
-    }
-    if (fire && started) {
-        start = glm::vec3(screenInp, 0.0f);
-        if (glm::distance(toWorld(start), toWorld(end)) > kMoveThreshold) {
-            lineTimer = 0.25f;
-            AddTrailPosition();
-            linePart += 1;
-        }
-        end = glm::vec3(screenInp, 0.0f);
-        trial_alpha = 0.75f;
-    }
-    if (trial_alpha > 0.5f) {
-        mv::Camera* cam = w.mainCamera();
-        int cast = 0, hits = 0;
-        if (cam) {
-            // The trail does not change inside the fan, and a hit moves no camera: each point is
-            // projected once.
-            std::array<glm::vec3, 9> screen; // the ends of the fan's eight segments
-            for (size_t k = 0; k < screen.size(); ++k)
-                screen[k] = cam->worldToScreen(trailPositions[k]);
-            // A ray through the same screen point as a ray that hit nothing finds nothing
-            // either: nothing ran between the two casts. It is counted, not cast again. (After
-            // a hit the blow may have switched the collider off or moved it: cast again.)
-            bool havePrevious = false, previousMissed = false;
-            glm::vec3 previous{0.0f};
-            for (size_t s = 0; s + 1 < screen.size(); ++s) {
-                const glm::vec3 a = screen[s];
-                const glm::vec3 b = screen[s + 1];
-                const bool empty = segmentFindsNothing(*cam, a, b);
-                for (int i = 0; i < raycastCount; ++i) {
-                    float t = static_cast<float>(i) / static_cast<float>(raycastCount);
-                    glm::vec3 p = a + t * (b - a);
-                    ++cast;
-                    if (havePrevious && previousMissed && p == previous) continue;
-                    havePrevious = true;
-                    previous = p;
-                    if (empty) {
-                        previousMissed = true;
-                        continue;
-                    }
-                    mv::Camera::Ray ray = cam->screenPointToRay(p.x, p.y);
-                    auto hit = w.raycast(ray.origin, ray.direction, kRayLength, kCuttableMask);
-                    previousMissed = !hit;
-                    if (hit) {
-                        ++hits;
-                        BlowObject(*hit);
-                    }
-                }
-            }
-        }
-        if (!raysCast_) {
-            raysCast_ = &w.counterSlot("rays_cast");
-            rayHits_ = &w.counterSlot("ray_hits");
-        }
-        *raysCast_ += cast;
-        *rayHits_ += hits;
-    }
+    if (fire_down) pressStroke();
+    if (fire && started) dragStroke();
+    if (trial_alpha > 0.5f) castFan();
     if (trial_alpha == 0.0f) linePart = 0;
-    lineTimer -= w.deltaTime();
+    addAutomaticPoint();
+    if (fire_up && started) started = false;
+}
+
+// A press puts the whole trail on the press point.
+void BladeController::pressStroke() {
+    trial_alpha = 1.0f;
+    linePart = 0;
+    start = end = glm::vec3(screenInp, 0.0f);
+    AddTrailPosition();
+    lineTimer = 0.25f;
+    started = true;
+}
+
+// A move of more than kMoveThreshold since the last frame adds a point (this also runs in the
+// frame of the press).
+void BladeController::dragStroke() {
+    start = glm::vec3(screenInp, 0.0f);
+    if (glm::distance(toWorld(start), toWorld(end)) > kMoveThreshold) {
+        lineTimer = 0.25f;
+        AddTrailPosition();
+        linePart += 1;
+    }
+    end = glm::vec3(screenInp, 0.0f);
+    trial_alpha = 0.75f;
+}
+
+// Every hit of the fan goes to BlowObject as the fan finds it; the world counts the rays.
+void BladeController::castFan() {
+    mv::World& w = world();
+    int cast = 0, hits = 0;
+    if (const mv::Camera* cam = w.mainCamera()) {
+        RayFan fan(w, *cam, std::span(trailPositions).first<RayFan::kPoints>(), raycastCount);
+        while (std::optional<mv::RaycastHit> hit = fan.next())
+            BlowObject(*hit);
+        cast = fan.raysCast();
+        hits = fan.hits();
+    }
+    if (!raysCast_) { // the counters' slots, found once
+        raysCast_ = &w.counterSlot("rays_cast");
+        rayHits_ = &w.counterSlot("ray_hits");
+    }
+    *raysCast_ += cast;
+    *rayHits_ += hits;
+}
+
+// While the pointer rests (or after a release), a point every frame once lineTimer runs out:
+// the trail collapses onto where the pointer is.
+void BladeController::addAutomaticPoint() {
+    lineTimer -= world().deltaTime();
     if (lineTimer <= 0.0f) {
         AddTrailPosition();
         linePart += 1;
         lineTimer = 0.01f;
     }
-    if (fire_up && started) started = false;
-}
-
-// The rays of one segment of the fan are parallel (the camera is orthographic) and start on the
-// line between its ends, so together they stay inside the box around its two end rays. When no
-// cuttable collider reaches into that box, none of them can hit: they are counted, not cast.
-// Nothing the segment's own rays do can change that, since a ray that hits nothing does nothing.
-bool BladeController::segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a,
-                                          const glm::vec3& b) {
-    const mv::Camera::Ray ra = cam.screenPointToRay(a.x, a.y);
-    const mv::Camera::Ray rb = cam.screenPointToRay(b.x, b.y);
-    if (ra.direction != rb.direction) return false;
-    const glm::vec3 d = ra.direction * kRayLength;
-    glm::vec3 lo = glm::min(glm::min(ra.origin, rb.origin), glm::min(ra.origin + d, rb.origin + d));
-    glm::vec3 hi = glm::max(glm::max(ra.origin, rb.origin), glm::max(ra.origin + d, rb.origin + d));
-    constexpr float kPad = 0.01f; // the rays between the ends are rounded on their own
-    lo -= glm::vec3(kPad);
-    hi += glm::vec3(kPad);
-    return !world().anyColliderInBox(lo, hi, kCuttableMask);
 }
 
 void BladeController::AddTrailPosition() {

@@ -12,10 +12,6 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-namespace mv {
-class Camera;
-}
-
 class BladeController : public mv::Component {
   public:
     int raycastCount = 10;                      // rays per trail segment
@@ -66,9 +62,14 @@ class BladeController : public mv::Component {
     void bladeFrame(bool& hitDetect);
 
   private:
-    glm::vec3 toWorld(const glm::vec3& screen) const;
     std::pmr::vector<mv::Ref<mv::GameObject>> goodJobs_; // oldest first
     int64_t* raysCast_ = nullptr; // the world's counters, found on the first fan
     int64_t* rayHits_ = nullptr;
-    bool segmentFindsNothing(const mv::Camera& cam, const glm::vec3& a, const glm::vec3& b);
+
+    // The steps of Control(), in its order.
+    void pressStroke();
+    void dragStroke();
+    void castFan();
+    void addAutomaticPoint();
+    glm::vec3 toWorld(const glm::vec3& screen) const;
 };
