@@ -138,8 +138,8 @@ void ReplayRecorder::before(mv::World& w, const mv::InputState& input) {
         game_ = gameSeed::started;
         // The frames' room is kept from game to game (and made in a frame that loads a
         // scene): recording allocates nothing in the frames of play.
-        current_.frames.clear();
-        current_.frames.reserve(kReservedFrames);
+        frames_.clear();
+        frames_.reserve(kReservedFrames);
         current_.scene = w.activeScene();
         current_.seed = gameSeed::current;
         current_.width = w.screenWidth();
@@ -151,7 +151,7 @@ void ReplayRecorder::before(mv::World& w, const mv::InputState& input) {
     // other places.
     if (!done_ && (w.screenWidth() != current_.width || w.screenHeight() != current_.height))
         done_ = true;
-    if (!done_) current_.frames.push_back(input);
+    if (!done_) frames_.push_back(input);
 }
 
 void ReplayRecorder::after(mv::World& w) {
@@ -164,6 +164,7 @@ void ReplayRecorder::after(mv::World& w) {
     current_.score = score;
     // The text is made and written off the frame.
     auto game = std::make_shared<Replay>(current_);
+    game->frames.assign(frames_.begin(), frames_.end());
     store_->offer(game->scene, score, [game] { return replayText(*game); });
 }
 

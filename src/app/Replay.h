@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,11 @@ class ReplayRecorder {
     uint64_t game_ = 0;  // gameSeed::started of the game being recorded; 0 none
     int bestBefore_ = 0; // the mode's best when the game began
     bool done_ = true;   // the game has ended (or is not one to record)
-    Replay current_;
+    Replay current_;     // all but its frames, which are recorded below
+    // The game's input so far, in the game's memory: a game longer than any before takes its
+    // room from the pool. What is offered to the store is a copy on the heap, as the store's
+    // worker makes its text and lets it go on a thread of its own.
+    std::pmr::vector<mv::InputState> frames_;
 };
 
 // Plays a replay through to the end of its game in a session of its own, headless.

@@ -79,7 +79,8 @@ std::string summaryJson(Session& s) {
     bool first = true;
     for (const auto& [name, value] : w.counters()) {
         if (name.rfind("thrown.", 0) != 0) continue;
-        o << (first ? "" : ",") << quoted(name.substr(7)) << ":" << value;
+        o << (first ? "" : ",") << quoted(std::string(std::string_view(name).substr(7))) << ":"
+          << value;
         first = false;
     }
     o << "},\"alive\":" << w.objectCount() << ",\"rays_cast\":" << w.counter("rays_cast")

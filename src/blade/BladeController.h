@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <memory_resource>
 #include <vector>
 
 class BladeController : public mv::Component {

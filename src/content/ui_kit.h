@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 
 #include <functional>
+#include <memory_resource>
 #include <string>
 
 namespace content {

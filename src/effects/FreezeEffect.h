@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/render.h"
 
+#include <memory_resource>
 #include <vector>
 
 class FreezeEffect final : public mv::Component {

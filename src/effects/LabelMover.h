@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 
+#include <memory_resource>
 #include <vector>
 
 // The banners on screen, oldest first. In the game's memory (a std::pmr list): every timed

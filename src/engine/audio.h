@@ -7,6 +7,7 @@
 #include "engine/audio_backend.h"
 #include "engine/object.h"
 
+#include <memory_resource>
 #include <string>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
@@ -82,7 +83,7 @@ class PhysicsBackend {
 
     // One fixed step of `dt` seconds. Returns the trigger overlaps that began in this step,
     // each pair once per beginning of overlap, in a deterministic order.
-    virtual const std::vector<TriggerEnter>& step(float dt) = 0;
+    virtual const std::pmr::vector<TriggerEnter>& step(float dt) = 0;
 
     // Nearest hit along the ray within maxDistance, on layers in layerMask (bit n = layer n).
     virtual std::optional<RayHit> rayCast(const glm::vec3& origin, const glm::vec3& direction,

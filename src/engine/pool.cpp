@@ -35,10 +35,11 @@ class CountingResource final : public std::pmr::memory_resource {
     }
 };
 
-// Blocks up to 4 KiB are pooled (the largest list a game keeps alive for its objects is well
-// below that); larger ones are the heap's, through the pool. A chunk holds at most 256 blocks,
-// so a size the game uses a few of does not hold room for thousands.
-constexpr std::pmr::pool_options kOptions{.max_blocks_per_chunk = 256,
+// Blocks up to 4 KiB are pooled (an object, a component, a name, a short list); a larger one
+// (a long list of the World's) goes to the heap through the pool, which counts it too. Each
+// size's chunks grow geometrically, as the library does by default, so the first games take
+// the pool close to its peaks in a few steps.
+constexpr std::pmr::pool_options kOptions{.max_blocks_per_chunk = 0,
                                           .largest_required_pool_block = 4096};
 
 struct Memory {

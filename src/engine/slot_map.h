@@ -4,6 +4,7 @@
 // out again last-freed first, which keeps ids (and so runs) deterministic.
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 namespace mv {
@@ -57,8 +58,8 @@ template <class T> class SlotMap {
         uint32_t generation = 1;
         bool live = false;
     };
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> free_;
+    std::pmr::vector<Slot> slots_; // in the game's memory (engine/pool.h)
+    std::pmr::vector<uint32_t> free_;
 };
 
 } // namespace mv

@@ -503,7 +503,8 @@ void World::phaseClock(double dtReal) {
 void World::phasePhysics() {
     while (physicsTime_ + kFixedStep <= time_ + kEps) {
         syncBodiesToPhysics();
-        const std::vector<TriggerEnter>& enters = physics_->step(static_cast<float>(kFixedStep));
+        const std::pmr::vector<TriggerEnter>& enters =
+            physics_->step(static_cast<float>(kFixedStep));
         physicsTime_ += kFixedStep;
         syncBodiesFromPhysics();
         // Copy: a callback may create or switch off colliders.
@@ -686,7 +687,7 @@ void World::phaseTimers() {
     for (uint32_t slot : frameTimers_)
         dueTimers_.push_back({timers_[slot].due, timers_[slot].seq, slot});
     frameTimers_.clear();
-    auto takeDue = [&](std::vector<TimerKey>& heap, TimerLane& lane, double now) {
+    auto takeDue = [&](std::pmr::vector<TimerKey>& heap, TimerLane& lane, double now) {
         while (!heap.empty() && heap.front().due <= now + kEps) {
             std::pop_heap(heap.begin(), heap.end(), laterTimer);
             dueTimers_.push_back(heap.back());
@@ -785,6 +786,10 @@ void World::phaseEndOfFrame() {
 
 // ---- Routines ---------------------------------------------------------------------------
 
+RoutineState& World::routineAt(uint32_t slot) const {
+    return routineChunks_[slot / kRoutineChunk][slot % kRoutineChunk];
+}
+
 RoutineState* World::findRoutine(uint64_t id) const {
     const auto slot = static_cast<uint32_t>(id);
     if (slot >= routineSlotCount_) return nullptr;
@@ -819,7 +824,7 @@ uint64_t World::startRoutine(Component* owner, Routine routine) {
     uint32_t slot;
     if (freeRoutineSlots_.empty()) {
         if (routineSlotCount_ % kRoutineChunk == 0) {
-            routineChunks_.push_back(std::make_unique<RoutineState[]>(kRoutineChunk));
+            routineChunks_.emplace_back(kRoutineChunk);
             freeRoutineSlots_.reserve(routineChunks_.size() * kRoutineChunk);
         }
         slot = routineSlotCount_++;
@@ -994,7 +999,7 @@ void World::startSoundAtFrameEnd(AudioSource* source) {
 
 void World::startQueuedSounds() {
     // Swapped out first: a start never queues another, but the list must not change under it.
-    std::vector<Ref<AudioSource>> due;
+    std::pmr::vector<Ref<AudioSource>> due;
     due.swap(soundStarts_);
     for (Ref<AudioSource>& s : due)
         if (s) s->startQueued();
@@ -1054,7 +1059,7 @@ void World::count(std::string_view name, int64_t by) {
 
 int64_t& World::counterSlot(std::string_view name) {
     auto it = counters_.find(name);
-    if (it == counters_.end()) it = counters_.emplace(std::string(name), 0).first;
+    if (it == counters_.end()) it = counters_.emplace(std::pmr::string(name), 0).first;
     return it->second;
 }
 

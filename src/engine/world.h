@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -212,7 +213,9 @@ class World {
     // The counter itself, for code that adds to it every frame: looked up once, it stays valid
     // as long as the world. Made (at 0) by the call, as count() makes it.
     int64_t& counterSlot(std::string_view name);
-    const std::map<std::string, int64_t, std::less<>>& counters() const { return counters_; }
+    const std::pmr::map<std::pmr::string, int64_t, std::less<>>& counters() const {
+        return counters_;
+    }
 
     // Timings of the frame phases in microseconds: summed over the run, and (while profiling)
     // each frame's own, for medians and tails.
@@ -317,11 +320,14 @@ class World {
     glm::vec2 pressPos_{0.0f};
     int screenW_, screenH_;
 
+    // The lists below are std::pmr ones, in the game's memory (engine/pool.h): one that grows in
+    // play takes its room from the pool, and gives it back there.
+    //
     // Objects in creation order; removed entries are compacted at the end of each frame.
-    std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_; // creation order, null once removed
-    std::vector<Component*> unstarted_;  // creation order, those not started yet
-    bool anyRemoved_ = false;            // since the last compaction
+    std::pmr::vector<std::unique_ptr<GameObject>> objects_;
+    std::pmr::vector<Component*> components_; // creation order, null once removed
+    std::pmr::vector<Component*> unstarted_;  // creation order, those not started yet
+    bool anyRemoved_ = false;                 // since the last compaction
     uint64_t objectSerial_ = 0, componentsAdded_ = 0;
     int buildDepth_ = 0;
     bool walking_ = false; // guards the lists while they are walked
@@ -332,53 +338,51 @@ class World {
     // Routines and timers. A routine's id is its slot with the slot's generation above it.
     // Records live in chunks, so that their addresses hold while the pool grows.
     static constexpr uint32_t kRoutineChunk = 256;
-    std::vector<std::unique_ptr<RoutineState[]>> routineChunks_;
+    mutable std::pmr::vector<std::pmr::vector<RoutineState>> routineChunks_; // each never resized
     uint32_t routineSlotCount_ = 0;
-    std::vector<uint32_t> freeRoutineSlots_;
-    RoutineState& routineAt(uint32_t slot) const {
-        return routineChunks_[slot / kRoutineChunk][slot % kRoutineChunk];
-    }
+    std::pmr::vector<uint32_t> freeRoutineSlots_;
+    RoutineState& routineAt(uint32_t slot) const;
     RoutineState* findRoutine(uint64_t id) const;
     void freeRoutine(RoutineState* s);
     uint64_t timerSeq_ = 0;
-    std::vector<Timer> timers_;
-    std::vector<uint32_t> freeTimers_;
-    std::vector<TimerKey> scaledTimers_, realTimers_; // min-heaps by (due, seq)
+    std::pmr::vector<Timer> timers_;
+    std::pmr::vector<uint32_t> freeTimers_;
+    std::pmr::vector<TimerKey> scaledTimers_, realTimers_; // min-heaps by (due, seq)
     struct TimerLane {
-        std::vector<TimerKey> keys; // in (due, seq) order from `head` on
+        std::pmr::vector<TimerKey> keys; // in (due, seq) order from `head` on
         size_t head = 0;
     };
     TimerLane scaledLane_, realLane_;
-    std::vector<uint32_t> frameTimers_;       // next-frame waits, in request order
-    std::vector<uint32_t> pendingTimers_;     // requested since the last timer phase
-    std::vector<TimerKey> dueTimers_;         // scratch of the timer phase
-    std::vector<TriggerEnter> triggerEvents_; // scratch of the physics phase
-    std::vector<GameObject*> dueRemovals_;    // scratch of the end of the frame
+    std::pmr::vector<uint32_t> frameTimers_;       // next-frame waits, in request order
+    std::pmr::vector<uint32_t> pendingTimers_;     // requested since the last timer phase
+    std::pmr::vector<TimerKey> dueTimers_;         // scratch of the timer phase
+    std::pmr::vector<TriggerEnter> triggerEvents_; // scratch of the physics phase
+    std::pmr::vector<GameObject*> dueRemovals_;    // scratch of the end of the frame
     struct RemovalKey {
         double due;
         Ref<GameObject> object;
     };
     static bool laterRemoval(const RemovalKey& a, const RemovalKey& b);
-    std::vector<RemovalKey> removals_; // min-heap by due time
+    std::pmr::vector<RemovalKey> removals_; // min-heap by due time
 
     // Scenes.
     int activeScene_ = -1;
     std::optional<int> pendingScene_;
 
     // Physics.
-    std::vector<Collider*> colliders_; // creation order; null where one was removed
+    std::pmr::vector<Collider*> colliders_; // creation order; null where one was removed
     size_t colliderGaps_ = 0;
-    std::vector<TrailRenderer*> trails_;
-    std::vector<GameObject*> moved_; // since the last sync
+    std::pmr::vector<TrailRenderer*> trails_;
+    std::pmr::vector<GameObject*> moved_; // since the last sync
     Ref<Camera> mainCamera_;
     Ref<GameObject> uiFocus_;
-    std::vector<Ref<AudioSource>> soundStarts_;
+    std::pmr::vector<Ref<AudioSource>> soundStarts_;
     void startQueuedSounds();
 
     // Audio clips by name.
     std::vector<std::unique_ptr<AudioClip>> clips_;
 
-    std::map<std::string, int64_t, std::less<>> counters_;
+    std::pmr::map<std::pmr::string, int64_t, std::less<>> counters_;
     std::vector<std::string> logLines_;
     PhaseTimes phaseTimes_;
     std::vector<PhaseTimes> framePhaseTimes_;

@@ -12,6 +12,7 @@
 #include "state/modes.h"
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 class UIManager;

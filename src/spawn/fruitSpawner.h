@@ -4,6 +4,7 @@
 #include "engine/audio.h"
 #include "engine/object.h"
 
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 

@@ -1,11 +1,14 @@
-// A Classic bot game in its steady state allocates nothing in its frames: objects, components,
-// their lists and names, Bullet's bodies, timers, routines, trigger events, removals, the
-// blade's fan and the next game's scene all reuse what they had; in the timed modes a frame of
-// play allocates only to take its pools to a new peak. Counted at the C heap itself (malloc and the
-// rest of its family, which operator new and Bullet's allocator both end in), on this thread and
-// only inside the game's frames.
+// Twenty minutes of bot play in each mode, counted from the session's first frame: every
+// allocation in a frame of play is the game's memory (engine/pool.h) growing to a new peak, and
+// after the first games the peaks hardly move. Objects, components, their lists and names,
+// Bullet's bodies, routines, timers, trigger events, removals, the blade's fan and the next
+// game's scene all reuse room the game had before. Counted at the C heap itself (malloc and the
+// rest of its family, which operator new, the pool and Bullet's allocator all end in), on this
+// thread and only inside the game's frames; an allocation is the pool's growth when the pool's
+// own count of the blocks it took from the heap moved on with it.
 //
-// MERVOLA_ALLOC_TRACE=1 prints the call stack of each allocation counted, for addr2line.
+// MERVOLA_ALLOC_TRACE=1 prints the call stack of each allocation counted that is not the pool's
+// growth, for addr2line.
 
 // Not in sanitizer builds: their allocator must see every allocation itself.
 #if !defined(__SANITIZE_ADDRESS__)
@@ -15,10 +18,12 @@
 #include "engine/camera.h"
 #include "engine/pool.h"
 #include "state/globalValue.h"
+#include "state/modes.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <execinfo.h>
 #include <gtest/gtest.h>
@@ -41,11 +46,19 @@ namespace {
 thread_local bool gCounting = false;
 thread_local bool gTracing = false; // inside the trace of one allocation
 thread_local long gAllocations = 0;
+thread_local long gGrowth = 0;            // of those, the pool taking a block from the heap
+thread_local std::size_t gPoolBlocks = 0; // the pool's count at the last allocation
 bool gTrace = false;
 
 void counted() {
     if (!gCounting) return;
     ++gAllocations;
+    // The pool counts a block before it asks the heap for it.
+    if (const std::size_t blocks = mv::poolGrowth(); blocks != gPoolBlocks) {
+        gPoolBlocks = blocks;
+        ++gGrowth;
+        return;
+    }
     if (!gTrace || gTracing) return;
     gTracing = true;
     void* frames[24];
@@ -131,19 +144,23 @@ class QuietAudio final : public mv::AudioBackend {
 };
 
 struct FrameCounts {
-    std::vector<long> perFrame;
-    long total = 0;
-    long quiet = 0, quietAllocations = 0;   // frames that create no object or component
-    long inGame = 0, inGameAllocations = 0; // frames that neither end a game nor start one
-    long inGameGrowth = 0; // of those allocations, the blocks the pool took to reach a new peak
-    long turns = 0, turnAllocations = 0, turnMost = 0; // between two games
+    long games = 0; // ended
+    // Frames that neither end a game nor start one, their allocations, and of those the pool's
+    // growth.
+    long play = 0, playAllocations = 0, playGrowth = 0;
+    // The frames from a game's end (its end screen, its score stored and reported) up to the one
+    // that builds the next game's scene.
+    long turns = 0, turnAllocations = 0, turnGrowth = 0;
+    // Of those, the frames that end a game with a new best and keep its replay: the replay's
+    // copy is made on the heap, as the replay store lets it go on a thread of its own.
+    long bestTurns = 0, bestTurnAllocations = 0;
+    std::vector<long> growthByGame; // in frames of play, by the game they belong to
 };
 
-// Plays `warmFrames` of a bot game in `scene`, then counts the allocations of each of the next
-// `frames` (the bot's own look at the world is not counted). The bot plays game after game: the
-// frames from a game's end (its end screen, its score stored and reported) up to the one that
-// builds the next game's scene are told apart from the frames of play.
-FrameCounts countFrames(int scene, int warmFrames, int frames) {
+// Plays `frames` frames of a bot game in `scene` from the session's first frame and counts the
+// allocations of each (the bot's own look at the world is not counted). The bot plays game
+// after game.
+FrameCounts countFrames(int scene, int frames) {
     gTrace = std::getenv("MERVOLA_ALLOC_TRACE") != nullptr;
     if (gTrace) {
         void* frame[1];
@@ -155,82 +172,81 @@ FrameCounts countFrames(int scene, int warmFrames, int frames) {
     desc.audio = std::make_unique<QuietAudio>();
     app::Session session(std::move(desc));
     app::Bot bot(5);
-    for (int f = 0; f < warmFrames; ++f)
-        session.step(bot.next(session.world()));
+    const ModeInfo* mode = modeForScene(scene);
+    int bestBefore = session.settings().getInt(mode->bestKey); // when the game began
 
     FrameCounts counts;
-    counts.perFrame.reserve(static_cast<size_t>(frames));
+    counts.growthByGame.push_back(0);
     for (int f = 0; f < frames; ++f) {
         const mv::InputState input = bot.next(session.world());
-        const uint64_t created = session.world().createdCount();
         const mv::Camera* camera = session.world().mainCamera(); // a new one with each scene
         const bool over = globalValue::gameIsOver;
-        const std::size_t grownBefore = mv::poolGrowth();
         gAllocations = 0;
+        gGrowth = 0;
+        gPoolBlocks = mv::poolGrowth();
         gCounting = true;
         session.step(input);
         gCounting = false;
-        const long n = gAllocations;
-        const auto grown = static_cast<long>(mv::poolGrowth() - grownBefore);
-        counts.total += n;
-        counts.perFrame.push_back(n);
-        if (session.world().createdCount() == created) {
-            ++counts.quiet;
-            counts.quietAllocations += n;
-        }
+        const bool ends = !over && globalValue::gameIsOver;
         if (over || globalValue::gameIsOver || session.world().mainCamera() != camera) {
             ++counts.turns;
-            counts.turnAllocations += n;
-            counts.turnMost = std::max(counts.turnMost, n);
+            counts.turnAllocations += gAllocations;
+            counts.turnGrowth += gGrowth;
+            if (ends && *mode->score > bestBefore) {
+                ++counts.bestTurns;
+                counts.bestTurnAllocations += gAllocations - gGrowth;
+            }
         } else {
-            ++counts.inGame;
-            counts.inGameAllocations += n;
-            counts.inGameGrowth += grown;
+            ++counts.play;
+            counts.playAllocations += gAllocations;
+            counts.playGrowth += gGrowth;
+            counts.growthByGame.back() += gGrowth;
+        }
+        if (ends) {
+            ++counts.games;
+            counts.growthByGame.push_back(0);
+            bestBefore = session.settings().getInt(mode->bestKey);
         }
     }
     return counts;
 }
 
-TEST(FrameAllocations, ASteadyClassicBotGameAllocatesNothingInItsFrames) {
-    // Three minutes warm every pool and list; two more are counted.
-    FrameCounts c = countFrames(1, 3 * 60 * 60, 120 * 60);
-    std::vector<long> sorted = c.perFrame;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    std::printf("frames %zu, allocations %ld (%.3f a frame, median %ld); frames creating nothing "
-                "%ld, their allocations %ld; frames of play %ld, their allocations %ld; frames "
-                "between games %ld, their allocations %ld (most %ld)\n",
-                c.perFrame.size(), c.total, static_cast<double>(c.total) / c.perFrame.size(),
-                sorted[sorted.size() / 2], c.quiet, c.quietAllocations, c.inGame,
-                c.inGameAllocations, c.turns, c.turnAllocations, c.turnMost);
-    EXPECT_GT(c.quiet, 60 * 60) << "most frames create nothing";
-    EXPECT_EQ(sorted[sorted.size() / 2], 0);
-    // Throwing fruit, cutting them into pieces, splashes, stains, stars and labels, their bodies
-    // and sounds, and removing it all again: nothing of it reaches the heap once warm.
-    EXPECT_EQ(c.inGameAllocations, 0) << "a frame of play allocates nothing";
-    // Between two games the score is reported to the board and the next game's scene is built
-    // from scratch (its spawner's fruit list, the blade's trail, the buttons), all of it in room
-    // the last game gave back.
-    EXPECT_GT(c.turns, 0) << "the window holds the end of a game and the start of the next";
-    EXPECT_EQ(c.turnAllocations, 0) << "nor does the turn from one game to the next";
-    EXPECT_EQ(c.total, 0);
+class TwentyMinutes : public ::testing::TestWithParam<int> {};
+
+TEST_P(TwentyMinutes, AFrameOfPlayAllocatesOnlyToTakeThePoolToANewPeak) {
+    const int scene = GetParam();
+    FrameCounts c = countFrames(scene, 20 * 60 * 60);
+    std::string byGame;
+    for (long g : c.growthByGame)
+        byGame += " " + std::to_string(g);
+    std::printf("scene %d: %ld games; frames of play %ld, their allocations %ld (the pool's growth "
+                "%ld, by game:%s); frames between games %ld, their allocations %ld (growth %ld; "
+                "%ld ending a game with a new best, their other allocations %ld)\n",
+                scene, c.games, c.play, c.playAllocations, c.playGrowth, byGame.c_str(), c.turns,
+                c.turnAllocations, c.turnGrowth, c.bestTurns, c.bestTurnAllocations);
+    ASSERT_GE(c.games, 5) << "the bot plays game after game";
+    // Throwing fruit, cutting them into pieces, splashes, stains, stars, banners and labels,
+    // their bodies, routines and sounds, and removing it all again.
+    EXPECT_EQ(c.playAllocations - c.playGrowth, 0)
+        << "every allocation in a frame of play is the pool growing";
+    // Between two games the score is reported and stored and the next game's scene is built
+    // from scratch, all of it in room the last game gave back.
+    EXPECT_EQ(c.turnAllocations - c.turnGrowth - c.bestTurnAllocations, 0)
+        << "nor does the turn from one game to the next, but for a new best's replay";
+    // The first games take the pool to about its peaks; a later game that keeps more alive at
+    // once than any before takes a few blocks more.
+    constexpr size_t kFirstGames = 3;
+    long later = 0;
+    for (size_t g = kFirstGames; g < c.growthByGame.size(); ++g)
+        later += c.growthByGame[g];
+    EXPECT_LE(later, 8) << "the peaks stop rising after the first games";
 }
 
-// Arcade and Relax keep more in the air (the frenzy stream, the bonus banners side by side, the
-// frost and its snow). Their pools take longer to reach their peaks, and a rare frame still
-// sets a new one; a frame of play allocates nothing else.
-TEST(FrameAllocations, TheTimedModesAllocateInPlayOnlyToGrowTheirPools) {
-    for (int scene : {2, 3}) {
-        SCOPED_TRACE("scene " + std::to_string(scene));
-        FrameCounts c = countFrames(scene, 10 * 60 * 60, 120 * 60);
-        std::printf("scene %d: frames of play %ld, their allocations %ld (the pool's growth %ld); "
-                    "frames between games %ld, their allocations %ld\n",
-                    scene, c.inGame, c.inGameAllocations, c.inGameGrowth, c.turns,
-                    c.turnAllocations);
-        EXPECT_GT(c.inGame, 60 * 60);
-        EXPECT_EQ(c.inGameAllocations - c.inGameGrowth, 0) << "a frame of play churns nothing";
-        EXPECT_LE(c.inGameGrowth, 4) << "and its pools are near their peaks";
-    }
+std::string modeName(const ::testing::TestParamInfo<int>& i) {
+    return i.param == 1 ? "Classic" : i.param == 2 ? "Arcade" : "Relax";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachMode, TwentyMinutes, ::testing::Values(1, 2, 3), modeName);
 
 } // namespace
 

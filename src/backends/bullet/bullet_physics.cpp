@@ -446,7 +446,7 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
         return body && body->rigid ? toGlm(body->rigid->getAngularVelocity()) : glm::vec3(0.0f);
     }
 
-    const std::vector<TriggerEnter>& step(float dt) override {
+    const std::pmr::vector<TriggerEnter>& step(float dt) override {
         enters_.clear();
         if (!(dt > 0.0f)) return enters_;
         world_.stepSimulation(dt, 0);
@@ -643,11 +643,12 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
 
     // Trigger pairs and their narrow phase, outside the broadphase's own pair cache.
     btHashedOverlappingPairCache pairs_;
-    std::vector<btCollisionObject*> triggers_; // in the world
-    std::vector<btCollisionObject*> others_;   // in the world, not triggers
-    std::vector<uint64_t> overlaps_;           // (trigger << 32 | body) pairs overlapping, sorted
-    std::vector<uint64_t> current_;            // scratch for the step being collected
-    std::vector<TriggerEnter> enters_;
+    // The lists, as Bullet's own blocks, are in the game's memory.
+    std::pmr::vector<btCollisionObject*> triggers_; // in the world
+    std::pmr::vector<btCollisionObject*> others_;   // in the world, not triggers
+    std::pmr::vector<uint64_t> overlaps_; // (trigger << 32 | body) pairs overlapping, sorted
+    std::pmr::vector<uint64_t> current_;  // scratch for the step being collected
+    std::pmr::vector<TriggerEnter> enters_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <string>
 
 namespace mv {
@@ -28,7 +29,12 @@ class MemorySettings final : public SettingsStore {
                                                  std::numeric_limits<int>::max()));
         return v;
     }
-    std::map<std::string, int> all() override { return {values_.begin(), values_.end()}; }
+    std::map<std::string, int> all() override {
+        std::map<std::string, int> out;
+        for (const auto& [key, value] : values_)
+            out.emplace(key, value);
+        return out;
+    }
     std::size_t flush(std::chrono::milliseconds) override { return 0; }
 
   private:
@@ -38,7 +44,9 @@ class MemorySettings final : public SettingsStore {
         return it->second;
     }
 
-    std::map<std::string, int, std::less<>> values_;
+    // In the game's memory: a key first stored in the middle of play (a mode's first best) takes
+    // its room from the pool.
+    std::pmr::map<std::pmr::string, int, std::less<>> values_;
 };
 
 } // namespace
