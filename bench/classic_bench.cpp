@@ -5,6 +5,7 @@
 #include "bench_world.h"
 #include "blade/Controller.h"
 #include "content/content.h"
+#include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/world.h"
 #include "spawn/fruitBehave.h"
@@ -80,5 +81,32 @@ void BM_RayFan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RayFan)->Unit(benchmark::kMicrosecond);
+
+// The fan of a pointer at rest beside a fruit: the trail has collapsed onto one point, whose
+// rays pass through the fruit's box without meeting the fruit.
+void BM_RayFanAtRest(benchmark::State& state) {
+    ClassicRig rig;
+    const glm::vec3 beside{2.4f, 1.4f, 0.0f}; // on the trail's plane, 0.57 from the centre
+    rig.world->build([&] {
+        mv::GameObject* fruit = rig.world->createObject("fruit");
+        fruit->layer = kCuttableLayer;
+        fruit->transform().setLocalPosition({2.0f, 1.0f, 20.0f});
+        fruit->addComponent<mv::SphereCollider>()->radius = 0.5f;
+    });
+    rig.step();
+    // The pointer rests there: the automatic points keep the trail on it.
+    BladeController& blade = *rig.blade;
+    blade.fire = blade.started = blade.fire_down = blade.fire_up = false;
+    blade.start = blade.end = rig.world->mainCamera()->worldToScreen(beside);
+    blade.start.z = blade.end.z = 0.0f;
+    blade.trailPositions.fill(beside);
+    const int64_t hits = rig.world->counter("ray_hits");
+    for (auto _ : state) {
+        blade.trial_alpha = 0.75f;
+        blade.Control();
+    }
+    if (rig.world->counter("ray_hits") != hits) state.SkipWithError("the fan met the fruit");
+}
+BENCHMARK(BM_RayFanAtRest)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -53,8 +53,10 @@ std::optional<mv::RaycastHit> RayFan::castThrough(const glm::vec3& p) {
 // segment are parallel (the camera is orthographic) and start on the line between its ends, so
 // together they stay inside the box around its two end rays; when no cuttable collider's box
 // reaches into it, none of them can hit, and a ray that hits nothing does nothing to change that.
-// One box query against the physics' tree in place of ten ray casts: BM_RayFan and
-// BM_ManyFruit/n:*/blade:1 measure it (checked with Debian 12's Bullet, libbullet-dev 3.24).
+// One box query against the physics' tree in place of ten ray casts. It pays while few fruit are
+// in the air: BM_ClassicFrame/10 and BM_TimedFrenzyFrame/10 took about a third less time with it,
+// where BM_RayFan, whose every segment crosses fruit, pays for the queries (measured with
+// Debian 12's Bullet, libbullet-dev 3.24).
 bool RayFan::segmentFindsNothing(const glm::vec3& a, const glm::vec3& b) const {
     const mv::Camera::Ray ra = camera_.screenPointToRay(a.x, a.y);
     const mv::Camera::Ray rb = camera_.screenPointToRay(b.x, b.y);
@@ -71,8 +73,9 @@ bool RayFan::segmentFindsNothing(const glm::vec3& a, const glm::vec3& b) const {
 // Shortcut: a ray through the same screen point as the last one, which missed, would miss
 // again (nothing ran between the two casts), so it is counted, not cast. After a hit it is cast
 // again: the hit may have switched its collider off or moved it. A resting pointer collapses the
-// trail onto one point, and its whole fan onto one ray: BM_RayFan and BM_ClassicFrame measure it
-// (checked with Debian 12's Bullet, libbullet-dev 3.24).
+// trail onto one point, and its whole fan onto one ray: BM_RayFanAtRest, a fan beside a fruit,
+// took about 0.7 us with it and 6.4 us without (measured with Debian 12's Bullet, libbullet-dev
+// 3.24).
 bool RayFan::repeatsAMiss(const glm::vec3& p) const {
     return last_ && lastMissed_ && p == *last_;
 }

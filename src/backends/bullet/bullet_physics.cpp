@@ -5,6 +5,18 @@
 // trigger with a non-trigger and nothing else, so the narrow phase runs only for those pairs, and
 // every object is flagged as giving no contact response. With no contact ever solved, a step is
 // Bullet's integration of each body followed by its collision detection at the new poses.
+//
+// Three shortcuts leave out what Bullet's general paths would do for nothing here, each behind
+// one function that names the benchmark it was measured by:
+// - the step (FlyingWorld::internalSingleStepSimulation): no islands, solver or sleeping;
+// - the trigger pairs (BulletPhysics::collideTriggers): the few triggers against each body's box
+//   instead of Bullet's search over every pair of overlapping boxes;
+// - the nearest hit of a ray (nearestHit): the broadphase's candidates intersected exactly,
+//   instead of btCollisionWorld::rayTest's convex casts.
+// They read Bullet's protected and internal members (the world's body list, the broadphase's
+// proxies and tree), which another Bullet version may change: they were written, measured and
+// tested against Debian 12's Bullet (libbullet-dev 3.24), and the build stops on any other until
+// they have been checked again (tests/backends/bullet and the benchmarks named below).
 
 #include "backends/bullet/bullet_physics.h"
 
@@ -17,6 +29,10 @@
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
 #include <cstddef>
+
+static_assert(BT_BULLET_VERSION == 324,
+              "the Bullet backend's shortcuts were checked against Bullet 3.24: check them again "
+              "for this version (see the top of bullet_physics.cpp), then change the number");
 
 namespace mv {
 namespace {
@@ -123,6 +139,9 @@ class FlyingWorld : public btDiscreteDynamicsWorld {
           triggers_(triggers) {}
 
   protected:
+    // Shortcut: Bullet's step less what never has work here. Measured by BM_BulletStep30, and by
+    // BM_ManyFruit/n:*/blade:0 beside BM_BareBullet, a stock world thrown the same way (Debian
+    // 12's Bullet, libbullet-dev 3.24).
     void internalSingleStepSimulation(btScalar dt) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody& body = *m_nonStaticRigidBodies[i];
@@ -299,6 +318,24 @@ struct NearestRay : btBroadphaseRayCallback {
     btVector3 normal{0, 0, 0};
 };
 
+struct NearestHit {
+    const btCollisionObject* object = nullptr; // none when nothing was hit
+    btScalar distance = 0.0f;
+    btVector3 normal{0, 0, 0}; // in world space
+};
+
+// Shortcut: the nearest hit along a ray of `length` from `from` (`unit` long 1), among the
+// objects on a layer of `mask`, from the broadphase's candidates intersected exactly, where
+// btCollisionWorld::rayTest runs a convex cast for each. Measured by BM_BulletRayCast30 and
+// BM_BulletRayFan80: Bullet's convex cast took about 1.6 us per capsule hit, and missed spheres
+// by up to 3.6 cm (Debian 12's Bullet, libbullet-dev 3.24).
+NearestHit nearestHit(btDbvtBroadphase& broadphase, const btVector3& from, const btVector3& unit,
+                      btScalar length, uint32_t mask) {
+    NearestRay ray(from, unit, length, mask);
+    broadphase.rayTest(from, from + unit * length, ray);
+    return {ray.hit, ray.nearest, ray.normal};
+}
+
 class BulletPhysics final : public PhysicsBackend, TriggerPairs {
   public:
     BulletPhysics()
@@ -310,7 +347,7 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
         // Flying bodies leave their tree boxes every step. Pairing all moved boxes once per step,
         // and fattening each box a quarter of its size ahead along its motion, costs less than
         // re-pairing every box on its own (measured by BM_BulletStep30 against BM_BulletRayFan80:
-        // fatter boxes make rays visit more of the tree).
+        // fatter boxes make rays visit more of the tree; Debian 12's Bullet, libbullet-dev 3.24).
         broadphase_.m_deferedcollide = true;
         broadphase_.setVelocityPrediction(0.25f);
     }
@@ -461,16 +498,15 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
         const float distance = std::min(maxDistance, kMaxRayLength);
         const btVector3 from = toBt(origin);
         const btVector3 unit = toBt(direction / length);
-        NearestRay ray(from, unit, distance, layerMask);
-        broadphase_.rayTest(from, from + unit * distance, ray);
-        if (!ray.hit) return std::nullopt;
+        const NearestHit nearest = nearestHit(broadphase_, from, unit, distance, layerMask);
+        if (!nearest.object) return std::nullopt;
 
-        const auto index = static_cast<uint32_t>(ray.hit->getUserIndex());
+        const auto index = static_cast<uint32_t>(nearest.object->getUserIndex());
         const Body& body = bodies_[index];
         RayHit hit;
-        hit.point = toGlm(from + unit * ray.nearest);
-        hit.normal = toGlm(ray.normal);
-        hit.distance = ray.nearest;
+        hit.point = toGlm(from + unit * nearest.distance);
+        hit.normal = toGlm(nearest.normal);
+        hit.distance = nearest.distance;
         hit.body = {index, bodies_.generation(index)};
         hit.user = body.user;
         return hit;
@@ -573,6 +609,10 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
 
     // A trigger and a body are a pair while their broadphase boxes (fattened along the motion)
     // intersect, as in Bullet's own pair search; the narrow phase then runs for each pair.
+    // Shortcut: a few triggers tested against every body's box, where Bullet's search visits
+    // every pair of overlapping boxes, of fruit with fruit too. Measured by BM_BulletStep30 and
+    // BM_ManyFruit/n:1000/blade:0, where a thousand fruit overlap in many pairs (Debian 12's
+    // Bullet, libbullet-dev 3.24).
     void collideTriggers() override {
         struct Apart : btOverlapCallback {
             bool processOverlap(btBroadphasePair& pair) override {
