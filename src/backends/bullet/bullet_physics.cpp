@@ -16,7 +16,8 @@
 // They read Bullet's protected and internal members (the world's body list, the broadphase's
 // proxies and tree), which another Bullet version may change: they were written, measured and
 // tested against Debian 12's Bullet (libbullet-dev 3.24), and the build stops on any other until
-// they have been checked again (tests/backends/bullet and the benchmarks named below).
+// they have been checked again: tests/backends/bullet (bullet_shortcuts_test.cpp sets the step
+// and the ray beside Bullet's own) and the benchmarks named below.
 
 #include "backends/bullet/bullet_physics.h"
 
