@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "app/input_file.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
@@ -42,15 +43,6 @@ std::string defaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (std::filesystem::path(home) / ".local" / "share" / "mervola").string();
     return "mervola-data";
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
 }
 
 int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
@@ -481,13 +473,17 @@ int exportReplay(const Options& o, const std::string& dataDir) {
     if (!text)
         return fail(std::string("no best game of ") + modeTitle(scene) + " mode is stored in " +
                     dataDir + " yet");
+    // A stored game this build cannot read is not handed on as if it were one.
+    std::string why;
+    std::optional<Replay> r = parseReplay(*text, why);
+    if (!r)
+        return fail("the stored best game of " + std::string(modeTitle(scene)) + " mode in " +
+                    dataDir + " is damaged (" + why + "); nothing was written");
     std::ofstream out(o.exportFile, std::ios::binary | std::ios::trunc);
     out << *text;
     out.flush();
     if (!out) return fail(o.exportFile + ": cannot write the replay");
-    std::string why;
-    std::optional<Replay> r = parseReplay(*text, why);
-    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r ? r->score : 0,
+    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r->score,
                 mv::printable(o.exportFile).c_str());
     return 0;
 }
@@ -535,7 +531,8 @@ void showReplayTag(mv::World& w) {
 
 int runReplay(const Options& o, SessionDesc desc) {
     std::string text, why;
-    if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
+    if (std::string refused = readInputFile(o.replay, kReplayFile, text); !refused.empty())
+        return fail(refused);
     std::optional<Replay> r = parseReplay(text, why);
     if (!r) return fail(o.replay + ": " + why);
     // Played through headless first: a replay is shown only when it reaches its own score here.
@@ -587,10 +584,8 @@ int run(const Options& o) {
     std::vector<mv::ScriptEvent> script;
     if (!o.script.empty()) {
         std::string text;
-        std::error_code ec;
-        if (std::filesystem::is_directory(o.script, ec))
-            return fail(o.script + ": is a directory, not a script");
-        if (!readFile(o.script, text)) return fail(o.script + ": cannot read the script");
+        if (std::string refused = readInputFile(o.script, kScriptFile, text); !refused.empty())
+            return fail(refused);
         try {
             script = mv::parsePointerScript(text, o.script);
         } catch (const mv::ScriptError& e) {
@@ -599,8 +594,11 @@ int run(const Options& o) {
     }
     SessionDesc desc;
     if (!o.config.empty()) {
+        std::string text;
+        if (std::string refused = readInputFile(o.config, kConfigFile, text); !refused.empty())
+            return fail(refused);
         try {
-            desc.config = mv::loadConfig(o.config);
+            desc.config = mv::parseConfig(text, o.config);
         } catch (const mv::ConfigError& e) {
             return fail(e.what());
         }

@@ -79,12 +79,23 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
         t.replace(t.find(from), from.size(), to);
         return t;
     };
+    // A file moved through another system may come back with CRLF line ends.
+    std::string crlf;
+    for (char c : good)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::optional<app::Replay> fromCrlf = app::parseReplay(crlf, error);
+    ASSERT_TRUE(fromCrlf) << error;
+    EXPECT_EQ(app::replayText(*fromCrlf), good);
+
     const struct {
         std::string text;
         const char* reason;
     } bad[] = {
-        {"", "not a Mervola replay"},
-        {replaced("mervola-replay 1", "mervola-replay 2"), "not a Mervola replay"},
+        {"", "the file is empty"},
+        {"PK\x03\x04 a zip", "not a Mervola replay (it does not begin with 'mervola-replay 1')"},
+        {replaced("mervola-replay 1", "mervola-replay 2"), "newer format (version 2)"},
+        // A count of frames the text cannot hold gets no room made for it.
+        {replaced("frames 2", "frames 5000000"), "ends before its 5000000 frames"},
         {replaced("scene 2", "scene 0"), "header is damaged"},
         {replaced("scene 2", "scene 2x"), "header is damaged"},
         {replaced("frames 2", "frames 3"), "ends after 2 of its 3 frames"},

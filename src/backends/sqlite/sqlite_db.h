@@ -114,6 +114,14 @@ Opened openStore(const std::string& path, std::string_view what, const Schema& s
 // A further connection to a file openStore has already checked (a worker thread's own).
 Connection openChecked(const std::string& path, std::string_view what, int busyTimeoutMs);
 
+// The file found damaged while the game runs is renamed as openStore does, with the same line
+// logged; `damage` says what was found. Returns the name it is kept under. Throws StoreError
+// when it cannot be moved. Every connection to it must be closed first.
+std::string setAside(const std::string& path, std::string_view what, std::string damage);
+
+// The result code says the file is damaged (not a database, corrupt), not merely unreachable.
+bool isDamage(int code);
+
 // Primary result code of an extended one: SQLITE_BUSY for SQLITE_BUSY_SNAPSHOT and so on.
 inline int primary(int code) {
     return code & 0xff;
