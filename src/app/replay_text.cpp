@@ -156,4 +156,16 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
     return r;
 }
 
+Replay scaledTo(const Replay& r, int width, int height) {
+    Replay out = r;
+    out.width = width;
+    out.height = height;
+    if (width == r.width && height == r.height) return out;
+    const float sx = static_cast<float>(width) / static_cast<float>(r.width);
+    const float sy = static_cast<float>(height) / static_cast<float>(r.height);
+    for (mv::InputState& f : out.frames)
+        f.pointer = {f.pointer.x * sx, f.pointer.y * sy};
+    return out;
+}
+
 } // namespace app

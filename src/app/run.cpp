@@ -279,7 +279,9 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
     const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
     g.session.reset();
-    // Played through unseen first: it is shown only when it reaches its own score here.
+    // Played through unseen first, on the window's screen: it is shown only when it reaches its
+    // own score here.
+    if (r) r = scaledTo(*r, g.window->width(), g.window->height());
     const bool plays = r && verifyReplay(*r).reproduced;
     SessionDesc d;
     d.seed = g.seed;
@@ -290,8 +292,6 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays) {
         d.scene = r->scene;
         d.gameSeed = r->seed;
-        d.width = r->width;
-        d.height = r->height;
     } else {
         d.scene = 0;
     }
@@ -552,11 +552,10 @@ int runReplay(const Options& o, SessionDesc desc) {
         if (o.summary) std::printf("%s\n", summary.c_str());
         return out.reproduced ? 0 : 1;
     }
-    Options wo = o;
-    wo.width = r->width;
-    wo.height = r->height;
-    desc.width = r->width;
-    desc.height = r->height;
+    // Shown on the player's screen (--windowed, or the default size), never on one the file
+    // asks for: the recorded size only maps the pointer, and is checked again on the way.
+    const Replay shown = scaledTo(*r, o.width, o.height);
+    if (shown.width != r->width || shown.height != r->height) out = verifyReplay(shown);
     desc.config.adsEnabled = false;
     desc.dataDir.clear(); // watching touches no stored score
     if (out.reproduced) {
@@ -567,12 +566,17 @@ int runReplay(const Options& o, SessionDesc desc) {
     }
     WindowedGame g;
     FrameTimes times;
-    if (int code = startWindowed(wo, std::move(desc), g, times.startup)) return code;
+    if (int code = startWindowed(o, std::move(desc), g, times.startup)) return code;
+    mv::World& w = g.session->world();
+    // A window the system made another size than asked (fullscreen) still plays the game on the
+    // screen it was checked on.
+    if (w.screenWidth() != shown.width || w.screenHeight() != shown.height)
+        w.setScreenSize(shown.width, shown.height);
     if (out.reproduced)
-        showReplayTag(g.session->world());
+        showReplayTag(w);
     else
-        showReplayNote(g.session->world(), r->scene);
-    return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
+        showReplayNote(w, r->scene);
+    return playWindowed(o, g, {}, times, out.reproduced ? &shown : nullptr, true);
 }
 
 } // namespace
