@@ -4,9 +4,13 @@
 #include "app/Bot.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "content/services_screens.h"
+#include "engine/ui.h"
 #include "state/modes.h"
 #include "support/scratch_files.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +114,53 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
         EXPECT_FALSE(app::parseReplay(c.text, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+// The replay store's file is damaged under a running game (a disk fault): the leaderboard
+// screen opens all the same, with its boards and without a Watch button for the lost game; the
+// file is kept aside, and the next best game goes into a fresh one.
+TEST(Replays, ADamagedStoreUnderTheBoardsScreenIsSetAsideAndPlayGoesOn) {
+    mv::test::ScratchDir dir;
+    app::SessionDesc d;
+    d.scene = 0;
+    d.dataDir = dir.file("data");
+    app::Session s(std::move(d));
+    app::Replay game;
+    game.scene = 1;
+    game.score = 120;
+    // More pages than the connection keeps in memory: reading it back goes to the disk.
+    game.frames.resize(600000);
+    const std::string text = app::replayText(game);
+    s.replays().offer(1, 120, [text] { return text; });
+    ASSERT_EQ(s.replays().flush(std::chrono::seconds(5)), 0u);
+    s.gameServices().reportScore("leaderboard_mervola_classic", 120);
+    s.gameServices().flush();
+
+    const std::string file = dir.file("data/replays.db");
+    for (const std::string& part : {file, file + "-wal"}) {
+        const auto size = std::filesystem::file_size(part);
+        std::fstream(part, std::ios::in | std::ios::out | std::ios::binary)
+            << std::string(static_cast<size_t>(size), '\xa5');
+    }
+    // As the window sets the screen's hooks.
+    mv::setReplayWatch({.available = [&](int scene) { return s.replays().best(scene).has_value(); },
+                        .watch = [](int) {}});
+    testing::internal::CaptureStderr();
+    mv::showLeaderboardScreen(s.world());
+    s.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    mv::setReplayWatch({});
+
+    EXPECT_TRUE(mv::servicesScreenOpen(s.world()));
+    EXPECT_EQ(mv::findButton(s.world(), "Watch Classic"), nullptr);
+    EXPECT_NE(mv::findButton(s.world(), "Close"), nullptr);
+    EXPECT_NE(log.find("replays.db is damaged"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged-1"));
+
+    s.replays().offer(1, 130, [text] { return text; });
+    ASSERT_EQ(s.replays().flush(std::chrono::seconds(5)), 0u);
+    EXPECT_EQ(s.replays().best(1), text) << "a fresh file takes the next best game";
 }
 
 } // namespace
