@@ -100,7 +100,7 @@ class SqliteReplays final : public ReplayStore {
 
     std::size_t flush(std::chrono::milliseconds limit) override {
         std::unique_lock lock(m_);
-        idle_.wait_for(lock, limit, [this] { return failing_ || written(); });
+        idle_.wait_for(lock, limit, [this] { return written(); });
         return waiting_.size() - kept_;
     }
 
