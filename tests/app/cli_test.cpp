@@ -1,6 +1,7 @@
 // The mervola binary as a player or a script runs it: bad input, determinism, the blade over a
 // scripted drag, and a best score that survives a killed process.
 
+#include "backends/sqlite/sqlite_db.h"
 #include "backends/sqlite/sqlite_settings.h"
 #include "engine/settings_store.h"
 
@@ -276,16 +277,24 @@ TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
         Result ex =
             run(std::string("--export-replay ") + m.mode + " " + file + " --data-dir " + data);
         ASSERT_EQ(ex.code, 0) << ex.out;
-        Result re = run("--headless --replay " + file);
-        EXPECT_EQ(re.code, 0) << re.out;
-        EXPECT_NE(re.out.find(std::string(m.title) + " replay: " + std::to_string(best) +
-                              " points, as recorded"),
-                  std::string::npos)
-            << re.out;
-
         std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
+        // Checked without a temporary directory to be had, and with CRLF line ends.
+        std::string crlf;
+        for (char c : text.str())
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        const std::string crlfFile = s.file("crlf.replay", crlf);
+        for (const auto& [replay, env] : {std::pair{file, std::string("TMPDIR=/nonexistent")},
+                                          std::pair{crlfFile, "TMPDIR=" + file}}) {
+            Result re = run("--headless --replay " + replay, env);
+            EXPECT_EQ(re.code, 0) << env << "\n" << re.out;
+            EXPECT_NE(re.out.find(std::string(m.title) + " replay: " + std::to_string(best) +
+                                  " points, as recorded"),
+                      std::string::npos)
+                << re.out;
+        }
+
         std::string altered = text.str();
         const std::string score = "\nscore " + std::to_string(best) + "\n";
         ASSERT_NE(altered.find(score), std::string::npos);
@@ -302,4 +311,18 @@ TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
     Result odd = run("--export-replay zen " + (s.dir / "x").string() + " --data-dir " + data);
     EXPECT_EQ(odd.code, 2);
     EXPECT_NE(odd.out.find("classic, arcade or relax, not 'zen'"), std::string::npos) << odd.out;
+
+    // A stored game that is damaged is said to be, and nothing is written.
+    {
+        mv::sqlite::Connection db = mv::sqlite::openChecked(data + "/replays.db", "test", 2000);
+        db.exec("UPDATE replays SET replay = 'mervola-replay 1\nscene 1\nfrag' WHERE scene = 1");
+    }
+    const fs::path damagedOut = s.dir / "damaged.replay";
+    Result damaged = run("--export-replay classic " + damagedOut.string() + " --data-dir " + data);
+    EXPECT_EQ(damaged.code, 2) << damaged.out;
+    EXPECT_NE(damaged.out.find("the stored best game of Classic mode in " + data +
+                               " is damaged (the replay's header is damaged)"),
+              std::string::npos)
+        << damaged.out;
+    EXPECT_FALSE(fs::exists(damagedOut));
 }
