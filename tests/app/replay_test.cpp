@@ -128,8 +128,14 @@ TEST(Replays, ADamagedStoreUnderTheBoardsScreenIsSetAsideAndPlayGoesOn) {
     app::Replay game;
     game.scene = 1;
     game.score = 120;
-    // More pages than the connection keeps in memory: reading it back goes to the disk.
-    game.frames.resize(600000);
+    // More pages than the connection keeps in memory, even compressed: reading it back goes to
+    // the disk.
+    game.frames.resize(400000);
+    uint32_t noise = 1;
+    for (mv::InputState& f : game.frames) {
+        noise = noise * 1664525u + 1013904223u;
+        f.pointer = {static_cast<float>(noise >> 8) / 13.0f, static_cast<float>(noise & 0xffff)};
+    }
     const std::string text = app::replayText(game);
     s.replays().offer(1, 120, [text] { return text; });
     ASSERT_EQ(s.replays().flush(std::chrono::seconds(5)), 0u);

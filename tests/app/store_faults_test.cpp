@@ -276,6 +276,15 @@ class SmallDisk {
         return sum;
     }
 
+    // Writes refused to the files whose names hold `part`.
+    int refusedOf(const std::string& part) const {
+        std::lock_guard lock(m_);
+        int sum = 0;
+        for (const auto& [name, n] : refusedOf_)
+            if (name.find(part) != std::string::npos) sum += n;
+        return sum;
+    }
+
     std::atomic<int64_t> capacity;
     std::atomic<int> refused{0}; // writes refused for want of room
 
@@ -324,6 +333,7 @@ class SmallDisk {
         const int64_t grows = std::max<int64_t>(0, offset + n - size);
         if (disk.used_ + grows > disk.capacity) {
             ++disk.refused;
+            ++disk.refusedOf_[std::string(file->name)];
             return SQLITE_FULL;
         }
         int rc = real(f)->pMethods->xWrite(real(f), data, n, offset);
@@ -353,6 +363,7 @@ class SmallDisk {
     sqlite3_io_methods methods_{};
     mutable std::mutex m_;
     std::map<std::string, int64_t> sizes_;
+    std::map<std::string, int> refusedOf_;
     int64_t used_ = 0, peak_ = 0;
 };
 
@@ -365,10 +376,10 @@ int64_t rows(const std::string& path, const char* sql) {
     return n;
 }
 
-// The three stores share a 2 MB disk, as on a small tmpfs. A best game's replay is about 100 KB
-// a game: the replay store keeps to its rows, and while its write cannot land (the disk all but
-// full for a while) it waits in memory and lands later; every best score and every board row
-// reaches its file all the same.
+// The three stores share a 2 MB disk, as on a small tmpfs. A best game's replay is many times a
+// score's size: the replay store keeps to its rows, and while its write cannot land (the disk
+// all but full for a while) it waits in memory and lands later; every best score and every
+// board row reaches its file all the same.
 TEST(StoreFaults, OnASmallDiskTheReplaysLeaveRoomForEveryScoreAndLandLater) {
     mv::test::ScratchDir dir;
     const std::string data = dir.file("data");
@@ -384,7 +395,7 @@ TEST(StoreFaults, OnASmallDiskTheReplaysLeaveRoomForEveryScoreAndLandLater) {
     };
     play(30000);
     // The disk all but fills (another program's files): room for scores, none for a replay.
-    disk.capacity = disk.used() + (48 << 10);
+    disk.capacity = disk.used() + (12 << 10);
     const int bestBefore = g->store->bestAsked;
     auto offered = [&](int score) {
         std::optional<std::string> best = g->s->replays().best(1);
@@ -396,8 +407,11 @@ TEST(StoreFaults, OnASmallDiskTheReplaysLeaveRoomForEveryScoreAndLandLater) {
         play(60);
     const int waitingBest = g->store->bestAsked;
     ASSERT_TRUE(offered(waitingBest)) << "the new best's replay is kept";
-    play(600);
-    EXPECT_GT(disk.refused, 0) << "the replay of the new best did not fit";
+    // Play goes on while the worker tries to write it.
+    const auto offeredAt = Clock::now();
+    while (disk.refusedOf("replays.db") == 0 && Clock::now() - offeredAt < std::chrono::seconds(5))
+        play(60);
+    EXPECT_GT(disk.refusedOf("replays.db"), 0) << "the replay of the new best did not fit";
     EXPECT_TRUE(offered(waitingBest)) << "the replay waits in memory";
     EXPECT_LT(rows(data + "/replays.db", "SELECT score FROM replays WHERE scene = 1"), waitingBest);
     // Room again: the replay lands on a retry.
@@ -419,8 +433,8 @@ TEST(StoreFaults, OnASmallDiskTheReplaysLeaveRoomForEveryScoreAndLandLater) {
     EXPECT_EQ(rows(data + "/games.db", "SELECT count(*) FROM scores"), games) << log;
     EXPECT_EQ(rows(data + "/replays.db", "SELECT score FROM replays WHERE scene = 1"), finalBest)
         << log;
-    // The database with one game a mode, and the WAL of one write at a time.
-    EXPECT_LT(replaysPeak, 640 << 10);
+    // The database with one game a mode, compressed, and the WAL of one write at a time.
+    EXPECT_LT(replaysPeak, 160 << 10);
     EXPECT_EQ(walInPlay, 0) << "the WAL is emptied after each write";
     EXPECT_NE(log.find("replays.db: cannot store the replay of a best game yet"), std::string::npos)
         << log;

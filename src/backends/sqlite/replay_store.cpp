@@ -3,9 +3,10 @@
 // The game offers a replay from its frame loop and a worker thread writes it. Offers wait in
 // memory, the highest of each mode, until they are in the file: one that cannot be written (a
 // full disk, another program's lock) is tried again, as the scores are, and best() answers
-// from memory meanwhile. A replay is large (about 100 KB a game) beside a score, so the store
-// keeps its footprint to its rows: every write is followed by a checkpoint that empties the WAL,
-// and a replay is written only while the disk keeps room for the scores besides. A file found
+// from memory meanwhile. A replay is large (about 100 KB of text a game) beside a score, so the
+// store keeps its footprint small: the text is kept compressed (about an eighth of it), every
+// write is followed by a checkpoint that empties the WAL, and a replay is written only while
+// the disk keeps room for the scores besides. A file found
 // damaged while the game runs is set aside, as at start-up, and a fresh one is made.
 
 #include "backends/sqlite/replay_store.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <sys/statvfs.h>
 #include <thread>
+#include <zlib.h>
 
 namespace mv {
 
@@ -51,6 +53,47 @@ constexpr const char* kOfferSql =
     "INSERT INTO replays(scene, score, replay) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(scene) DO UPDATE SET score = excluded.score, replay = excluded.replay "
     "WHERE excluded.score > replays.score";
+
+// A replay's row holds its text compressed: "MVZ1", the text's length (4 bytes, little-endian),
+// then the zlib stream. Rows written as plain text by earlier builds read as they are.
+constexpr std::string_view kPacked = "MVZ1";
+// The most text a row may unpack to: as much as a replay file may hold.
+constexpr uLong kMaxText = 64ul << 20;
+
+std::string pack(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(kPacked.size() + 4 + size, '\0');
+    std::copy(kPacked.begin(), kPacked.end(), out.begin());
+    for (int i = 0; i < 4; ++i)
+        out[kPacked.size() + static_cast<size_t>(i)] =
+            static_cast<char>((text.size() >> (8 * i)) & 0xff);
+    auto* dest = reinterpret_cast<Bytef*>(out.data() + kPacked.size() + 4);
+    if (compress2(dest, &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return text; // kept as plain text, as earlier builds did
+    out.resize(kPacked.size() + 4 + size);
+    return out;
+}
+
+// The text of a row, or nothing for a packed row that does not unpack.
+std::optional<std::string> unpack(const std::string& row) {
+    if (row.compare(0, kPacked.size(), kPacked) != 0) return row;
+    if (row.size() < kPacked.size() + 4) return std::nullopt;
+    uLong length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= uLong{static_cast<unsigned char>(row[kPacked.size() + static_cast<size_t>(i)])}
+                  << (8 * i);
+    if (length > kMaxText) return std::nullopt;
+    std::string text(length, '\0');
+    uLongf size = length;
+    const size_t at = kPacked.size() + 4;
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size,
+                   reinterpret_cast<const Bytef*>(row.data() + at),
+                   static_cast<uLong>(row.size() - at)) != Z_OK ||
+        size != length)
+        return std::nullopt;
+    return text;
+}
 
 std::string oneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -169,8 +212,8 @@ class SqliteReplays final : public ReplayStore {
 
     // Writes one offer. Returns why it could not be, empty when it is in the file.
     std::string write(int scene, const Offer& offer) {
-        const std::string text = offer.text();
-        if (std::string full = roomFor(text.size()); !full.empty()) return report(full);
+        const std::string packed = pack(offer.text());
+        if (std::string full = roomFor(packed.size()); !full.empty()) return report(full);
         std::lock_guard db(dbMutex_);
         for (int attempt = 0;; ++attempt) {
             if (!opened_.db.get() && !reopen()) return report("the file cannot be opened");
@@ -180,7 +223,11 @@ class SqliteReplays final : public ReplayStore {
             }
             try {
                 sqlite::Statement q(opened_.db, kOfferSql);
-                q.bind(1, scene).bind(2, offer.score).bind(3, text);
+                q.bind(1, scene).bind(2, offer.score);
+                if (packed.compare(0, kPacked.size(), kPacked) == 0)
+                    q.bindBlob(3, packed);
+                else
+                    q.bind(3, packed);
                 q.run();
                 emptyWal();
                 toldFailing_ = false;
@@ -205,9 +252,16 @@ class SqliteReplays final : public ReplayStore {
             sqlite::Statement q(opened_.db, "SELECT score, replay FROM replays WHERE scene = ?1");
             q.bind(1, scene);
             if (!q.step()) return std::nullopt;
-            std::pair<int, std::string> row{static_cast<int>(q.integer(0)), q.text(1)};
+            const int score = static_cast<int>(q.integer(0));
+            std::optional<std::string> text =
+                unpack(q.type(1) == SQLITE_BLOB ? q.blob(1) : q.text(1));
             q.reset();
-            return row;
+            if (!text) {
+                std::fprintf(stderr, "mervola: %s: the stored replay of scene %d is damaged\n",
+                             path_.c_str(), scene);
+                return std::nullopt;
+            }
+            return std::pair{score, std::move(*text)};
         } catch (const sqlite::Failure& e) {
             if (sqlite::isDamage(e.code))
                 setAside(e.what());

@@ -327,6 +327,11 @@ Statement& Statement::bind(int index, std::string_view text) {
     return *this;
 }
 
+Statement& Statement::bindBlob(int index, std::string_view bytes) {
+    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 bool Statement::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -350,6 +355,13 @@ void Statement::reset() {
 std::string Statement::text(int column) const {
     const unsigned char* s = sqlite3_column_text(stmt_, column);
     return s ? std::string(reinterpret_cast<const char*>(s),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+}
+
+std::string Statement::blob(int column) const {
+    const void* b = sqlite3_column_blob(stmt_, column);
+    return b ? std::string(static_cast<const char*>(b),
                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
              : std::string();
 }

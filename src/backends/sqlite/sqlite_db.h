@@ -55,6 +55,7 @@ class Statement {
     // Parameters count from 1.
     Statement& bind(int index, int64_t value);
     Statement& bind(int index, std::string_view text);
+    Statement& bindBlob(int index, std::string_view bytes);
     // True while a row is ready. Resets the statement before throwing.
     bool step();
     // Steps to the end, then resets and clears the bindings for the next use.
@@ -64,6 +65,7 @@ class Statement {
     int type(int column) const { return sqlite3_column_type(stmt_, column); }
     int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::string text(int column) const;
+    std::string blob(int column) const;
 
   private:
     const Connection& db_;
