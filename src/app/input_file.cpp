@@ -36,8 +36,8 @@ std::string readInputFile(const std::string& path, const InputKind& kind, std::s
     struct stat st {};
     if (fstat(file.fd, &st) != 0)
         return path + ": cannot read the " + what + " (" + std::strerror(errno) + ")";
-    const std::string tooLarge = path + ": the " + what + " is larger than " +
-                                 sizeText(kind.limit) + ", the most a " + what + " may be";
+    std::string tooLarge = path + ": the " + what + " is larger than " + sizeText(kind.limit) +
+                           ", the most a " + what + " may be";
     const bool pipe = S_ISFIFO(st.st_mode);
     if (S_ISDIR(st.st_mode)) return path + ": is a directory, not a " + what;
     if (!S_ISREG(st.st_mode) && !pipe)
