@@ -37,7 +37,7 @@ std::string quoted(const std::string& text) {
 
 const CLI::Validator kNotEmpty(
     [](const std::string& text) { return text.empty() ? std::string("must not be empty") : ""; },
-    "NOT EMPTY");
+    "");
 
 const CLI::Validator kScene(
     [](const std::string& text) {
@@ -96,13 +96,13 @@ const CLI::Validator kWindow(
                    std::to_string(kMaxWindow) + ", not " + quoted(text);
         return std::string();
     },
-    "WxH");
+    "");
 
 const CLI::Validator kModeAndFile(
     [](const std::string& text) {
         return text.empty() ? std::string("expects MODE FILE, neither of them empty") : "";
     },
-    "MODE FILE");
+    "");
 
 // CLI11 words a failed check "--flag: what is wrong"; the game's lines read "--flag what is
 // wrong", as its own messages do.
@@ -129,26 +129,31 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     cli.add_option("--script", o.script,
                    "Pointer script: '<frame> down|move|up <x> <y>' or '<frame> "
                    "back|tab|enter|space' per line")
-        ->check(kNotEmpty);
+        ->check(kNotEmpty)
+        ->type_name("FILE");
     // An empty path would quietly mean the default directory.
     cli.add_option("--data-dir", o.dataDir, "Where best scores and settings are kept")
-        ->check(kNotEmpty);
-    cli.add_option("--config", o.config, "Config file (TOML)")->check(kNotEmpty);
+        ->check(kNotEmpty)
+        ->type_name("DIR");
+    cli.add_option("--config", o.config, "Config file (TOML)")->check(kNotEmpty)->type_name("FILE");
     cli.add_flag("--summary", o.summary, "Print one JSON line describing the run at exit");
     cli.add_flag("--profile", o.profile, "Add frame timings to the summary");
     cli.add_option("--screenshot", o.screenshot,
                    "Write the frame given by --at-frame as PNG and exit")
-        ->check(kNotEmpty);
+        ->check(kNotEmpty)
+        ->type_name("FILE");
     cli.add_option("--at-frame", o.atFrame, "Frame of the screenshot")->check(kFrames);
     cli.add_option("--windowed", windowed, "Window size WxH, each 64 to 16384 (default 1280x720)")
-        ->check(kWindow);
+        ->check(kWindow)
+        ->type_name("WxH");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggle)");
     cli.add_flag(
         "--autoplay", o.autoplay,
         "A bot plays: from the menu every mode in turn, in a play scene Retry after Retry");
     cli.add_option("--replay", o.replay,
                    "Play a replay file (headless: check that it reaches its score)")
-        ->check(kNotEmpty);
+        ->check(kNotEmpty)
+        ->type_name("FILE");
     std::vector<std::string> exportArgs;
     cli.add_option("--export-replay", exportArgs,
                    "Write the stored best game of MODE (classic, arcade, relax) to FILE")
