@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <sys/resource.h>
 
 namespace app {
