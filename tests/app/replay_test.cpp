@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "content/services_screens.h"
 #include "engine/ui.h"
+#include "screens/basicUI.h"
 #include "state/modes.h"
 #include "support/scratch_files.h"
 
@@ -157,7 +158,7 @@ TEST(Replays, ADamagedStoreUnderTheBoardsScreenIsSetAsideAndPlayGoesOn) {
     const std::string log = testing::internal::GetCapturedStderr();
     mv::setReplayWatch({});
 
-    EXPECT_TRUE(mv::servicesScreenOpen(s.world()));
+    EXPECT_TRUE(servicesScreenOpen(s.world()));
     EXPECT_EQ(mv::findButton(s.world(), "Watch Classic"), nullptr);
     EXPECT_NE(mv::findButton(s.world(), "Close"), nullptr);
     EXPECT_NE(log.find("replays.db is damaged"), std::string::npos) << log;
