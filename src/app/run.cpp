@@ -255,7 +255,7 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
     return 0;
 }
 
-void showReplayNote(mv::World& w, int scene);
+void showReplayNote(mv::World& w, int scene, const std::string& why);
 void showReplayTag(mv::World& w);
 
 // A new session for the window; null (with the reason on stderr) when the store cannot be used.
@@ -268,6 +268,21 @@ std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
         fail(e.what());
         return nullptr;
     }
+}
+
+constexpr const char* kOtherBuild = "It was recorded by another build of the game.";
+
+// The note for a replay that plays back on the screen it was recorded on and not on this one: a
+// game played on a screen of another shape may go another way (the blade's pixels fall
+// elsewhere).
+std::string onlyOnItsScreen(const Replay& recorded) {
+    const std::string size = std::to_string(recorded.width) + "x" + std::to_string(recorded.height);
+    return "It plays back on a " + size + " screen only (--windowed " + size + ").";
+}
+
+// Why a replay that did not play back on this screen is not shown.
+std::string notShownBecause(const Replay& recorded) {
+    return verifyReplay(recorded).reproduced ? onlyOnItsScreen(recorded) : kOtherBuild;
 }
 
 // The Watch button of the leaderboard screen: the menu's session makes way for the mode's best
@@ -283,8 +298,10 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     g.session.reset();
     // Played through unseen first, on the window's screen: it is shown only when it reaches its
     // own score here.
+    std::optional<Replay> recorded = r;
     if (r) r = scaledTo(*r, g.window->width(), g.window->height());
     const bool plays = r && verifyReplay(*r).reproduced;
+    const std::string note = recorded && !plays ? notShownBecause(*recorded) : kOtherBuild;
     SessionDesc d;
     d.seed = g.seed;
     d.config = g.config;
@@ -305,7 +322,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays)
         showReplayTag(w);
     else
-        showReplayNote(w, scene);
+        showReplayNote(w, scene, note);
     mv::RenderFrame frame;
     for (size_t i = 0;; ++i) {
         ++f;
@@ -490,7 +507,7 @@ int exportReplay(const Options& o, const std::string& dataDir) {
 }
 
 // A note over the menu, for a replay this build does not play back the same.
-void showReplayNote(mv::World& w, int scene) {
+void showReplayNote(mv::World& w, int scene, const std::string& why) {
     w.build([&] {
         mv::GameObject* c = content::canvas(w, "replayNote", 9);
         content::shade(*c, "replayNoteShade", {0.03f, 0.02f, 0.01f, 0.82f});
@@ -503,7 +520,7 @@ void showReplayNote(mv::World& w, int scene) {
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteWhy",
                            .pos = {0.0f, 10.0f},
-                           .value = "It was recorded by another build of the game.",
+                           .value = why,
                            .size = 34.0f,
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteHint",
@@ -556,7 +573,9 @@ int runReplay(const Options& o, SessionDesc desc) {
     // Shown on the player's screen (--windowed, or the default size), never on one the file
     // asks for: the recorded size only maps the pointer, and is checked again on the way.
     const Replay shown = scaledTo(*r, o.width, o.height);
+    const bool recordedPlays = out.reproduced;
     if (shown.width != r->width || shown.height != r->height) out = verifyReplay(shown);
+    const std::string note = recordedPlays && !out.reproduced ? onlyOnItsScreen(*r) : kOtherBuild;
     desc.config.adsEnabled = false;
     desc.dataDir.clear(); // watching touches no stored score
     if (out.reproduced) {
@@ -576,7 +595,7 @@ int runReplay(const Options& o, SessionDesc desc) {
     if (out.reproduced)
         showReplayTag(w);
     else
-        showReplayNote(w, r->scene);
+        showReplayNote(w, r->scene, note);
     return playWindowed(o, g, {}, times, out.reproduced ? &shown : nullptr, true);
 }
 
