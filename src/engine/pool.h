@@ -27,13 +27,19 @@ std::pmr::memory_resource* gameMemory() noexcept;
 std::size_t poolGrowth() noexcept;
 
 // Base of the classes whose objects live in the pool (every class derived from it too: the
-// sized delete of a virtual destructor passes the size of the object's own class).
+// sized delete of a virtual destructor passes the size of the object's own class). Blocks are
+// aligned as operator new's are: the size is rounded up to the alignment, as the pool places
+// its blocks at multiples of their size.
 struct Pooled {
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t blockSize(std::size_t size) {
+        return (size + kAlign - 1) / kAlign * kAlign;
+    }
     static void* operator new(std::size_t size) {
-        return gameMemory()->allocate(size, alignof(std::max_align_t));
+        return gameMemory()->allocate(blockSize(size), kAlign);
     }
     static void operator delete(void* block, std::size_t size) noexcept {
-        gameMemory()->deallocate(block, size, alignof(std::max_align_t));
+        gameMemory()->deallocate(block, blockSize(size), kAlign);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "engine/render.h"
 #include "engine/world.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <memory_resource>
@@ -19,6 +20,18 @@ TEST(GameMemory, IsWhereEveryStdPmrContainerTakesItsRoom) {
     EXPECT_EQ(std::pmr::get_default_resource(), mv::gameMemory());
     std::pmr::vector<int> list;
     EXPECT_EQ(list.get_allocator().resource(), mv::gameMemory());
+}
+
+TEST(GameMemory, APooledObjectIsAlignedAsOperatorNewWouldAlignIt) {
+    struct Odd : mv::Pooled {
+        char bytes[24]; // a size whose own pool would place blocks 8 bytes apart
+    };
+    std::vector<std::unique_ptr<Odd>> odds;
+    for (int i = 0; i < 8; ++i) {
+        odds.push_back(std::make_unique<Odd>());
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(odds.back().get()) % alignof(std::max_align_t),
+                  0u);
+    }
 }
 
 #if !defined(__SANITIZE_ADDRESS__) // there every block goes back to the heap, to catch misuse

@@ -45,7 +45,7 @@ namespace {
 constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
 
 void* allocateBulletBlock(std::size_t size) {
-    const std::size_t total = size + kBlockHeader;
+    const std::size_t total = Pooled::blockSize(size + kBlockHeader);
     auto* block = static_cast<std::byte*>(gameMemory()->allocate(total, kBlockHeader));
     *reinterpret_cast<std::size_t*>(block) = total;
     return block + kBlockHeader;
