@@ -89,8 +89,8 @@ class GameObject final : public Handle, public Pooled {
     bool activeInHierarchy() const;
     void setActive(bool active);
     bool destroyRequested() const;
-    // Gone from its world at the end of a frame (its handles read empty); only a raw pointer
-    // kept from before still reaches it, until the world lets go of it.
+    // Taken out of its world (its handles read empty); only a raw pointer kept from before
+    // still reaches it, until the end of the frame.
     bool removed() const { return removed_; }
 
     template <class T, class... Args> T* addComponent(Args&&... args);
