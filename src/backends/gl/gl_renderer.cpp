@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
@@ -100,7 +101,11 @@ class GlRenderer final : public Renderer {
     void adopt(const PreparedText& text) { text_.adopt(text.bitmaps); }
 
   private:
-    bool buildPrograms(std::string& error);
+    // The programs, each compiled on its first use: the first frame waits only for those it
+    // draws with, and the warm-up frames after it build the others.
+    enum class Program : uint8_t { Board, Skin, Flesh, Glow, Sprite, Trail, Ui, Text, Count };
+    bool ready(Program p);
+    bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
     void warmUp();
 
@@ -115,11 +120,11 @@ class GlRenderer final : public Renderer {
     void drawAds(const RenderFrame& frame);
     void drawInterstitial(const RenderFrame& frame);
 
-    void useSprite();
+    bool useSprite();
     void spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
                     const glm::vec4& color, float angle = 0.0f, float glowScale = 1.0f,
                     glm::vec2 quadScale = glm::vec2(1.0f));
-    void useUi();
+    bool useUi();
     void uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                const glm::vec4& color, const glm::vec4& outline, float shadow);
     void uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
@@ -151,7 +156,13 @@ class GlRenderer final : public Renderer {
         GLint screen, center, quad, rotation, kind, size, radius, cell, icon, color, outline,
             accent, shadow, tex;
     } ui_;
+    struct {
+        GLuint id = 0;
+        GLint screen, center, size, drop, rotation, color, outline, shadow, tex;
+    } uiText_;
     enum class UiPass { None, Shapes, Text } uiPass_ = UiPass::None;
+    // Per program: 0 not built yet, 1 built, -1 failed to build (its draws are skipped).
+    std::array<int8_t, static_cast<size_t>(Program::Count)> built_{};
 
     std::vector<MeshGpu> meshes_;
     std::array<int, meshSlots> meshIndex_{};
@@ -189,19 +200,19 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(3, arrays);
     GLuint textures[] = {boardTexture_, atlasTexture_};
     glDeleteTextures(2, textures);
-    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id})
+    for (GLuint p :
+         {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id, uiText_.id})
         if (p) glDeleteProgram(p);
 }
 
 bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     // The CPU-side assets are made on other threads (started by openWindow when it could)
-    // while the shaders compile here.
+    // while the fonts open here. The programs are built as the first frame draws with them.
     using Clock = std::chrono::steady_clock;
     RendererStartup ignored;
     RendererStartup& at = desc.startup ? *desc.startup : ignored;
     bool ok = text_.open(desc.titleFont, desc.numberFont, error);
     at.fonts = Clock::now();
-    ok = ok && buildPrograms(error);
     at.shaders = Clock::now();
     RendererAssets assets = takeRendererAssets();
     at.assets = Clock::now();
@@ -222,67 +233,103 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     return true;
 }
 
-bool GlRenderer::buildPrograms(std::string& error) {
-    const char* const v = glslVersion;
-    struct Build {
-        GLuint* id;
-        const char* name;
-        std::initializer_list<const char*> vs, fs;
-    } builds[] = {
-        {&board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}},
-        {&skin_.id,
-         "skin",
-         {v, meshVertexShader},
-         {v, glslNoise, glslMeshLighting, skinFragmentShader}},
-        {&flesh_.id,
-         "flesh",
-         {v, meshVertexShader},
-         {v, glslNoise, glslMeshLighting, fleshFragmentShader}},
-        {&glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader}},
-        {&sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}},
-        {&trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}},
-        {&ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader}},
-    };
-    for (const Build& b : builds) {
-        *b.id = buildProgram(b.name, b.vs, b.fs, error);
-        if (!*b.id) return false;
+bool GlRenderer::ready(Program p) {
+    int8_t& state = built_[static_cast<size_t>(p)];
+    if (state == 0) {
+        std::string error;
+        state = build(p, error) ? 1 : -1;
+        if (state < 0) std::fprintf(stderr, "renderer: %s\n", error.c_str());
     }
-    auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-    board_.halfView = loc(board_.id, "uHalfView");
-    board_.camera = loc(board_.id, "uCamera");
-    board_.boardSize = loc(board_.id, "uBoardSize");
-    board_.board = loc(board_.id, "uBoard");
-    board_.aspect = loc(board_.id, "uAspect");
-    board_.columns = loc(board_.id, "uColumns");
-    skin_.locate();
-    flesh_.locate();
-    glow_.locate();
-    sprite_.viewProj = loc(sprite_.id, "uViewProj");
-    sprite_.model = loc(sprite_.id, "uModel");
-    sprite_.quadScale = loc(sprite_.id, "uQuadScale");
-    sprite_.mode = loc(sprite_.id, "uMode");
-    sprite_.color = loc(sprite_.id, "uColor");
-    sprite_.cell = loc(sprite_.id, "uCell");
-    sprite_.glowScale = loc(sprite_.id, "uGlowScale");
-    sprite_.outline = loc(sprite_.id, "uOutline");
-    sprite_.tex = loc(sprite_.id, "uTex");
-    trail_.viewProj = loc(trail_.id, "uViewProj");
-    trail_.color = loc(trail_.id, "uColor");
-    ui_.screen = loc(ui_.id, "uScreen");
-    ui_.center = loc(ui_.id, "uCenter");
-    ui_.quad = loc(ui_.id, "uQuad");
-    ui_.rotation = loc(ui_.id, "uRotation");
-    ui_.kind = loc(ui_.id, "uKind");
-    ui_.size = loc(ui_.id, "uSize");
-    ui_.radius = loc(ui_.id, "uRadius");
-    ui_.cell = loc(ui_.id, "uCell");
-    ui_.icon = loc(ui_.id, "uIcon");
-    ui_.color = loc(ui_.id, "uColor");
-    ui_.outline = loc(ui_.id, "uOutline");
-    ui_.accent = loc(ui_.id, "uAccent");
-    ui_.shadow = loc(ui_.id, "uShadow");
-    ui_.tex = loc(ui_.id, "uTex");
-    return true;
+    return state > 0;
+}
+
+bool GlRenderer::build(Program p, std::string& error) {
+    const char* const v = glslVersion;
+    auto loc = [](GLuint id, const char* name) { return glGetUniformLocation(id, name); };
+    auto make = [&](GLuint& id, const char* name, std::initializer_list<const char*> vs,
+                    std::initializer_list<const char*> fs) {
+        id = buildProgram(name, vs, fs, error);
+        return id != 0;
+    };
+    switch (p) {
+    case Program::Board:
+        if (!make(board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}))
+            return false;
+        board_.halfView = loc(board_.id, "uHalfView");
+        board_.camera = loc(board_.id, "uCamera");
+        board_.boardSize = loc(board_.id, "uBoardSize");
+        board_.board = loc(board_.id, "uBoard");
+        board_.aspect = loc(board_.id, "uAspect");
+        board_.columns = loc(board_.id, "uColumns");
+        return true;
+    case Program::Skin:
+        if (!make(skin_.id, "skin", {v, meshVertexShader},
+                  {v, glslNoise, glslMeshLighting, skinFragmentShader}))
+            return false;
+        skin_.locate();
+        return true;
+    case Program::Flesh:
+        if (!make(flesh_.id, "flesh", {v, meshVertexShader},
+                  {v, glslNoise, glslMeshLighting, fleshFragmentShader}))
+            return false;
+        flesh_.locate();
+        return true;
+    case Program::Glow:
+        if (!make(glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader})) return false;
+        glow_.locate();
+        return true;
+    case Program::Sprite:
+        if (!make(sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}))
+            return false;
+        sprite_.viewProj = loc(sprite_.id, "uViewProj");
+        sprite_.model = loc(sprite_.id, "uModel");
+        sprite_.quadScale = loc(sprite_.id, "uQuadScale");
+        sprite_.mode = loc(sprite_.id, "uMode");
+        sprite_.color = loc(sprite_.id, "uColor");
+        sprite_.cell = loc(sprite_.id, "uCell");
+        sprite_.glowScale = loc(sprite_.id, "uGlowScale");
+        sprite_.outline = loc(sprite_.id, "uOutline");
+        sprite_.tex = loc(sprite_.id, "uTex");
+        return true;
+    case Program::Trail:
+        if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
+            return false;
+        trail_.viewProj = loc(trail_.id, "uViewProj");
+        trail_.color = loc(trail_.id, "uColor");
+        return true;
+    case Program::Ui:
+        if (!make(ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader})) return false;
+        ui_.screen = loc(ui_.id, "uScreen");
+        ui_.center = loc(ui_.id, "uCenter");
+        ui_.quad = loc(ui_.id, "uQuad");
+        ui_.rotation = loc(ui_.id, "uRotation");
+        ui_.kind = loc(ui_.id, "uKind");
+        ui_.size = loc(ui_.id, "uSize");
+        ui_.radius = loc(ui_.id, "uRadius");
+        ui_.cell = loc(ui_.id, "uCell");
+        ui_.icon = loc(ui_.id, "uIcon");
+        ui_.color = loc(ui_.id, "uColor");
+        ui_.outline = loc(ui_.id, "uOutline");
+        ui_.accent = loc(ui_.id, "uAccent");
+        ui_.shadow = loc(ui_.id, "uShadow");
+        ui_.tex = loc(ui_.id, "uTex");
+        return true;
+    case Program::Text:
+        if (!make(uiText_.id, "text", {v, textVertexShader}, {v, textFragmentShader})) return false;
+        uiText_.screen = loc(uiText_.id, "uScreen");
+        uiText_.center = loc(uiText_.id, "uCenter");
+        uiText_.size = loc(uiText_.id, "uSize");
+        uiText_.drop = loc(uiText_.id, "uDrop");
+        uiText_.rotation = loc(uiText_.id, "uRotation");
+        uiText_.color = loc(uiText_.id, "uColor");
+        uiText_.outline = loc(uiText_.id, "uOutline");
+        uiText_.shadow = loc(uiText_.id, "uShadow");
+        uiText_.tex = loc(uiText_.id, "uTex");
+        return true;
+    case Program::Count:
+        break;
+    }
+    return false;
 }
 
 void GlRenderer::upload(const RendererAssets& assets) {
@@ -500,7 +547,7 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    if (!frame.trails.empty()) {
+    if (!frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
@@ -517,6 +564,7 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    if (!ready(Program::Board)) return;
     glUseProgram(board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
@@ -531,12 +579,14 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     glDrawArrays(GL_TRIANGLES, 0, columns * columns * 6);
 }
 
-void GlRenderer::useSprite() {
+bool GlRenderer::useSprite() {
+    if (!ready(Program::Sprite)) return false;
     glUseProgram(sprite_.id);
     glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniform1i(sprite_.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(quadVao_);
+    return true;
 }
 
 void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
@@ -559,7 +609,7 @@ void GlRenderer::drawShadows(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    useSprite();
+    if (!useSprite()) return;
     for (const MeshDraw& d : frame.meshes) {
         const MeshGpu* m = mesh(d.mesh);
         if (!m || d.tint.w <= 0.01f) continue;
@@ -618,6 +668,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     // programs per mesh costs llvmpipe more than the second pass over the list.
     // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
     bool anyGlow = false, anyFlesh = false;
+    if (!ready(Program::Skin)) return;
     begin(skin_);
     glDisable(GL_BLEND);
     for (size_t i : order_) {
@@ -633,7 +684,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         anyGlow = anyGlow || d.glow.w > 0.0f;
         anyFlesh = anyFlesh || m->fleshCount > 0;
     }
-    if (anyFlesh) {
+    if (anyFlesh && ready(Program::Flesh)) {
         begin(flesh_);
         glDisable(GL_BLEND);
         for (size_t i : order_) {
@@ -654,7 +705,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     glEnable(GL_BLEND);
 
     // Glow: the back faces of an inflated copy, added on top, hidden where the body is.
-    if (anyGlow) {
+    if (anyGlow && ready(Program::Glow)) {
         glDepthMask(GL_FALSE);
         glCullFace(GL_FRONT);
         begin(glow_);
@@ -681,7 +732,7 @@ void GlRenderer::drawSparks(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    useSprite();
+    if (!useSprite()) return;
     const glm::vec4 fire(1.0f, 0.75f, 0.3f, 1.0f);
     for (size_t i = 0; i < frame.meshes.size(); ++i) {
         const MeshDraw& d = frame.meshes[i];
@@ -728,7 +779,7 @@ void GlRenderer::drawSprites(const RenderFrame& frame) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    useSprite();
+    if (!useSprite()) return;
 
     // Back to front: a larger z is farther from the camera.
     order_.resize(frame.sprites.size());
@@ -887,8 +938,9 @@ void GlRenderer::drawTrail(const TrailDraw& trail) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailVertices_.size()));
 }
 
-void GlRenderer::useUi() {
-    if (uiPass_ == UiPass::Shapes) return;
+bool GlRenderer::useUi() {
+    if (uiPass_ == UiPass::Shapes) return true;
+    if (!ready(Program::Ui)) return false;
     uiPass_ = UiPass::Shapes;
     glUseProgram(ui_.id);
     glUniform2f(ui_.screen, static_cast<float>(width_), static_cast<float>(height_));
@@ -896,6 +948,7 @@ void GlRenderer::useUi() {
     glUniform1i(ui_.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(quadVao_);
+    return true;
 }
 
 void GlRenderer::uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2 quad,
@@ -914,7 +967,7 @@ void GlRenderer::uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2
 
 void GlRenderer::uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                        const glm::vec4& color, const glm::vec4& outline, float shadow) {
-    useUi();
+    if (!useUi()) return;
     float pad = 0.12f * std::min(size.x, size.y) + 4.0f;
     glUniform1f(ui_.radius, std::min(radius, 0.5f * std::min(size.x, size.y)));
     glUniform4f(ui_.accent, 0, 0, 0, 0);
@@ -924,7 +977,7 @@ void GlRenderer::uiBox(glm::vec2 center, glm::vec2 size, float radius, float rot
 void GlRenderer::uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
                         const glm::vec4& color, const glm::vec4& outline, float shadow,
                         const glm::vec4& accent) {
-    useUi();
+    if (!useUi()) return;
     const AtlasCell& cell = atlas_.icons[static_cast<int>(icon)];
     float s = std::min(size.x, size.y);
     glUniform4f(ui_.cell, cell.x, cell.y, cell.w, cell.h);
@@ -933,16 +986,15 @@ void GlRenderer::uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, floa
            shadow);
 }
 
-// UI text is a sprite in pixel space.
+// UI text is one quad of the text program in pixel space, its drop shadow included.
 void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotation,
                             const glm::vec4& color, const glm::vec4& outline, float shadow) {
     if (uiPass_ != UiPass::Text) {
+        if (!ready(Program::Text)) return;
         uiPass_ = UiPass::Text;
-        glUseProgram(sprite_.id);
-        glm::mat4 pixels = glm::ortho(0.0f, static_cast<float>(width_), 0.0f,
-                                      static_cast<float>(height_), -1.0f, 1.0f);
-        glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(pixels));
-        glUniform1i(sprite_.tex, 0);
+        glUseProgram(uiText_.id);
+        glUniform2f(uiText_.screen, static_cast<float>(width_), static_cast<float>(height_));
+        glUniform1i(uiText_.tex, 0);
         glBindVertexArray(quadVao_);
     }
     glm::vec2 size(static_cast<float>(t.width), static_cast<float>(t.height));
@@ -950,21 +1002,17 @@ void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotati
         // Whole texels on whole pixels keep small text sharp.
         center = glm::floor(center - 0.5f * size + 0.5f) + 0.5f * size;
     }
+    // A whole number of pixels, so the shadow's texels land on whole pixels too.
+    float drop = shadow > 0.0f ? std::max(1.0f, std::round(0.04f * size.y)) : 0.0f;
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    auto model = [&](glm::vec2 at) {
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f));
-        m = glm::rotate(m, rotation, glm::vec3(0, 0, 1));
-        return glm::scale(m, glm::vec3(size, 1.0f));
-    };
-    const AtlasCell flipped{0.0f, 1.0f, 1.0f, -1.0f};
-    if (shadow > 0.0f) {
-        float drop = std::max(1.0f, 0.04f * size.y);
-        glm::vec2 down(std::sin(rotation), -std::cos(rotation));
-        spriteQuad(SpriteMode::TextShadow, flipped, model(center + down * drop),
-                   glm::vec4(0.0f, 0.0f, 0.0f, shadow));
-    }
-    glUniform4fv(sprite_.outline, 1, glm::value_ptr(outline));
-    spriteQuad(SpriteMode::Text, flipped, model(center), color);
+    glUniform2f(uiText_.center, center.x, center.y);
+    glUniform2f(uiText_.size, size.x, size.y);
+    glUniform1f(uiText_.drop, drop);
+    glUniform1f(uiText_.rotation, rotation);
+    glUniform4fv(uiText_.color, 1, glm::value_ptr(color));
+    glUniform4fv(uiText_.outline, 1, glm::value_ptr(outline));
+    glUniform1f(uiText_.shadow, shadow);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void GlRenderer::drawUi(const UiDraw& item) {

@@ -392,6 +392,53 @@ void main() {
 }
 )";
 
+// ---- screen text ---------------------------------------------------------------------------
+
+// A string of the UI in one quad: its drop shadow is a second fetch of the same texture, not a
+// second blended quad, so each covered pixel is blended once. The quad reaches `uDrop` pixels
+// below the text's box to hold the shadow.
+const char* const textVertexShader = R"(
+layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
+uniform vec2 uScreen;   // pixels
+uniform vec2 uCenter;   // centre of the text's box, pixels
+uniform vec2 uSize;     // the text's box (its texture), pixels
+uniform float uDrop;    // the shadow's offset below the text, pixels
+uniform float uRotation;
+out vec2 vFill;
+out vec2 vShadow;
+void main() {
+    vec2 l = aCorner * vec2(uSize.x, uSize.y + uDrop) - vec2(0.0, 0.5 * uDrop);
+    // The texture's rows run top down.
+    vFill = vec2(l.x / uSize.x + 0.5, 0.5 - l.y / uSize.y);
+    vShadow = vFill - vec2(0.0, uDrop / uSize.y);
+    float c = cos(uRotation), s = sin(uRotation);
+    vec2 p = uCenter + vec2(c * l.x - s * l.y, s * l.x + c * l.y);
+    gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const textFragmentShader = R"(
+in vec2 vFill;
+in vec2 vShadow;
+uniform vec4 uColor;
+uniform vec4 uOutline;  // the texture's green channel
+uniform float uShadow;  // opacity of the drop shadow
+uniform sampler2D uTex;
+out vec4 fragColor;
+// Coverage at uv, none above or below the texture (it is clamped, not bordered).
+vec2 coverage(vec2 uv) {
+    return texture(uTex, uv).rg * step(0.0, uv.y) * step(uv.y, 1.0);
+}
+void main() {
+    vec2 t = coverage(vFill);
+    vec2 d = coverage(vShadow);
+    float alpha = t.r * uColor.a;
+    float oa = t.g * uOutline.a * (1.0 - alpha);
+    vec4 c = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
+    fragColor = c + vec4(0.0, 0.0, 0.0, max(d.r, d.g) * uShadow) * (1.0 - c.a);
+}
+)";
+
 // ---- user interface ----------------------------------------------------------------------
 
 const char* const uiVertexShader = R"(
