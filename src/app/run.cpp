@@ -85,6 +85,8 @@ struct WindowedGame {
     mv::Config config;
     uint64_t seed = 1;
     std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
+    // The sound bank, made on a worker thread once the first frame shows: its time in ms.
+    std::future<double> clips;
 };
 
 // The window's services for a session of the run.
@@ -122,6 +124,8 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 struct FrameTimes {
     std::vector<double> drawMs;
     double firstFrameMs = -1.0;
+    double soundsMs = -1.0;      // the sound bank's making, on its worker thread
+    double soundsReadyMs = -1.0; // from the process start until the session had its clips
     Startup startup;
 };
 
@@ -131,7 +135,7 @@ constexpr int kAssetsNice = 10;
 // Start-up. SDL's first subsystem start can make libdbus fork (when no session bus runs), and a
 // child forked while another thread holds a lock, such as the allocator's, hangs for good; so
 // no thread starts before it (see mv::WindowStartup). Once it is behind, the renderer's pictures
-// and meshes and the sounds are made on worker threads while SDL opens the display; once the
+// and meshes are made on worker threads while SDL opens the display; once the
 // video subsystem is up, the audio device opens on another while the window and its context
 // are made. Then the session (its stores, its first scene, the strings of its first frame) is
 // made on a worker thread too, while this thread, which owns the GL context, makes the renderer.
@@ -145,8 +149,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
-    double soundsMs = 0.0, audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
-    std::future<void> clipsReady;
+    double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
     mv::WindowStartup ws;
     std::future<void> assetsStarted;
@@ -157,11 +160,6 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         assetsStarted = std::async(std::launch::async, [] {
             setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
             mv::prefetchRendererAssets();
-        });
-        clipsReady = std::async(std::launch::async, [&soundsMs] {
-            auto t0 = Clock::now();
-            Session::clipBank();
-            soundsMs = msBetween(t0, Clock::now());
         });
     };
     ws.videoReady = [&] {
@@ -191,7 +189,8 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     // part of drawing a menu's first frame.
     mv::PreparedText text;
     auto sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
-        clipsReady.wait();
+        // The first frame plays no sound: the clips are given to the session when made.
+        d.clipsLater = true;
         d.audio = audioReady.get();
         auto t0 = Clock::now();
         auto session = std::make_unique<Session>(std::move(d));
@@ -221,8 +220,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    startup.threads = {
-        {"sounds", soundsMs}, {"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
+    startup.threads = {{"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
     return 0;
 }
 
@@ -396,11 +394,25 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
+        if (g.clips.valid() &&
+            g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            times.soundsMs = g.clips.get();
+            g.session->addClips();
+            times.soundsReadyMs = msBetween(o.started, Clock::now());
+        }
         if (times.firstFrameMs < 0.0) {
             const auto shown = Clock::now();
             times.firstFrameMs = msBetween(o.started, shown);
             times.startup.mark("first_draw", drawn);
             times.startup.mark("present", shown);
+            // The first frame plays no sound; the sounds are made now, off the way to it, at
+            // the assets' lower priority so that the frames after it keep their cores.
+            g.clips = std::async(std::launch::async, [] {
+                setpriority(PRIO_PROCESS, 0, kAssetsNice);
+                auto t0 = Clock::now();
+                Session::clipBank();
+                return msBetween(t0, Clock::now());
+            });
         }
     }
     return 0;
@@ -437,10 +449,13 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
     std::vector<double>& draw = times.drawMs;
     std::sort(draw.begin(), draw.end());
     const size_t p99 = std::min(draw.size() - 1, (draw.size() - 1) * 99 / 100);
-    char extra[200];
+    char extra[256];
+    // The sounds come after the first frame: -1 when the run ended before they did.
     std::snprintf(extra, sizeof extra,
-                  ",\"render_ms_median\":%.3f,\"render_ms_p99\":%.3f,\"first_frame_ms\":%.1f",
-                  draw[draw.size() / 2], draw[p99], times.firstFrameMs);
+                  ",\"render_ms_median\":%.3f,\"render_ms_p99\":%.3f,\"first_frame_ms\":%.1f"
+                  ",\"sounds_ms\":%.1f,\"sounds_ready_ms\":%.1f",
+                  draw[draw.size() / 2], draw[p99], times.firstFrameMs, times.soundsMs,
+                  times.soundsReadyMs);
     line.insert(line.size() - 1, profileJson(session.world()) + extra + startupJson(o, times));
     return line;
 }

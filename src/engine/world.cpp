@@ -1010,10 +1010,26 @@ Camera* World::mainCamera() {
 // ---- Audio, settings, counters ----------------------------------------------------------
 
 const AudioClip* World::addClip(const ClipData& data) {
+    for (auto& c : clips_)
+        if (c->name == data.name && !c->loaded) {
+            c->length = data.length();
+            c->handle = audio_ ? audio_->addClip(data) : -1;
+            c->loaded = true;
+            return c.get();
+        }
     auto clip = std::make_unique<AudioClip>();
     clip->name = data.name;
     clip->length = data.length();
     clip->handle = audio_ ? audio_->addClip(data) : -1;
+    clips_.push_back(std::move(clip));
+    return clips_.back().get();
+}
+
+const AudioClip* World::declareClip(std::string_view name) {
+    if (const AudioClip* known = clip(name)) return known;
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = std::string(name);
+    clip->loaded = false;
     clips_.push_back(std::move(clip));
     return clips_.back().get();
 }

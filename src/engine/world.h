@@ -191,8 +191,12 @@ class World {
 
     // --- audio -----------------------------------------------------------------------------
     AudioBackend* audio() const { return audio_; }
-    // Registers a clip with the backend; the returned clip lives as long as the world.
+    // Registers a clip with the backend; the returned clip lives as long as the world. A clip
+    // declared by that name before takes the data in place: it stays at the same address.
     const AudioClip* addClip(const ClipData& data);
+    // A clip known by name whose sound comes later (addClip): until then it plays as silence,
+    // and a loop started on it begins once it has come.
+    const AudioClip* declareClip(std::string_view name);
     const AudioClip* clip(std::string_view name) const; // null when unknown
 
     // --- services ----------------------------------------------------------------------------
