@@ -107,7 +107,8 @@ void World::programmingError(const std::string& line) {
 World::World(WorldDesc desc)
     : serial_(++gWorldSerial), registry_(desc.registry), physics_(std::move(desc.physics)),
       audio_(desc.audio), services_(std::move(desc.services)), random_(desc.seed),
-      screenW_(desc.screenWidth), screenH_(desc.screenHeight) {
+      soundRandom_(desc.seed ^ 0x5eed50f7d5a1c0deULL), screenW_(desc.screenWidth),
+      screenH_(desc.screenHeight) {
     // The engine knows no physics library of its own: the caller lends it one.
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;

@@ -127,6 +127,9 @@ class World {
     void setScreenSize(int w, int h);
 
     Random& random() { return random_; }
+    // A second stream, for how things sound only (which take of a clip, how loud): drawing
+    // from it never moves random(), so a game plays out the same whatever its sounds drew.
+    Random& soundRandom() { return soundRandom_; }
 
     // --- objects ---------------------------------------------------------------------------
     // A new empty object, active. Hooks of components added later run as they are added
@@ -307,6 +310,7 @@ class World {
     AudioBackend* audio_;
     Services services_;
     Random random_;
+    Random soundRandom_;
 
     // Clock.
     uint64_t frame_ = 0;
