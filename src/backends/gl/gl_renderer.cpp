@@ -158,7 +158,7 @@ class GlRenderer final : public Renderer {
     } ui_;
     struct {
         GLuint id = 0;
-        GLint screen, center, size, drop, rotation, color, outline, shadow, tex;
+        GLint screen, center, size, ink, drop, rotation, color, outline, shadow, tex;
     } uiText_;
     enum class UiPass { None, Shapes, Text } uiPass_ = UiPass::None;
     // Per program: 0 not built yet, 1 built, -1 failed to build (its draws are skipped).
@@ -319,6 +319,7 @@ bool GlRenderer::build(Program p, std::string& error) {
         uiText_.screen = loc(uiText_.id, "uScreen");
         uiText_.center = loc(uiText_.id, "uCenter");
         uiText_.size = loc(uiText_.id, "uSize");
+        uiText_.ink = loc(uiText_.id, "uInk");
         uiText_.drop = loc(uiText_.id, "uDrop");
         uiText_.rotation = loc(uiText_.id, "uRotation");
         uiText_.color = loc(uiText_.id, "uColor");
@@ -968,7 +969,11 @@ void GlRenderer::uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2
 void GlRenderer::uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                        const glm::vec4& color, const glm::vec4& outline, float shadow) {
     if (!useUi()) return;
-    float pad = 0.12f * std::min(size.x, size.y) + 4.0f;
+    // Room round the box for what the shader draws outside it: the antialiased edge, and the
+    // shadow's halo as far as it reaches (see uiFragmentShader).
+    const float s = std::min(size.x, size.y);
+    const float pad =
+        shadow > 0.0f ? std::ceil(std::max(3.0f, 0.09f * s) + 0.03f * s) + 1.0f : 2.0f;
     glUniform1f(ui_.radius, std::min(radius, 0.5f * std::min(size.x, size.y)));
     glUniform4f(ui_.accent, 0, 0, 0, 0);
     uiQuad(UiKind::Box, center, size, size + 2.0f * pad, rotation, color, outline, shadow);
@@ -989,6 +994,7 @@ void GlRenderer::uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, floa
 // UI text is one quad of the text program in pixel space, its drop shadow included.
 void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotation,
                             const glm::vec4& color, const glm::vec4& outline, float shadow) {
+    if (t.inkX1 <= t.inkX0 || t.inkY1 <= t.inkY0) return; // nothing to see
     if (uiPass_ != UiPass::Text) {
         if (!ready(Program::Text)) return;
         uiPass_ = UiPass::Text;
@@ -1007,6 +1013,8 @@ void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotati
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glUniform2f(uiText_.center, center.x, center.y);
     glUniform2f(uiText_.size, size.x, size.y);
+    glUniform4f(uiText_.ink, static_cast<float>(t.inkX0), static_cast<float>(t.inkY0),
+                static_cast<float>(t.inkX1), static_cast<float>(t.inkY1));
     glUniform1f(uiText_.drop, drop);
     glUniform1f(uiText_.rotation, rotation);
     glUniform4fv(uiText_.color, 1, glm::value_ptr(color));

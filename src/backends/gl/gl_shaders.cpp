@@ -395,22 +395,24 @@ void main() {
 // ---- screen text ---------------------------------------------------------------------------
 
 // A string of the UI in one quad: its drop shadow is a second fetch of the same texture, not a
-// second blended quad, so each covered pixel is blended once. The quad reaches `uDrop` pixels
-// below the text's box to hold the shadow.
+// second blended quad, so each covered pixel is blended once. The quad covers only the inked
+// texels, and reaches `uDrop` pixels below them to hold the shadow.
 const char* const textVertexShader = R"(
 layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
 uniform vec2 uScreen;   // pixels
 uniform vec2 uCenter;   // centre of the text's box, pixels
 uniform vec2 uSize;     // the text's box (its texture), pixels
+uniform vec4 uInk;      // the texels with coverage: x0, y0, x1, y1, rows from the top
 uniform float uDrop;    // the shadow's offset below the text, pixels
 uniform float uRotation;
 out vec2 vFill;
 out vec2 vShadow;
 void main() {
-    vec2 l = aCorner * vec2(uSize.x, uSize.y + uDrop) - vec2(0.0, 0.5 * uDrop);
-    // The texture's rows run top down.
-    vFill = vec2(l.x / uSize.x + 0.5, 0.5 - l.y / uSize.y);
-    vShadow = vFill - vec2(0.0, uDrop / uSize.y);
+    vec2 texel = uInk.xy + vec2(aCorner.x + 0.5, 0.5 - aCorner.y) *
+                               (uInk.zw - uInk.xy + vec2(0.0, uDrop));
+    vFill = texel / uSize;
+    vShadow = (texel - vec2(0.0, uDrop)) / uSize;
+    vec2 l = vec2(texel.x - 0.5 * uSize.x, 0.5 * uSize.y - texel.y);
     float c = cos(uRotation), s = sin(uRotation);
     vec2 p = uCenter + vec2(c * l.x - s * l.y, s * l.x + c * l.y);
     gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
