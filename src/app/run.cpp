@@ -89,11 +89,15 @@ struct WindowedGame {
     std::future<double> clips;
 };
 
-// The window's services for a session of the run.
+// The window's services for a session of the run; a session made while the window is still
+// being opened finds it there by the time its frames ask.
 void lendWindow(WindowedGame& g, SessionDesc& desc) {
-    mv::Window* win = g.window.get();
-    desc.vibrate = [win] { win->vibrate(); };
-    desc.keepAwake = [win] { win->keepAwake(); };
+    desc.vibrate = [&g] {
+        if (g.window) g.window->vibrate();
+    };
+    desc.keepAwake = [&g] {
+        if (g.window) g.window->keepAwake();
+    };
     desc.quit = [&g] { g.quit = true; };
 }
 
@@ -151,6 +155,31 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     std::string error;
     double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
+    // The session, and the strings its first frame shows rendered ahead: text is the largest
+    // part of drawing a menu's first frame. Made beside the window at the size asked for (the
+    // frames adopt the window's own size if it differs), or after it when full screen.
+    mv::PreparedText text;
+    std::future<std::unique_ptr<Session>> sessionReady;
+    lendWindow(g, desc); // called from the game's frames only, all on this thread
+    g.dataDir = desc.dataDir;
+    g.config = desc.config;
+    g.seed = desc.seed;
+    auto makeSession = [&] {
+        sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
+            // The first frame plays no sound: the clips are given to the session when made.
+            d.clipsLater = true;
+            d.audio = audioReady.get();
+            auto t0 = Clock::now();
+            auto session = std::make_unique<Session>(std::move(d));
+            auto t1 = Clock::now();
+            mv::RenderFrame first;
+            mv::gatherFrame(session->world(), first);
+            text = mv::prepareText(first);
+            sessionMs = msBetween(t0, t1);
+            textMs = msBetween(t1, Clock::now());
+            return session;
+        });
+    };
     mv::WindowStartup ws;
     std::future<void> assetsStarted;
     ws.eventsReady = [&] {
@@ -169,6 +198,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             audioMs = msBetween(t0, Clock::now());
             return audio;
         });
+        if (!o.fullscreen) makeSession();
     };
     g.window = mv::openWindow(wd, error, &ws);
     if (assetsStarted.valid()) assetsStarted.wait(); // before the renderer asks for them
@@ -178,30 +208,11 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     startup.mark("window", ws.window);
     startup.mark("context", ws.context);
 
-    mv::Window* win = g.window.get();
-    desc.width = win->width();
-    desc.height = win->height();
-    lendWindow(g, desc); // called from the game's frames only, all on this thread
-    g.dataDir = desc.dataDir;
-    g.config = desc.config;
-    g.seed = desc.seed;
-    // The session, and the strings its first frame shows rendered ahead: text is the largest
-    // part of drawing a menu's first frame.
-    mv::PreparedText text;
-    auto sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
-        // The first frame plays no sound: the clips are given to the session when made.
-        d.clipsLater = true;
-        d.audio = audioReady.get();
-        auto t0 = Clock::now();
-        auto session = std::make_unique<Session>(std::move(d));
-        auto t1 = Clock::now();
-        mv::RenderFrame first;
-        mv::gatherFrame(session->world(), first);
-        text = mv::prepareText(first);
-        sessionMs = msBetween(t0, t1);
-        textMs = msBetween(t1, Clock::now());
-        return session;
-    });
+    if (!sessionReady.valid()) {
+        desc.width = g.window->width();
+        desc.height = g.window->height();
+        makeSession();
+    }
 
     mv::RendererStartup rs;
     mv::RendererDesc rd;
