@@ -103,7 +103,18 @@ class GlRenderer final : public Renderer {
   private:
     // The programs, each compiled on its first use: the first frame waits only for those it
     // draws with, and the warm-up frames after it build the others.
-    enum class Program : uint8_t { Board, Skin, Flesh, Glow, Sprite, Trail, Ui, Text, Count };
+    enum class Program : uint8_t {
+        Board,
+        Skin,
+        Flesh,
+        Glow,
+        Sprite,
+        Trail,
+        UiBox,
+        UiIcon,
+        Text,
+        Count
+    };
     bool ready(Program p);
     bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
@@ -124,7 +135,7 @@ class GlRenderer final : public Renderer {
     void spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
                     const glm::vec4& color, float angle = 0.0f, float glowScale = 1.0f,
                     glm::vec2 quadScale = glm::vec2(1.0f));
-    bool useUi();
+    bool useUi(UiKind kind);
     void uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                const glm::vec4& color, const glm::vec4& outline, float shadow);
     void uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
@@ -151,16 +162,18 @@ class GlRenderer final : public Renderer {
         GLuint id = 0;
         GLint viewProj, color;
     } trail_;
-    struct {
+    struct UiProgram {
         GLuint id = 0;
         GLint screen, center, quad, rotation, kind, size, radius, cell, icon, color, outline,
             accent, shadow, tex;
-    } ui_;
+    };
+    // By UiKind: boxes, made without the atlas fetch they never use, and icons.
+    std::array<UiProgram, 2> ui_{};
     struct {
         GLuint id = 0;
         GLint screen, center, size, ink, drop, rotation, color, outline, shadow, tex;
     } uiText_;
-    enum class UiPass { None, Shapes, Text } uiPass_ = UiPass::None;
+    enum class UiPass { None, Boxes, Icons, Text } uiPass_ = UiPass::None;
     // Per program: 0 not built yet, 1 built, -1 failed to build (its draws are skipped).
     std::array<int8_t, static_cast<size_t>(Program::Count)> built_{};
 
@@ -173,6 +186,7 @@ class GlRenderer final : public Renderer {
     int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint emptyVao_ = 0;
+    GLuint nearest_ = 0; // a sampler: the nearest texel, clamped
     GLuint trailVao_ = 0, trailVbo_ = 0;
     TextCache text_;
     std::vector<TrailVertex> trailVertices_;
@@ -198,10 +212,11 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(2, buffers);
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
+    glDeleteSamplers(1, &nearest_);
     GLuint textures[] = {boardTexture_, atlasTexture_};
     glDeleteTextures(2, textures);
-    for (GLuint p :
-         {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id, uiText_.id})
+    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
+                     ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
 }
 
@@ -297,23 +312,29 @@ bool GlRenderer::build(Program p, std::string& error) {
         trail_.viewProj = loc(trail_.id, "uViewProj");
         trail_.color = loc(trail_.id, "uColor");
         return true;
-    case Program::Ui:
-        if (!make(ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader})) return false;
-        ui_.screen = loc(ui_.id, "uScreen");
-        ui_.center = loc(ui_.id, "uCenter");
-        ui_.quad = loc(ui_.id, "uQuad");
-        ui_.rotation = loc(ui_.id, "uRotation");
-        ui_.kind = loc(ui_.id, "uKind");
-        ui_.size = loc(ui_.id, "uSize");
-        ui_.radius = loc(ui_.id, "uRadius");
-        ui_.cell = loc(ui_.id, "uCell");
-        ui_.icon = loc(ui_.id, "uIcon");
-        ui_.color = loc(ui_.id, "uColor");
-        ui_.outline = loc(ui_.id, "uOutline");
-        ui_.accent = loc(ui_.id, "uAccent");
-        ui_.shadow = loc(ui_.id, "uShadow");
-        ui_.tex = loc(ui_.id, "uTex");
+    case Program::UiBox:
+    case Program::UiIcon: {
+        const bool box = p == Program::UiBox;
+        UiProgram& u = ui_[static_cast<size_t>(box ? UiKind::Box : UiKind::Icon)];
+        if (box ? !make(u.id, "ui box", {v, uiVertexShader}, {v, uiBoxDefine, uiFragmentShader})
+                : !make(u.id, "ui icon", {v, uiVertexShader}, {v, uiFragmentShader}))
+            return false;
+        u.screen = loc(u.id, "uScreen");
+        u.center = loc(u.id, "uCenter");
+        u.quad = loc(u.id, "uQuad");
+        u.rotation = loc(u.id, "uRotation");
+        u.kind = loc(u.id, "uKind");
+        u.size = loc(u.id, "uSize");
+        u.radius = loc(u.id, "uRadius");
+        u.cell = loc(u.id, "uCell");
+        u.icon = loc(u.id, "uIcon");
+        u.color = loc(u.id, "uColor");
+        u.outline = loc(u.id, "uOutline");
+        u.accent = loc(u.id, "uAccent");
+        u.shadow = loc(u.id, "uShadow");
+        u.tex = loc(u.id, "uTex");
         return true;
+    }
     case Program::Text:
         if (!make(uiText_.id, "text", {v, textVertexShader}, {v, textFragmentShader})) return false;
         uiText_.screen = loc(uiText_.id, "uScreen");
@@ -418,6 +439,11 @@ void GlRenderer::upload(const RendererAssets& assets) {
                           reinterpret_cast<const void*>(offsetof(TrailVertex, alpha)));
 
     glGenVertexArrays(1, &emptyVao_);
+    glGenSamplers(1, &nearest_);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindVertexArray(0);
 }
 
@@ -939,14 +965,17 @@ void GlRenderer::drawTrail(const TrailDraw& trail) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailVertices_.size()));
 }
 
-bool GlRenderer::useUi() {
-    if (uiPass_ == UiPass::Shapes) return true;
-    if (!ready(Program::Ui)) return false;
-    uiPass_ = UiPass::Shapes;
-    glUseProgram(ui_.id);
-    glUniform2f(ui_.screen, static_cast<float>(width_), static_cast<float>(height_));
-    glUniform2f(ui_.icon, iconCellSpan, iconDistanceRange);
-    glUniform1i(ui_.tex, 0);
+bool GlRenderer::useUi(UiKind kind) {
+    const bool box = kind == UiKind::Box;
+    const UiPass pass = box ? UiPass::Boxes : UiPass::Icons;
+    if (uiPass_ == pass) return true;
+    if (!ready(box ? Program::UiBox : Program::UiIcon)) return false;
+    uiPass_ = pass;
+    const UiProgram& u = ui_[static_cast<size_t>(kind)];
+    glUseProgram(u.id);
+    glUniform2f(u.screen, static_cast<float>(width_), static_cast<float>(height_));
+    glUniform2f(u.icon, iconCellSpan, iconDistanceRange);
+    glUniform1i(u.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(quadVao_);
     return true;
@@ -955,38 +984,41 @@ bool GlRenderer::useUi() {
 void GlRenderer::uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2 quad,
                         float rotation, const glm::vec4& color, const glm::vec4& outline,
                         float shadow) {
-    glUniform1i(ui_.kind, static_cast<int>(kind));
-    glUniform2f(ui_.center, center.x, center.y);
-    glUniform2f(ui_.size, size.x, size.y);
-    glUniform2f(ui_.quad, quad.x, quad.y);
-    glUniform1f(ui_.rotation, rotation);
-    glUniform4fv(ui_.color, 1, glm::value_ptr(color));
-    glUniform4fv(ui_.outline, 1, glm::value_ptr(outline));
-    glUniform1f(ui_.shadow, shadow);
+    const UiProgram& u = ui_[static_cast<size_t>(kind)];
+    glUniform1i(u.kind, static_cast<int>(kind));
+    glUniform2f(u.center, center.x, center.y);
+    glUniform2f(u.size, size.x, size.y);
+    glUniform2f(u.quad, quad.x, quad.y);
+    glUniform1f(u.rotation, rotation);
+    glUniform4fv(u.color, 1, glm::value_ptr(color));
+    glUniform4fv(u.outline, 1, glm::value_ptr(outline));
+    glUniform1f(u.shadow, shadow);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void GlRenderer::uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                        const glm::vec4& color, const glm::vec4& outline, float shadow) {
-    if (!useUi()) return;
+    if (!useUi(UiKind::Box)) return;
     // Room round the box for what the shader draws outside it: the antialiased edge, and the
     // shadow's halo as far as it reaches (see uiFragmentShader).
     const float s = std::min(size.x, size.y);
     const float pad =
         shadow > 0.0f ? std::ceil(std::max(3.0f, 0.09f * s) + 0.03f * s) + 1.0f : 2.0f;
-    glUniform1f(ui_.radius, std::min(radius, 0.5f * std::min(size.x, size.y)));
-    glUniform4f(ui_.accent, 0, 0, 0, 0);
+    const UiProgram& u = ui_[static_cast<size_t>(UiKind::Box)];
+    glUniform1f(u.radius, std::min(radius, 0.5f * s));
+    glUniform4f(u.accent, 0, 0, 0, 0);
     uiQuad(UiKind::Box, center, size, size + 2.0f * pad, rotation, color, outline, shadow);
 }
 
 void GlRenderer::uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
                         const glm::vec4& color, const glm::vec4& outline, float shadow,
                         const glm::vec4& accent) {
-    if (!useUi()) return;
+    if (!useUi(UiKind::Icon)) return;
     const AtlasCell& cell = atlas_.icons[static_cast<int>(icon)];
     float s = std::min(size.x, size.y);
-    glUniform4f(ui_.cell, cell.x, cell.y, cell.w, cell.h);
-    glUniform4fv(ui_.accent, 1, glm::value_ptr(accent));
+    const UiProgram& u = ui_[static_cast<size_t>(UiKind::Icon)];
+    glUniform4f(u.cell, cell.x, cell.y, cell.w, cell.h);
+    glUniform4fv(u.accent, 1, glm::value_ptr(accent));
     uiQuad(UiKind::Icon, center, size, glm::vec2(s * iconCellSpan), rotation, color, outline,
            shadow);
 }
@@ -1020,7 +1052,11 @@ void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotati
     glUniform4fv(uiText_.color, 1, glm::value_ptr(color));
     glUniform4fv(uiText_.outline, 1, glm::value_ptr(outline));
     glUniform1f(uiText_.shadow, shadow);
+    // Upright text lies texel on pixel: the nearest texel is the filtered one, at a quarter of
+    // the fetches.
+    if (rotation == 0.0f) glBindSampler(0, nearest_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (rotation == 0.0f) glBindSampler(0, 0);
 }
 
 void GlRenderer::drawUi(const UiDraw& item) {

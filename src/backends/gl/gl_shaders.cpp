@@ -459,6 +459,8 @@ void main() {
 }
 )";
 
+const char* const uiBoxDefine = "#define UI_BOX\n";
+
 const char* const uiFragmentShader = R"(
 in vec2 vLocal;
 uniform int uKind;        // UiKind: Box or Icon
@@ -479,8 +481,13 @@ void main() {
     // Signed distance in pixels (negative inside) of a box or an atlas icon.
     vec2 b = abs(p) - (uSize * 0.5 - uRadius);
     float box = length(max(b, 0.0)) + min(max(b.x, b.y), 0.0) - uRadius;
-    vec4 t = texture(uTex, uCell.xy + clamp(p / (s * uIcon.x) + 0.5, 0.0, 1.0) * uCell.zw);
+#ifdef UI_BOX
+    const bool icon = false;
+    vec4 t = vec4(0.0);
+#else
     bool icon = uKind == 1;
+    vec4 t = texture(uTex, uCell.xy + clamp(p / (s * uIcon.x) + 0.5, 0.0, 1.0) * uCell.zw);
+#endif
     float d = icon ? (0.5 - t.r) * 2.0 * uIcon.y * s : box;
     float accent = icon ? t.g : 0.0;
 

@@ -32,6 +32,9 @@ extern const char* const textVertexShader; // UI strings with their drop shadow
 extern const char* const textFragmentShader;
 extern const char* const uiVertexShader;
 extern const char* const uiFragmentShader;
+// Put before uiFragmentShader: the program for boxes only, without the icons' atlas fetch
+// (llvmpipe would make it for every pixel of every box).
+extern const char* const uiBoxDefine;
 
 // Sprite program modes.
 enum class SpriteMode : int { Atlas = 0, Confetti = 1, Text = 2, TextShadow = 3, Plain = 4 };
