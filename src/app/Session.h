@@ -25,7 +25,7 @@ struct SessionDesc {
     uint64_t seed = 1;
     int scene = 1;
     int width = 1280, height = 720;
-    // Where the settings and game-services files live; empty keeps both in memory/temporary.
+    // Where the settings, game-services and replay files live; empty keeps all of them in memory.
     std::string dataDir;
     mv::Config config;
     // The sound output; a recording backend when null.
@@ -84,7 +84,6 @@ class Session {
     std::unique_ptr<mv::ReplayStore> replays_;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<mv::World> world_;
-    std::string tempDir_;
     mv::InputState pending_;
     bool clipsAdded_ = false;
 };

@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "app/input_file.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
@@ -25,7 +26,6 @@
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/resource.h>
 #include <utility>
 
@@ -45,15 +45,6 @@ std::string defaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (std::filesystem::path(home) / ".local" / "share" / "mervola").string();
     return "mervola-data";
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
 }
 
 int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
@@ -273,7 +264,7 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
     return 0;
 }
 
-void showReplayNote(mv::World& w, int scene);
+void showReplayNote(mv::World& w, int scene, const std::string& why);
 void showReplayTag(mv::World& w);
 
 // A new session for the window; null (with the reason on stderr) when the store cannot be used.
@@ -288,6 +279,21 @@ std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
     }
 }
 
+constexpr const char* kOtherBuild = "It was recorded by another build of the game.";
+
+// The note for a replay that plays back on the screen it was recorded on and not on this one: a
+// game played on a screen of another shape may go another way (the blade's pixels fall
+// elsewhere).
+std::string onlyOnItsScreen(const Replay& recorded) {
+    const std::string size = std::to_string(recorded.width) + "x" + std::to_string(recorded.height);
+    return "It plays back on a " + size + " screen only (--windowed " + size + ").";
+}
+
+// Why a replay that did not play back on this screen is not shown.
+std::string notShownBecause(const Replay& recorded) {
+    return verifyReplay(recorded).reproduced ? onlyOnItsScreen(recorded) : kOtherBuild;
+}
+
 // The Watch button of the leaderboard screen: the menu's session makes way for the mode's best
 // game, played in the window until a click or the back key, then the menu opens again. The
 // switches of the run are kept across.
@@ -299,8 +305,12 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
     const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
     g.session.reset();
-    // Played through unseen first: it is shown only when it reaches its own score here.
+    // Played through unseen first, on the window's screen: it is shown only when it reaches its
+    // own score here.
+    std::optional<Replay> recorded = r;
+    if (r) r = scaledTo(*r, g.window->width(), g.window->height());
     const bool plays = r && verifyReplay(*r).reproduced;
+    const std::string note = recorded && !plays ? notShownBecause(*recorded) : kOtherBuild;
     SessionDesc d;
     d.seed = g.seed;
     d.config = g.config;
@@ -310,8 +320,6 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays) {
         d.scene = r->scene;
         d.gameSeed = r->seed;
-        d.width = r->width;
-        d.height = r->height;
     } else {
         d.scene = 0;
     }
@@ -323,7 +331,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays)
         showReplayTag(w);
     else
-        showReplayNote(w, scene);
+        showReplayNote(w, scene, note);
     mv::RenderFrame frame;
     for (size_t i = 0;; ++i) {
         ++f;
@@ -509,19 +517,23 @@ int exportReplay(const Options& o, const std::string& dataDir) {
     if (!text)
         return fail(std::string("no best game of ") + modeTitle(scene) + " mode is stored in " +
                     dataDir + " yet");
+    // A stored game this build cannot read is not handed on as if it were one.
+    std::string why;
+    std::optional<Replay> r = parseReplay(*text, why);
+    if (!r)
+        return fail("the stored best game of " + std::string(modeTitle(scene)) + " mode in " +
+                    dataDir + " is damaged (" + why + "); nothing was written");
     std::ofstream out(o.exportFile, std::ios::binary | std::ios::trunc);
     out << *text;
     out.flush();
     if (!out) return fail(o.exportFile + ": cannot write the replay");
-    std::string why;
-    std::optional<Replay> r = parseReplay(*text, why);
-    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r ? r->score : 0,
+    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r->score,
                 mv::printable(o.exportFile).c_str());
     return 0;
 }
 
 // A note over the menu, for a replay this build does not play back the same.
-void showReplayNote(mv::World& w, int scene) {
+void showReplayNote(mv::World& w, int scene, const std::string& why) {
     w.build([&] {
         mv::GameObject* c = content::canvas(w, "replayNote", 9);
         content::shade(*c, "replayNoteShade", {0.03f, 0.02f, 0.01f, 0.82f});
@@ -534,7 +546,7 @@ void showReplayNote(mv::World& w, int scene) {
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteWhy",
                            .pos = {0.0f, 10.0f},
-                           .value = "It was recorded by another build of the game.",
+                           .value = why,
                            .size = 34.0f,
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteHint",
@@ -563,7 +575,8 @@ void showReplayTag(mv::World& w) {
 
 int runReplay(const Options& o, SessionDesc desc) {
     std::string text, why;
-    if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
+    if (std::string refused = readInputFile(o.replay, kReplayFile, text); !refused.empty())
+        return fail(refused);
     std::optional<Replay> r = parseReplay(text, why);
     if (!r) return fail(o.replay + ": " + why);
     // Played through headless first: a replay is shown only when it reaches its own score here.
@@ -583,11 +596,12 @@ int runReplay(const Options& o, SessionDesc desc) {
         if (o.summary) std::printf("%s\n", summary.c_str());
         return out.reproduced ? 0 : 1;
     }
-    Options wo = o;
-    wo.width = r->width;
-    wo.height = r->height;
-    desc.width = r->width;
-    desc.height = r->height;
+    // Shown on the player's screen (--windowed, or the default size), never on one the file
+    // asks for: the recorded size only maps the pointer, and is checked again on the way.
+    const Replay shown = scaledTo(*r, o.width, o.height);
+    const bool recordedPlays = out.reproduced;
+    if (shown.width != r->width || shown.height != r->height) out = verifyReplay(shown);
+    const std::string note = recordedPlays && !out.reproduced ? onlyOnItsScreen(*r) : kOtherBuild;
     desc.config.adsEnabled = false;
     desc.dataDir.clear(); // watching touches no stored score
     if (out.reproduced) {
@@ -598,12 +612,17 @@ int runReplay(const Options& o, SessionDesc desc) {
     }
     WindowedGame g;
     FrameTimes times;
-    if (int code = startWindowed(wo, std::move(desc), g, times.startup)) return code;
+    if (int code = startWindowed(o, std::move(desc), g, times.startup)) return code;
+    mv::World& w = g.session->world();
+    // A window the system made another size than asked (fullscreen) still plays the game on the
+    // screen it was checked on.
+    if (w.screenWidth() != shown.width || w.screenHeight() != shown.height)
+        w.setScreenSize(shown.width, shown.height);
     if (out.reproduced)
-        showReplayTag(g.session->world());
+        showReplayTag(w);
     else
-        showReplayNote(g.session->world(), r->scene);
-    return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
+        showReplayNote(w, r->scene, note);
+    return playWindowed(o, g, {}, times, out.reproduced ? &shown : nullptr, true);
 }
 
 } // namespace
@@ -615,10 +634,8 @@ int run(const Options& o) {
     std::vector<mv::ScriptEvent> script;
     if (!o.script.empty()) {
         std::string text;
-        std::error_code ec;
-        if (std::filesystem::is_directory(o.script, ec))
-            return fail(o.script + ": is a directory, not a script");
-        if (!readFile(o.script, text)) return fail(o.script + ": cannot read the script");
+        if (std::string refused = readInputFile(o.script, kScriptFile, text); !refused.empty())
+            return fail(refused);
         try {
             script = mv::parsePointerScript(text, o.script);
         } catch (const mv::ScriptError& e) {
@@ -627,8 +644,11 @@ int run(const Options& o) {
     }
     SessionDesc desc;
     if (!o.config.empty()) {
+        std::string text;
+        if (std::string refused = readInputFile(o.config, kConfigFile, text); !refused.empty())
+            return fail(refused);
         try {
-            desc.config = mv::loadConfig(o.config);
+            desc.config = mv::parseConfig(text, o.config);
         } catch (const mv::ConfigError& e) {
             return fail(e.what());
         }

@@ -248,3 +248,28 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"audio_device", "session", "text"})) << profiled;
 }
+
+namespace {
+
+// A replay says which screen its pointer positions were recorded on; the window is the
+// player's all the same. One that claims the largest screen opens the window asked for, and
+// its first frames come at once.
+TEST_F(DISABLED_Windowed, AReplayDoesNotSetTheWindowSize) {
+    std::ofstream replay(dir / "huge.replay");
+    replay << "mervola-replay 1\nscene 1\nseed 7\nsize 16384 16384\nscore 0\nframes 120\n";
+    for (int f = 0; f < 120; ++f)
+        replay << 8192 + 40 * f << " 8192 " << (f == 0 ? 3 : 1) << "\n";
+    replay.close();
+    fs::path shot = dir / "shot.png";
+    std::string cmd = "timeout 60 " + std::string(MERVOLA_BINARY) + " --replay " +
+                      (dir / "huge.replay").string() + " --windowed 320x240 --screenshot " +
+                      shot.string() + " --at-frame 30";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(stbi_info(shot.string().c_str(), &w, &h, &n), 1);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
+} // namespace
