@@ -108,7 +108,8 @@ void World::programmingError(const std::string& line) {
 World::World(WorldDesc desc)
     : serial_(++gWorldSerial), registry_(desc.registry), physics_(std::move(desc.physics)),
       audio_(desc.audio), services_(std::move(desc.services)), random_(desc.seed),
-      screenW_(desc.screenWidth), screenH_(desc.screenHeight) {
+      soundRandom_(desc.seed ^ 0x5eed50f7d5a1c0deULL), screenW_(desc.screenWidth),
+      screenH_(desc.screenHeight) {
     // The engine knows no physics library of its own: the caller lends it one.
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;
@@ -727,10 +728,26 @@ Camera* World::mainCamera() {
 // ---- Audio, settings, counters ----------------------------------------------------------
 
 const AudioClip* World::addClip(const ClipData& data) {
+    for (auto& c : clips_)
+        if (c->name == data.name && !c->loaded) {
+            c->length = data.length();
+            c->handle = audio_ ? audio_->addClip(data) : -1;
+            c->loaded = true;
+            return c.get();
+        }
     auto clip = std::make_unique<AudioClip>();
     clip->name = data.name;
     clip->length = data.length();
     clip->handle = audio_ ? audio_->addClip(data) : -1;
+    clips_.push_back(std::move(clip));
+    return clips_.back().get();
+}
+
+const AudioClip* World::declareClip(std::string_view name) {
+    if (const AudioClip* known = clip(name)) return known;
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = std::string(name);
+    clip->loaded = false;
     clips_.push_back(std::move(clip));
     return clips_.back().get();
 }

@@ -130,6 +130,9 @@ class World {
     void setScreenSize(int w, int h);
 
     Random& random() { return random_; }
+    // A second stream, for how things sound only (which take of a clip, how loud): drawing
+    // from it never moves random(), so a game plays out the same whatever its sounds drew.
+    Random& soundRandom() { return soundRandom_; }
 
     // --- objects ---------------------------------------------------------------------------
     // A new empty object, active. Hooks of components added later run as they are added
@@ -194,8 +197,12 @@ class World {
 
     // --- audio -----------------------------------------------------------------------------
     AudioBackend* audio() const { return audio_; }
-    // Registers a clip with the backend; the returned clip lives as long as the world.
+    // Registers a clip with the backend; the returned clip lives as long as the world. A clip
+    // declared by that name before takes the data in place: it stays at the same address.
     const AudioClip* addClip(const ClipData& data);
+    // A clip known by name whose sound comes later (addClip): until then it plays as silence,
+    // and a loop started on it begins once it has come.
+    const AudioClip* declareClip(std::string_view name);
     const AudioClip* clip(std::string_view name) const; // null when unknown
 
     // --- services ----------------------------------------------------------------------------
@@ -270,6 +277,7 @@ class World {
     AudioBackend* audio_;
     Services services_;
     Random random_;
+    Random soundRandom_;
 
     // Clock.
     uint64_t frame_ = 0;
