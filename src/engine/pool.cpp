@@ -1,5 +1,9 @@
 #include "engine/pool.h"
 
+#include "engine/check.h"
+
+#include <atomic>
+#include <cstdint>
 #include <new>
 
 namespace mv {
@@ -42,9 +46,65 @@ class CountingResource final : public std::pmr::memory_resource {
 constexpr std::pmr::pool_options kOptions{.max_blocks_per_chunk = 0,
                                           .largest_required_pool_block = 4096};
 
+#if MERVOLA_CHECKS
+// With checks on, the pool is watched. A freed block carries a mark of its address and size
+// until it is handed out again (the pool keeps its books apart from its blocks), so a block freed
+// twice no longer passes; a block is aligned as it was asked for; and the pool is entered by one
+// thread at a time.
+class CheckedPool final : public std::pmr::memory_resource {
+  public:
+    explicit CheckedPool(std::pmr::memory_resource& pool) : pool_(pool) {}
+
+  private:
+    static std::uintptr_t freeMark(const void* p, std::size_t bytes) {
+        return (reinterpret_cast<std::uintptr_t>(p) ^ std::uintptr_t{0x5eedf00dcafe1234u}) + bytes;
+    }
+    // Holds the pool for one call.
+    class Entry {
+      public:
+        explicit Entry(std::atomic<bool>& inside) : inside_(inside) {
+            MV_ASSERT(!inside_.exchange(true), "the game's memory entered by two threads at once");
+        }
+        ~Entry() { inside_.store(false); }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+      private:
+        std::atomic<bool>& inside_;
+    };
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        const Entry entry(inside_);
+        void* p = pool_.allocate(bytes, alignment);
+        MV_ASSERT(reinterpret_cast<std::uintptr_t>(p) % alignment == 0, "a pool block misaligned");
+        if (bytes >= sizeof(std::uintptr_t)) *static_cast<std::uintptr_t*>(p) = 0;
+        return p;
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
+        const Entry entry(inside_);
+        MV_ASSERT(reinterpret_cast<std::uintptr_t>(p) % alignment == 0, "not a pool block");
+        if (bytes >= sizeof(std::uintptr_t)) {
+            auto* mark = static_cast<std::uintptr_t*>(p);
+            MV_ASSERT(*mark != freeMark(p, bytes), "a pool block freed twice");
+            *mark = freeMark(p, bytes);
+        }
+        pool_.deallocate(p, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    std::pmr::memory_resource& pool_;
+    std::atomic<bool> inside_{false};
+};
+#endif
+
 struct Memory {
     CountingResource heap;
     std::pmr::unsynchronized_pool_resource pool{kOptions, &heap};
+#if MERVOLA_CHECKS
+    CheckedPool checked{pool};
+#endif
 };
 
 Memory& memory() noexcept {
@@ -65,7 +125,11 @@ Memory& memory() noexcept {
 
 std::pmr::memory_resource* gameMemory() noexcept {
     if constexpr (!kPooling) return std::pmr::new_delete_resource();
+#if MERVOLA_CHECKS
+    return &memory().checked;
+#else
     return &memory().pool;
+#endif
 }
 
 std::size_t poolGrowth() noexcept {
