@@ -144,8 +144,9 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
 
 } // namespace
 
-// A world-space combo label: grows from nothing, holds, then rises and fades. In front of the
-// fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the fruit it names).
+// A world-space combo label: pops up readable on the frame it is made, holds, then rises and
+// fades. In front of the fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the
+// fruit it names).
 void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
     r.addTemplate(path, [=](mv::GameObject& o) {
         o.addComponent<LabelPlacer>();
@@ -154,8 +155,10 @@ void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec
         s->shape = mv::SpriteShape::Text;
         s->color = color;
         s->text = text;
-        setScale(*t, 0.0f); // hidden until it starts to grow
-        t->addComponent<animManager>()->moveSpeed = 2.0f;
+        auto* anim = t->addComponent<animManager>();
+        anim->moveSpeed = 2.0f;
+        anim->popFrom = 0.8f;
+        setScale(*t, animManager::kFullScale * anim->popFrom);
     });
 }
 
