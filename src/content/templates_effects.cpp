@@ -96,6 +96,7 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
             setScale(*half, f.size);
             half->addComponent<mv::RigidBody>();
             half->addComponent<mv::SphereCollider>()->radius = 0.4f;
+            // The piece's manager lays the picture open along the stroke.
             half->addComponent<mv::MeshRenderer>()->mesh = {mv::MeshShape::FruitHalf, f.kind,
                                                             static_cast<uint8_t>(side)};
             // The piece's manager comes before its sound: it sets the volume from the music

@@ -46,8 +46,8 @@ TEST(ComboLabels, AGoodJobThatLivesTenFramesIsReadableInEachOfThem) {
         ++shown;
         // 1280 x 720: 72 pixels a world unit; the number of the score is about 60 high.
         EXPECT_GE(textHeightPx(s, *label), 60.0f);
-        const glm::vec3 at =
-            s.world().mainCamera()->worldToScreen(label->transform().child(0)->transform().position());
+        const glm::vec3 at = s.world().mainCamera()->worldToScreen(
+            label->transform().child(0)->transform().position());
         EXPECT_GT(at.x, 0.0f);
         EXPECT_LT(at.x, 1280.0f);
         EXPECT_GT(at.y, 0.0f);
