@@ -39,6 +39,11 @@ mv::GameObject* buildCutter(mv::World& w);
 
 // Small tweens the content uses.
 mv::Tween bounceTween(float peak, float duration);
+// The same bounce about the point `pin` of the element's parent: the element, at rest at `rest`,
+// swells away from it and the pin stays where it is (the left end of a left-aligned number).
+mv::Tween bounceTween(float peak, float duration, glm::vec2 rest, glm::vec2 pin);
+// The bounce's scale at `t` (0 to 1) of its time.
+float bounceScale(float peak, float t);
 mv::Tween fadeOutTween(float duration);
 mv::Tween popInTween(float duration);
 

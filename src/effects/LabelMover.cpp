@@ -1,6 +1,9 @@
 #include "effects/LabelMover.h"
 
+#include "engine/ui.h"
 #include "engine/world.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +51,7 @@ void LabelMover::onEnable() {
         placed = false; // no fourth place: it keeps where it was
     }
     if (placed) l->transform().setLocalPosition({x, kStartHeight, transform().localPosition().z});
+    fadeAtEdge(*l, stopLine(world().screenWidth(), world().screenHeight()));
     // A banner switched on again slides once, not twice as fast.
     cancelScheduled("downMove");
     scheduleRepeating("downMove", 0.01, 0.01);
@@ -57,8 +61,23 @@ void LabelMover::onEnable() {
 void LabelMover::onUpdate() {
     mv::GameObject* l = label();
     if (!l) return;
-    if (l->transform().localPosition().y <= stopLine(world().screenWidth(), world().screenHeight()))
-        cancelScheduled("downMove");
+    const float stop = stopLine(world().screenWidth(), world().screenHeight());
+    if (l->transform().localPosition().y <= stop) cancelScheduled("downMove");
+    fadeAtEdge(*l, stop);
+}
+
+// The label is never seen cut by the window's top edge: it is fully there from the stop line
+// down, and fades out as it climbs towards the height where its top would touch the edge (on
+// the way in and on the way out).
+void LabelMover::fadeAtEdge(mv::GameObject& l, float stop) {
+    auto* e = l.getComponent<mv::UiElement>();
+    if (!e) return;
+    // The rise moves the label after this frame's fade (routines run after the updates): the
+    // fade ends a few frames' climb early, so that the moved label is still inside.
+    constexpr float kLead = 4.0f;
+    const float top = kStartHeight - 0.5f * e->size.y * l.transform().localScale().y - kLead;
+    const float y = l.transform().localPosition().y;
+    e->color.a = top > stop ? std::clamp((top - y) / (top - stop), 0.0f, 1.0f) : 1.0f;
 }
 
 void LabelMover::onDisable() {

@@ -1,7 +1,8 @@
 #pragma once
 // Slides a banner's label (its first child) down from the top edge when the banner is switched
 // on, rests it at a height chosen by the screen size, and 6.5 s of real time later lets it rise
-// again, without end, until the banner's owner switches the banner off.
+// again, without end, until the banner's owner switches the banner off. Near the top edge the
+// label fades, so that it is never seen cut by the edge.
 //
 // In Arcade and Relax several banners can be on at once; they sit side by side at x = 0, 270
 // and -270 in the order they came, which the mover reads from `labels`. In Classic (scene 1)
@@ -41,6 +42,7 @@ class LabelMover final : public mv::Component {
     float moveSpeed = 1.0f;
 
     mv::GameObject* label() const;
+    void fadeAtEdge(mv::GameObject& label, float stop);
     mv::Routine backWait();
     mv::Routine moveUp();
 };
