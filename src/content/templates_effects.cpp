@@ -132,13 +132,13 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
         }
     });
     r.addTemplate("Shades/" + name + "Shade", [f](mv::GameObject& o) {
-        glm::vec4 stain = f.juice * glm::vec4(0.85f, 0.85f, 0.85f, 0.78f);
-        sprite(o, mv::SpriteShape::Stain, stain, o.world().random().next());
+        sprite(o, mv::SpriteShape::Stain, f.stain, o.world().random().next());
         setScale(o, 2.3f * f.size);
         o.addComponent<shadeMover>();
-        animate(o, {2.5f, false, [](mv::GameObject& g, float t) {
+        const float full = f.stain.a;
+        animate(o, {2.5f, false, [full](mv::GameObject& g, float t) {
                         if (auto* s = g.getComponent<mv::SpriteRenderer>())
-                            s->color.w = t < 0.7f ? 0.78f : 0.78f * (1.0f - t) / 0.3f;
+                            s->color.w = t < 0.7f ? full : full * (1.0f - t) / 0.3f;
                     }});
     });
 }
