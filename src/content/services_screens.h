@@ -1,8 +1,8 @@
 #pragma once
 // The local game services' own screens, shown over the game: every leaderboard's best ten with
 // their dates (the newest game marked) and a Watch button for each mode whose best game is kept
-// as a replay, and every achievement locked or unlocked with its date. A Close button or the back
-// key removes the overlay.
+// as a replay, and every achievement with what it asks and how far the player's best has come
+// towards it, or the date it was unlocked. A Close button or the back key removes the overlay.
 
 #include <functional>
 
