@@ -7,6 +7,7 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sqlite/replay_store.h"
+#include "content/play_ui.h"
 #include "content/services_screens.h"
 #include "content/ui_kit.h"
 #include "engine/frame_builder.h"
@@ -262,7 +263,6 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
 }
 
 void showReplayNote(mv::World& w, int scene);
-void showReplayTag(mv::World& w);
 
 // A new session for the window; null (with the reason on stderr) when the store cannot be used.
 std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
@@ -309,7 +309,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     globalValue::isVibrate = vibrate;
     mv::World& w = g.session->world();
     if (plays)
-        showReplayTag(w);
+        content::showReplayTag(w);
     else
         showReplayNote(w, scene);
     mv::RenderFrame frame;
@@ -518,21 +518,6 @@ void showReplayNote(mv::World& w, int scene) {
     });
 }
 
-// The small tag that says a replay is playing.
-void showReplayTag(mv::World& w) {
-    w.build([&] {
-        mv::GameObject* c = content::canvas(w, "replayTag", 9);
-        w.dontDestroyOnLoad(c);
-        content::text(*c, {.name = "replayTagText",
-                           .pos = {0.0f, -40.0f},
-                           .anchorAt = content::anchor::kTop,
-                           .value = "Replay",
-                           .size = 36.0f,
-                           .color = content::colors::kGold,
-                           .width = 200.0f});
-    });
-}
-
 int runReplay(const Options& o, SessionDesc desc) {
     std::string text, why;
     if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
@@ -572,7 +557,7 @@ int runReplay(const Options& o, SessionDesc desc) {
     FrameTimes times;
     if (int code = startWindowed(wo, std::move(desc), g, times.startup)) return code;
     if (out.reproduced)
-        showReplayTag(g.session->world());
+        content::showReplayTag(g.session->world());
     else
         showReplayNote(g.session->world(), r->scene);
     return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);

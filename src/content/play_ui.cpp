@@ -13,6 +13,7 @@
 #include "spawn/fruitSpawner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace content {
@@ -45,6 +46,42 @@ mv::Tween bounceTween(float peak, float duration, glm::vec2 rest, glm::vec2 pin)
                 o.transform().setLocalScale(glm::vec3(s));
                 o.transform().setLocalPosition(glm::vec3(pin + (rest - pin) * s, 0.0f));
             }};
+}
+
+// A pill at the bottom of the window, below the play and clear of the HUD and the bonus
+// banners at the top: a red light that pulses as a recording light does, and the word in large
+// gold letters.
+void showReplayTag(mv::World& w) {
+    w.build([&] {
+        mv::GameObject* c = canvas(w, "replayTag", 9);
+        w.dontDestroyOnLoad(c);
+        constexpr float kUp = 64.0f; // canvas units from the bottom edge to the pill's centre
+        mv::UiImage* pill = image(*c, {.name = "replayTagPanel",
+                                       .pos = {0.0f, kUp},
+                                       .anchorAt = anchor::kBottom,
+                                       .size = {340.0f, 96.0f},
+                                       .shape = mv::UiShape::RoundRect,
+                                       .color = {0.10f, 0.06f, 0.03f, 0.85f}});
+        pill->outline = colors::kGold;
+        mv::UiImage* light = image(*c, {.name = "replayTagLight",
+                                        .pos = {-118.0f, kUp},
+                                        .anchorAt = anchor::kBottom,
+                                        .size = {30.0f, 30.0f},
+                                        .shape = mv::UiShape::Circle,
+                                        .color = {0.95f, 0.20f, 0.15f, 1.0f}});
+        light->gameObject().addComponent<mv::Animator>()->whileEnabled =
+            mv::Tween{1.2f, true, [](mv::GameObject& o, float t) {
+                          if (auto* e = o.getComponent<mv::UiElement>())
+                              e->color.a = 0.35f + 0.65f * (0.5f + 0.5f * std::cos(6.2831853f * t));
+                      }};
+        text(*c, {.name = "replayTagText",
+                  .pos = {24.0f, kUp},
+                  .anchorAt = anchor::kBottom,
+                  .value = "Replay",
+                  .size = 62.0f,
+                  .color = colors::kGold,
+                  .width = 240.0f});
+    });
 }
 
 mv::Tween fadeOutTween(float duration) {

@@ -37,6 +37,9 @@ void buildStage(mv::World& w);
 // The visible blade trail with its follower.
 mv::GameObject* buildCutter(mv::World& w);
 
+// The tag that says a replay is playing, over every scene of it.
+void showReplayTag(mv::World& w);
+
 // Small tweens the content uses.
 mv::Tween bounceTween(float peak, float duration);
 // The same bounce about the point `pin` of the element's parent: the element, at rest at `rest`,

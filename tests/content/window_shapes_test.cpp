@@ -6,6 +6,7 @@
 // up.
 
 #include "app/Session.h"
+#include "content/play_ui.h"
 #include "effects/LabelMover.h"
 #include "engine/camera.h"
 #include "engine/render.h"
@@ -272,6 +273,30 @@ TEST(WindowShapes, TheMenuHintStaysAwayWhileAServicesScreenIsUp) {
             shown = hand->activeInHierarchy();
         }
         EXPECT_TRUE(shown) << "back over the menu, the hint comes again";
+    }
+}
+
+TEST(WindowShapes, TheReplayTagIsLargeAndClearOfTheHud) {
+    for (WindowSize size : kSizes) {
+        SCOPED_TRACE(label(size));
+        auto s = sceneIn(2, size);
+        content::showReplayTag(s->world());
+        s->frame();
+        mv::GameObject* tag = drive::named(*s, "replayTagText");
+        ASSERT_NE(tag, nullptr);
+        // About the size of the HUD's own numbers: 56 pixels high at 1280 x 720.
+        const float letters = tag->getComponent<mv::UiText>()->fontSize;
+        const float clock = drive::named(*s, "timeText")->getComponent<mv::UiText>()->fontSize;
+        EXPECT_GE(letters, 0.85f * clock);
+        if (size.w == 1280 && size.h == 720) {
+            EXPECT_GE(letters * mv::canvasUnitPx(size.w, size.h), 54.0f);
+        }
+        for (const char* part : {"replayTagPanel", "replayTagText", "replayTagLight"}) {
+            const mv::PixelRect r = rectOf(*s, part);
+            EXPECT_TRUE(inside(r, size)) << part;
+            for (const char* hud : {"scoreFruit", "ScoreText", "timeText", "pauseButton"})
+                EXPECT_FALSE(overlaps(r, rectOf(*s, hud))) << part << " and " << hud;
+        }
     }
 }
 
