@@ -1,11 +1,11 @@
 #include "screens/cutmanager.h"
 
 #include "ads/AdsCotroller.h"
-#include "content/services_screens.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/world.h"
 #include "screens/UIManager.h"
+#include "screens/basicUI.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 
@@ -74,7 +74,7 @@ void cutmanager::onStart() {
 
 // The hint is for the menu itself: a services screen over it keeps it hidden.
 void cutmanager::handManager() {
-    if (!mv::servicesScreenOpen(world())) setShown(Hand.get(), true);
+    if (!servicesScreenOpen(world())) setShown(Hand.get(), true);
 }
 
 void cutmanager::handFalse() {
@@ -83,7 +83,7 @@ void cutmanager::handFalse() {
 
 void cutmanager::backBtn() {
     // With a services screen open, the back key closes that screen and nothing else.
-    if (mv::servicesScreenOpen(world())) return;
+    if (servicesScreenOpen(world())) return;
     if (SelectionCanvas && SelectionCanvas->activeSelf()) world().loadScene(0);
 }
 
@@ -214,7 +214,7 @@ void cutmanager::onUpdate() {
     time = menu ? w.find("arcadeMoving") : nullptr;
     relax = menu ? w.find("relaxMoving") : nullptr;
     if (menu && w.input().backReleased) backBtn();
-    if (menu && Hand && mv::servicesScreenOpen(w)) {
+    if (menu && Hand && servicesScreenOpen(w)) {
         setShown(Hand.get(), false);
     } else if (menu && w.input().pressed && Hand && !Hand->activeSelf()) {
         Hand->setActive(true);
@@ -252,7 +252,7 @@ void cutmanager::onUpdate() {
         auto hit = w.raycast(origin, {0.0f, 0.0f, 1.0f}, kUnlimited, kDefaultLayers);
         // The play scenes cut through their own rays; only the menu acts on this one.
         // Nothing is cut through a services screen.
-        if (menu && hit && hit->collider && !mv::servicesScreenOpen(w))
+        if (menu && hit && hit->collider && !servicesScreenOpen(w))
             onMenuHit(hit->collider->gameObject());
     }
 }
