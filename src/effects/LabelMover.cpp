@@ -50,8 +50,10 @@ void LabelMover::onEnable() {
     } else {
         placed = false; // no fourth place: it keeps where it was
     }
-    if (placed) l->transform().setLocalPosition({x, kStartHeight, transform().localPosition().z});
-    fadeAtEdge(*l, stopLine(world().screenWidth(), world().screenHeight()));
+    // Whole from its first frame: its top on the window's top edge.
+    if (placed) l->transform().setLocalPosition({x, topInside(*l), transform().localPosition().z});
+    rising = false;
+    if (auto* e = l->getComponent<mv::UiElement>()) e->color.a = 1.0f;
     // A banner switched on again slides once, not twice as fast.
     cancelScheduled("downMove");
     scheduleRepeating("downMove", 0.01, 0.01);
@@ -63,21 +65,25 @@ void LabelMover::onUpdate() {
     if (!l) return;
     const float stop = stopLine(world().screenWidth(), world().screenHeight());
     if (l->transform().localPosition().y <= stop) cancelScheduled("downMove");
-    fadeAtEdge(*l, stop);
+    if (rising) fadeAtEdge(*l, stop);
 }
 
-// The label is never seen cut by the window's top edge: it is fully there from the stop line
-// down, and fades out as it climbs towards the height where its top would touch the edge (on
-// the way in and on the way out).
+float LabelMover::topInside(const mv::GameObject& label) {
+    const auto* e = label.getComponent<mv::UiElement>();
+    return e ? kStartHeight - 0.5f * e->size.y * label.transform().localScale().y : kStartHeight;
+}
+
+// Rising away, the label fades as it climbs from its line towards the edge, and is gone before
+// its top would touch it.
 void LabelMover::fadeAtEdge(mv::GameObject& l, float stop) {
     auto* e = l.getComponent<mv::UiElement>();
     if (!e) return;
     // The rise moves the label after this frame's fade (routines run after the updates): the
     // fade ends a few frames' climb early, so that the moved label is still inside.
     constexpr float kLead = 4.0f;
-    const float top = kStartHeight - 0.5f * e->size.y * l.transform().localScale().y - kLead;
+    const float top = topInside(l) - kLead;
     const float y = l.transform().localPosition().y;
-    e->color.a = top > stop ? std::clamp((top - y) / (top - stop), 0.0f, 1.0f) : 1.0f;
+    e->color.a = top > stop ? std::clamp((top - y) / (top - stop), 0.0f, 1.0f) : 0.0f;
 }
 
 void LabelMover::onDisable() {
@@ -103,6 +109,7 @@ mv::Routine LabelMover::moveUp() {
     // The rise takes over from a slide that a pause kept from reaching its line: both at once
     // would hold the label still, half way in.
     cancelScheduled("downMove");
+    rising = true;
     for (;;) {
         co_await mv::seconds(0.001);
         if (mv::GameObject* l = label())
