@@ -40,7 +40,7 @@ void sliceManager::onCreate() {
             UIManager::storeBest(w);
         }
     }
-    if (aSource) aSource->setVolume(globalValue::isMusic ? 1.0f : 0.0f);
+    if (aSource) aSource->setVolume(globalValue::isMusic ? soundLevel : 0.0f);
     layOpen();
 }
 

@@ -14,6 +14,8 @@
 
 class sliceManager final : public mv::Component {
   public:
+    // The level its piece's cut sounds at with the music switch on (0..1).
+    float soundLevel = 1.0f;
     // Half the gap between the two halves, and the tilt of their flesh towards the player.
     static constexpr float kGap = 0.2f;  // world units per unit of the fruit's size
     static constexpr float kTilt = 0.3f; // radians
