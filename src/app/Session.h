@@ -68,6 +68,8 @@ class Session {
 
     // The clips every session uses, synthesised once per process.
     static const std::vector<mv::ClipData>& clipBank();
+    // The session made last and still alive, or null: what the browser page asks about.
+    static Session* newest();
 
   private:
     std::unique_ptr<mv::AudioBackend> audio_;

@@ -5,6 +5,7 @@
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
+#include "backends/sdl/sdl_platform.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sqlite/replay_store.h"
 #include "content/services_screens.h"
@@ -165,12 +166,19 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         });
     };
     ws.videoReady = [&] {
-        audioReady = std::async(std::launch::async, [v = o.verbose, &audioMs] {
+        auto openAudio = [v = o.verbose, &audioMs] {
             auto t0 = Clock::now();
             auto audio = mv::makeMixerAudio(v);
             audioMs = msBetween(t0, Clock::now());
             return audio;
-        });
+        };
+        if (mv::platform::audioOnAnyThread()) {
+            audioReady = std::async(std::launch::async, openAudio);
+        } else { // the browser's sound lives on the page's own thread
+            std::promise<std::unique_ptr<mv::AudioBackend>> opened;
+            opened.set_value(openAudio());
+            audioReady = opened.get_future();
+        }
     };
     g.window = mv::openWindow(wd, error, &ws);
     if (assetsStarted.valid()) assetsStarted.wait(); // before the renderer asks for them

@@ -1,5 +1,6 @@
 #include "backends/sqlite/sqlite_db.h"
 
+#include "backends/sqlite/sqlite_platform.h"
 #include "engine/settings_store.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ std::string whyCannotOpen(const std::string& path, sqlite3* db) {
 // Opens (creating when absent) and insists on a writable handle: SQLite quietly falls back to
 // read-only for a file without write permission, which would only show at the first write.
 Connection connect(const std::string& path, std::string_view what) {
+    preparePlatform();
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -1,0 +1,84 @@
+// Runs inside the game's program before it starts (--pre-js): storage on IndexedDB, and the
+// hook the window backend calls at the end of each frame.
+//
+// The game keeps its data directory in SQLite files on /data, an IDBFS mount: an in-memory file
+// system that IndexedDB holds between visits. IndexedDB gets the files only on FS.syncfs, so the
+// file system's writes are watched: a frame that stored something (a best, a counter, a board
+// row) is saved once it ends, and whatever is left when the page is hidden or closed.
+
+var Module = typeof Module != "undefined" ? Module : {};
+
+(function () {
+  if (typeof window == "undefined") return; // the worker threads share the page's files
+  var dataDir = "/data";
+  var dirty = false; // written since the last save began
+  var saving = false;
+  var again = false; // written while a save ran: one more when it ends
+  var saves = 0;
+
+  function save() {
+    if (saving) {
+      again = true;
+      return;
+    }
+    saving = true;
+    dirty = false;
+    FS.syncfs(false, function (err) {
+      saving = false;
+      saves++;
+      if (err) console.warn("mervola: could not save to IndexedDB:", err);
+      if (Module.onSaved) Module.onSaved(saves);
+      if (again) {
+        again = false;
+        save();
+      }
+    });
+  }
+
+  // Marks the files dirty on every write, truncation, removal or rename in the memory file
+  // system (IDBFS keeps its files there; the writer threads' calls run here too).
+  function watch(ops, names) {
+    names.forEach(function (name) {
+      var op = ops[name];
+      if (!op) return;
+      ops[name] = function () {
+        dirty = true;
+        return op.apply(this, arguments);
+      };
+    });
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    watch(MEMFS.stream_ops, ["write", "allocate", "msync"]);
+    watch(MEMFS.node_ops, ["setattr", "unlink", "rename", "rmdir", "mknod"]);
+    FS.mkdir(dataDir);
+    FS.mount(IDBFS, {}, dataDir);
+    addRunDependency("mervola-storage");
+    FS.syncfs(true, function (err) {
+      if (err) console.warn("mervola: no stored data (IndexedDB):", err);
+      dirty = false;
+      removeRunDependency("mervola-storage");
+    });
+  });
+  Module.arguments = Module.arguments || ["--data-dir", dataDir];
+
+  var frames = 0;
+  Module.frameEnded = function () {
+    frames++;
+    if (dirty) save();
+    if (Module.onFrame) Module.onFrame(frames);
+  };
+  Module.saveNow = function () {
+    if (dirty || saving) save();
+  };
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState == "hidden") Module.saveNow();
+  });
+  window.addEventListener("pagehide", function () {
+    Module.saveNow();
+  });
+  Module.storageState = function () {
+    return { dirty: dirty, saving: saving, saves: saves };
+  };
+})();
