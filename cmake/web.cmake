@@ -84,7 +84,8 @@ function(mervola_web_programs)
   target_link_options(mervola_page PRIVATE ${web_link_common} -sENVIRONMENT=web,worker
     -sPTHREAD_POOL_SIZE=24 -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -lidbfs.js -sINVOKE_RUN=1
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString']" --pre-js ${CMAKE_SOURCE_DIR}/web/page/pre.js
+    "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+    -sEXPORTED_FUNCTIONS=@${CMAKE_SOURCE_DIR}/web/link/page-exports.json --pre-js ${CMAKE_SOURCE_DIR}/web/page/pre.js
     ${fonts})
   set_property(TARGET mervola_page APPEND PROPERTY LINK_DEPENDS
                ${CMAKE_SOURCE_DIR}/web/page/pre.js)

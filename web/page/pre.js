@@ -35,8 +35,8 @@ var Module = typeof Module != "undefined" ? Module : {};
     });
   }
 
-  // Marks the files dirty on every write, truncation, removal or rename in the memory file
-  // system (IDBFS keeps its files there; the writer threads' calls run here too).
+  // Marks the files dirty on every write, truncation, creation, removal or rename in the memory
+  // file system (IDBFS keeps its files there; the writer threads' calls run here too).
   function watch(ops, names) {
     names.forEach(function (name) {
       var op = ops[name];
@@ -50,8 +50,11 @@ var Module = typeof Module != "undefined" ? Module : {};
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
-    watch(MEMFS.stream_ops, ["write", "allocate", "msync"]);
-    watch(MEMFS.node_ops, ["setattr", "unlink", "rename", "rmdir", "mknod"]);
+    // The memory file system gives each node copies of its operations, made at its start.
+    var ops = MEMFS.ops_table;
+    watch(ops.file.stream, ["write", "allocate", "msync"]);
+    watch(ops.file.node, ["setattr"]);
+    watch(ops.dir.node, ["unlink", "rename", "rmdir", "mknod", "symlink"]);
     FS.mkdir(dataDir);
     FS.mount(IDBFS, {}, dataDir);
     addRunDependency("mervola-storage");
@@ -63,10 +66,30 @@ var Module = typeof Module != "undefined" ? Module : {};
   });
   Module.arguments = Module.arguments || ["--data-dir", dataDir];
 
+  // Questions for the game (its mervola_* calls) wait for the end of a frame: between frames
+  // the game's loop is suspended in the middle of its stack, and is not to be entered then.
+  var questions = [];
+  Module.atFrameEnd = function (ask) {
+    return new Promise(function (resolve, reject) {
+      questions.push(function () {
+        try {
+          resolve(ask());
+        } catch (e) {
+          reject(e);
+        }
+      });
+    });
+  };
+
   var frames = 0;
   Module.frameEnded = function () {
     frames++;
     if (dirty) save();
+    var asked = questions;
+    questions = [];
+    asked.forEach(function (answer) {
+      answer();
+    });
     if (Module.onFrame) Module.onFrame(frames);
   };
   Module.saveNow = function () {
@@ -79,6 +102,6 @@ var Module = typeof Module != "undefined" ? Module : {};
     Module.saveNow();
   });
   Module.storageState = function () {
-    return { dirty: dirty, saving: saving, saves: saves };
+    return { pending: dirty || saving || again, saves: saves };
   };
 })();
