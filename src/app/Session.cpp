@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace app {
 
@@ -42,26 +41,23 @@ Session* Session::newest() {
 Session::Session(SessionDesc desc) {
     resetProcessState();
     audio_ = desc.audio ? std::move(desc.audio) : mv::makeRecordingAudio();
-    std::string dir = desc.dataDir;
-    if (dir.empty()) {
-        // Game services keep a file of their own; a throwaway directory stands in.
-        std::string tmpl = (fs::temp_directory_path() / "mervola-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw mv::StoreError("cannot create a temporary data directory");
-        tempDir_ = tmpl;
+    if (desc.dataDir.empty()) {
+        // Nothing of the session is kept: no directory is needed, none is left behind.
         settings_ = mv::makeMemorySettings();
         replays_ = makeMemoryReplays();
-        dir = tempDir_;
+        services_ = mv::makeMemoryGameServices(desc.config.services);
     } else {
+        const std::string& dir = desc.dataDir;
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec)
             throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
         settings_ = mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
         replays_ = mv::openSqliteReplays((fs::path(dir) / "replays.db").string());
+        services_ =
+            mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
     }
     recorder_ = std::make_unique<ReplayRecorder>(replays_.get());
-    services_ =
-        mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
     ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
 
     mv::WorldDesc wd;
@@ -103,12 +99,8 @@ Session::~Session() {
     if (settings_) settings_->flush(left());
     if (services_) services_->flush(left());
     services_.reset();
-    if (replays_) replays_->flush();
+    if (replays_) replays_->flush(left());
     replays_.reset();
-    if (!tempDir_.empty()) {
-        std::error_code ec;
-        fs::remove_all(tempDir_, ec);
-    }
 }
 
 void Session::step(const mv::InputState& input, double dt) {

@@ -13,6 +13,7 @@
 #include "engine/world.h"
 
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,7 @@ struct SessionDesc {
     uint64_t seed = 1;
     int scene = 1;
     int width = 1280, height = 720;
-    // Where the settings and game-services files live; empty keeps both in memory/temporary.
+    // Where the settings, game-services and replay files live; empty keeps all of them in memory.
     std::string dataDir;
     mv::Config config;
     // The sound output; a recording backend when null.
@@ -79,14 +80,18 @@ class Session {
     std::unique_ptr<mv::ReplayStore> replays_;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<mv::World> world_;
-    std::string tempDir_;
     mv::InputState pending_;
 };
 
-// One JSON line describing the run so far (deterministic for a seed, script and frame count).
+// The run so far as one JSON object (deterministic for a seed, script and frame count), its
+// members in the order they print.
+nlohmann::ordered_json summary(Session& s);
+// summary(s) as one line of JSON (jsonLine).
 std::string summaryJson(Session& s);
-// For --profile: the frame phases' medians and 99th percentiles and the whole frame's, in
-// microseconds, as members to add to the summary object (",\"phase_us\":{...},...").
-std::string profileJson(const mv::World& w);
+// For --profile: adds the frame phases' medians and 99th percentiles ("phase_us") and the whole
+// frame's ("frame_us"), in microseconds to four significant digits, to a summary.
+void addProfile(nlohmann::ordered_json& summary, const mv::World& w);
+// A JSON value as one line, with bytes that are not UTF-8 shown as U+FFFD.
+std::string jsonLine(const nlohmann::ordered_json& j);
 
 } // namespace app

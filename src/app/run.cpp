@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "app/input_file.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
@@ -19,13 +20,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sstream>
+#include <nlohmann/json.hpp>
 #include <sys/resource.h>
+#include <utility>
 
 namespace app {
 
@@ -45,15 +48,6 @@ std::string defaultDataDir() {
     return "mervola-data";
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
     if (o.frames < 0) return fail("--headless needs --frames N");
     std::unique_ptr<Session> session;
@@ -68,9 +62,9 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     for (long f = 1; f <= o.frames; ++f)
         session->step(o.autoplay ? bot.next(session->world()) : pointer.frameInput(f));
     if (o.summary) {
-        std::string line = summaryJson(*session);
-        if (o.profile) line.insert(line.size() - 1, profileJson(session->world()));
-        std::printf("%s\n", line.c_str());
+        nlohmann::ordered_json line = summary(*session);
+        if (o.profile) addProfile(line, session->world());
+        std::printf("%s\n", jsonLine(line).c_str());
     }
     return 0;
 }
@@ -269,7 +263,7 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
     return 0;
 }
 
-void showReplayNote(mv::World& w, int scene);
+void showReplayNote(mv::World& w, int scene, const std::string& why);
 void showReplayTag(mv::World& w);
 
 // A new session for the window; null (with the reason on stderr) when the store cannot be used.
@@ -284,6 +278,21 @@ std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
     }
 }
 
+constexpr const char* kOtherBuild = "It was recorded by another build of the game.";
+
+// The note for a replay that plays back on the screen it was recorded on and not on this one: a
+// game played on a screen of another shape may go another way (the blade's pixels fall
+// elsewhere).
+std::string onlyOnItsScreen(const Replay& recorded) {
+    const std::string size = std::to_string(recorded.width) + "x" + std::to_string(recorded.height);
+    return "It plays back on a " + size + " screen only (--windowed " + size + ").";
+}
+
+// Why a replay that did not play back on this screen is not shown.
+std::string notShownBecause(const Replay& recorded) {
+    return verifyReplay(recorded).reproduced ? onlyOnItsScreen(recorded) : kOtherBuild;
+}
+
 // The Watch button of the leaderboard screen: the menu's session makes way for the mode's best
 // game, played in the window until a click or the back key, then the menu opens again. The
 // switches of the run are kept across.
@@ -295,8 +304,12 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
     const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
     g.session.reset();
-    // Played through unseen first: it is shown only when it reaches its own score here.
+    // Played through unseen first, on the window's screen: it is shown only when it reaches its
+    // own score here.
+    std::optional<Replay> recorded = r;
+    if (r) r = scaledTo(*r, g.window->width(), g.window->height());
     const bool plays = r && verifyReplay(*r).reproduced;
+    const std::string note = recorded && !plays ? notShownBecause(*recorded) : kOtherBuild;
     SessionDesc d;
     d.seed = g.seed;
     d.config = g.config;
@@ -306,8 +319,6 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays) {
         d.scene = r->scene;
         d.gameSeed = r->seed;
-        d.width = r->width;
-        d.height = r->height;
     } else {
         d.scene = 0;
     }
@@ -319,7 +330,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays)
         showReplayTag(w);
     else
-        showReplayNote(w, scene);
+        showReplayNote(w, scene, note);
     mv::RenderFrame frame;
     for (size_t i = 0;; ++i) {
         ++f;
@@ -414,43 +425,42 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     return 0;
 }
 
-// ,"startup_ms":{step:ms,...},"startup_threads_ms":{step:ms,...}: the main thread's steps up to
-// the first frame, then the worker threads' steps beside them.
-std::string startupJson(const Options& o, const FrameTimes& times) {
-    std::string out = ",\"startup_ms\":{";
-    char item[80];
+// Milliseconds to `decimals` places, as the profile prints them.
+double roundedMs(double ms, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(ms * scale) / scale;
+}
+
+// "startup_ms": {step: ms, ...}, "startup_threads_ms": {step: ms, ...}: the main thread's steps
+// up to the first frame, each from the end of the one before, then the worker threads' steps
+// beside them.
+void addStartup(nlohmann::ordered_json& line, const Options& o, const FrameTimes& times) {
+    nlohmann::ordered_json steps = nlohmann::ordered_json::object();
     Clock::time_point from = o.started;
-    bool first = true;
     for (const Startup::Step& s : times.startup.steps) {
-        std::snprintf(item, sizeof item, "%s\"%s\":%.1f", first ? "" : ",", s.name,
-                      msBetween(from, s.end));
-        out += item;
+        steps[s.name] = roundedMs(msBetween(from, s.end), 1);
         from = s.end;
-        first = false;
     }
-    out += "},\"startup_threads_ms\":{";
-    first = true;
-    for (const auto& [name, ms] : times.startup.threads) {
-        std::snprintf(item, sizeof item, "%s\"%s\":%.1f", first ? "" : ",", name, ms);
-        out += item;
-        first = false;
-    }
-    return out + "}";
+    nlohmann::ordered_json threads = nlohmann::ordered_json::object();
+    for (const auto& [name, ms] : times.startup.threads)
+        threads[name] = roundedMs(ms, 1);
+    line["startup_ms"] = std::move(steps);
+    line["startup_threads_ms"] = std::move(threads);
 }
 
 // The summary line, with the median frame cost and the first frame's time under --profile.
 std::string windowedSummary(const Options& o, Session& session, FrameTimes& times) {
-    std::string line = summaryJson(session);
-    if (!o.profile || times.drawMs.empty()) return line;
+    nlohmann::ordered_json line = summary(session);
+    if (!o.profile || times.drawMs.empty()) return jsonLine(line);
     std::vector<double>& draw = times.drawMs;
     std::sort(draw.begin(), draw.end());
     const size_t p99 = std::min(draw.size() - 1, (draw.size() - 1) * 99 / 100);
-    char extra[200];
-    std::snprintf(extra, sizeof extra,
-                  ",\"render_ms_median\":%.3f,\"render_ms_p99\":%.3f,\"first_frame_ms\":%.1f",
-                  draw[draw.size() / 2], draw[p99], times.firstFrameMs);
-    line.insert(line.size() - 1, profileJson(session.world()) + extra + startupJson(o, times));
-    return line;
+    addProfile(line, session.world());
+    line["render_ms_median"] = roundedMs(draw[draw.size() / 2], 3);
+    line["render_ms_p99"] = roundedMs(draw[p99], 3);
+    line["first_frame_ms"] = roundedMs(times.firstFrameMs, 1);
+    addStartup(line, o, times);
+    return jsonLine(line);
 }
 
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
@@ -489,19 +499,23 @@ int exportReplay(const Options& o, const std::string& dataDir) {
     if (!text)
         return fail(std::string("no best game of ") + modeTitle(scene) + " mode is stored in " +
                     dataDir + " yet");
+    // A stored game this build cannot read is not handed on as if it were one.
+    std::string why;
+    std::optional<Replay> r = parseReplay(*text, why);
+    if (!r)
+        return fail("the stored best game of " + std::string(modeTitle(scene)) + " mode in " +
+                    dataDir + " is damaged (" + why + "); nothing was written");
     std::ofstream out(o.exportFile, std::ios::binary | std::ios::trunc);
     out << *text;
     out.flush();
     if (!out) return fail(o.exportFile + ": cannot write the replay");
-    std::string why;
-    std::optional<Replay> r = parseReplay(*text, why);
-    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r ? r->score : 0,
+    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r->score,
                 mv::printable(o.exportFile).c_str());
     return 0;
 }
 
 // A note over the menu, for a replay this build does not play back the same.
-void showReplayNote(mv::World& w, int scene) {
+void showReplayNote(mv::World& w, int scene, const std::string& why) {
     w.build([&] {
         mv::GameObject* c = content::canvas(w, "replayNote", 9);
         content::shade(*c, "replayNoteShade", {0.03f, 0.02f, 0.01f, 0.82f});
@@ -514,7 +528,7 @@ void showReplayNote(mv::World& w, int scene) {
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteWhy",
                            .pos = {0.0f, 10.0f},
-                           .value = "It was recorded by another build of the game.",
+                           .value = why,
                            .size = 34.0f,
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteHint",
@@ -543,7 +557,8 @@ void showReplayTag(mv::World& w) {
 
 int runReplay(const Options& o, SessionDesc desc) {
     std::string text, why;
-    if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
+    if (std::string refused = readInputFile(o.replay, kReplayFile, text); !refused.empty())
+        return fail(refused);
     std::optional<Replay> r = parseReplay(text, why);
     if (!r) return fail(o.replay + ": " + why);
     // Played through headless first: a replay is shown only when it reaches its own score here.
@@ -563,11 +578,12 @@ int runReplay(const Options& o, SessionDesc desc) {
         if (o.summary) std::printf("%s\n", summary.c_str());
         return out.reproduced ? 0 : 1;
     }
-    Options wo = o;
-    wo.width = r->width;
-    wo.height = r->height;
-    desc.width = r->width;
-    desc.height = r->height;
+    // Shown on the player's screen (--windowed, or the default size), never on one the file
+    // asks for: the recorded size only maps the pointer, and is checked again on the way.
+    const Replay shown = scaledTo(*r, o.width, o.height);
+    const bool recordedPlays = out.reproduced;
+    if (shown.width != r->width || shown.height != r->height) out = verifyReplay(shown);
+    const std::string note = recordedPlays && !out.reproduced ? onlyOnItsScreen(*r) : kOtherBuild;
     desc.config.adsEnabled = false;
     desc.dataDir.clear(); // watching touches no stored score
     if (out.reproduced) {
@@ -578,12 +594,17 @@ int runReplay(const Options& o, SessionDesc desc) {
     }
     WindowedGame g;
     FrameTimes times;
-    if (int code = startWindowed(wo, std::move(desc), g, times.startup)) return code;
+    if (int code = startWindowed(o, std::move(desc), g, times.startup)) return code;
+    mv::World& w = g.session->world();
+    // A window the system made another size than asked (fullscreen) still plays the game on the
+    // screen it was checked on.
+    if (w.screenWidth() != shown.width || w.screenHeight() != shown.height)
+        w.setScreenSize(shown.width, shown.height);
     if (out.reproduced)
-        showReplayTag(g.session->world());
+        showReplayTag(w);
     else
-        showReplayNote(g.session->world(), r->scene);
-    return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
+        showReplayNote(w, r->scene, note);
+    return playWindowed(o, g, {}, times, out.reproduced ? &shown : nullptr, true);
 }
 
 } // namespace
@@ -595,10 +616,8 @@ int run(const Options& o) {
     std::vector<mv::ScriptEvent> script;
     if (!o.script.empty()) {
         std::string text;
-        std::error_code ec;
-        if (std::filesystem::is_directory(o.script, ec))
-            return fail(o.script + ": is a directory, not a script");
-        if (!readFile(o.script, text)) return fail(o.script + ": cannot read the script");
+        if (std::string refused = readInputFile(o.script, kScriptFile, text); !refused.empty())
+            return fail(refused);
         try {
             script = mv::parsePointerScript(text, o.script);
         } catch (const mv::ScriptError& e) {
@@ -607,8 +626,11 @@ int run(const Options& o) {
     }
     SessionDesc desc;
     if (!o.config.empty()) {
+        std::string text;
+        if (std::string refused = readInputFile(o.config, kConfigFile, text); !refused.empty())
+            return fail(refused);
         try {
-            desc.config = mv::loadConfig(o.config);
+            desc.config = mv::parseConfig(text, o.config);
         } catch (const mv::ConfigError& e) {
             return fail(e.what());
         }

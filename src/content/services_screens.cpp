@@ -5,14 +5,13 @@
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "state/modes.h"
+#include "state/names.h"
 
 #include <cctype>
 
 namespace mv {
 
 namespace {
-
-constexpr const char* kScreenName = "servicesScreen";
 
 ReplayWatch& replayWatch() {
     static ReplayWatch hooks;
@@ -61,10 +60,10 @@ int newest(const std::vector<LeaderboardEntry>& entries) {
 }
 
 GameObject* open(World& w, const std::string& title) {
-    if (GameObject* old = w.find(kScreenName)) w.destroy(old);
+    if (GameObject* old = w.find(names::kServicesScreen)) w.destroy(old);
     GameObject* root = nullptr;
     w.build([&] {
-        root = content::canvas(w, kScreenName, 5);
+        root = content::canvas(w, names::kServicesScreen, 5);
         root->addComponent<CloseOnBack>();
         content::shade(*root, "servicesShade", {0.03f, 0.02f, 0.01f, 0.92f});
         content::image(*root, {.name = "servicesPanel",
@@ -94,10 +93,6 @@ GameObject* open(World& w, const std::string& title) {
 
 void setReplayWatch(ReplayWatch hooks) {
     replayWatch() = std::move(hooks);
-}
-
-bool servicesScreenOpen(World& w) {
-    return w.find(kScreenName) != nullptr;
 }
 
 void showLeaderboardScreen(World& w) {
