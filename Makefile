@@ -1,7 +1,7 @@
 # Quick start:  make play   (install, build, start the game)
 #               make test   (install, build, run every test: the unit, scene and display tests,
 #                            each fuzz target for 20 s, the scene tests and a short soak under
-#                            ASan+UBSan)
+#                            ASan+UBSan, and the browser page in headless chromium)
 #               make check  (the quick part of make test: the release build's CTest run)
 #               make ci     (what CI runs: make test and make lint)
 #               make web    (the browser page in build-web/: WebAssembly and WebGL 2)
@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc)
 play: build
 	./build/mervola $(ARGS)
 
-test: check fuzz sanitize
+test: check fuzz sanitize web-test
 
 check: build
 	ctest --test-dir build --output-on-failure -LE soak -j $(JOBS)

@@ -24,7 +24,7 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 # host's whole /usr/include (its C library is not this one).
 set(web_host_include ${CMAKE_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${web_host_include})
-foreach(dir glm toml++ CLI)
+foreach(dir glm toml++ CLI nlohmann)
   file(CREATE_LINK /usr/include/${dir} ${web_host_include}/${dir} SYMBOLIC)
 endforeach()
 
@@ -42,11 +42,12 @@ mervola_web_lib(PkgConfig::SDL2 SDL2)
 set_property(TARGET PkgConfig::SDL2 APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
              ${web_include}/SDL2)
 mervola_web_lib(PkgConfig::SDL2_MIXER SDL2_mixer)
-mervola_web_lib(PkgConfig::SDL2_TTF SDL2_ttf freetype)
+mervola_web_lib(PkgConfig::SDL2_TTF SDL2_ttf freetype z)
 mervola_web_lib(PkgConfig::BULLET BulletDynamics BulletCollision LinearMath)
 set_property(TARGET PkgConfig::BULLET APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
              ${web_include}/bullet)
 mervola_web_lib(PkgConfig::SQLITE3 sqlite3)
+mervola_web_lib(PkgConfig::ZLIB z)
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL) # emscripten's own WebGL library
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 add_library(glm::glm INTERFACE IMPORTED GLOBAL)
@@ -58,6 +59,7 @@ include_directories(SYSTEM ${web_host_include})
 set(MERVOLA_WEB_OUT ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "where the page goes")
 set(web_link_common
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -Wno-pthreads-mem-growth
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/link/sdl-js-helpers.json)
 
 # The headless program for node (build-web/node/mervola.js): the same command line as the
@@ -82,8 +84,8 @@ function(mervola_web_programs)
     list(APPEND fonts "SHELL:--preload-file ${f}@${f}")
   endforeach()
   target_link_options(mervola_page PRIVATE ${web_link_common} -sENVIRONMENT=web,worker
-    -sPTHREAD_POOL_SIZE=24 -sASYNCIFY
-    -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -lidbfs.js -sINVOKE_RUN=1
+    -sPTHREAD_POOL_SIZE=24 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
+    -sASYNCIFY_ADD=@${CMAKE_SOURCE_DIR}/web/link/asyncify-add.json -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -lidbfs.js -sINVOKE_RUN=1
     "-sEXPORTED_RUNTIME_METHODS=['ccall']"
     -sEXPORTED_FUNCTIONS=@${CMAKE_SOURCE_DIR}/web/link/page-exports.json --pre-js ${CMAKE_SOURCE_DIR}/web/page/pre.js
     ${fonts})

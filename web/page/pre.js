@@ -50,6 +50,12 @@ var Module = typeof Module != "undefined" ? Module : {};
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    // SDL_Delay would yield to the browser through ASYNCIFY, which only the frame loop's path
+    // is built for (see web.cmake): a delay waits in place instead.
+    ENV.SDL_EMSCRIPTEN_ASYNCIFY = "0";
+    // The page's one video driver, named as a player names one on the desktop: the window
+    // backend then takes it as asked for, without looking for a desktop display first.
+    ENV.SDL_VIDEODRIVER = "emscripten";
     // The memory file system gives each node copies of its operations, made at its start.
     var ops = MEMFS.ops_table;
     watch(ops.file.stream, ["write", "allocate", "msync"]);
