@@ -87,9 +87,30 @@ var Module = typeof Module != "undefined" ? Module : {};
     });
   };
 
+  // The page's own profile: the main thread's time in each frame, from the animation frame that
+  // resumed the game to the end of its next frame (input, the game's step, gathering and
+  // drawing; the GPU's own work runs beside it). This callback is asked for before the game's
+  // own, so it runs first.
+  var resumedAt = -1;
+  var frameMs = [];
+  function resumed() {
+    resumedAt = performance.now();
+  }
+  Module.frameProfile = function () {
+    var sorted = frameMs.slice().sort(function (a, b) {
+      return a - b;
+    });
+    var at = function (q) {
+      return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : 0;
+    };
+    return { frames: sorted.length, median_ms: at(0.5), p99_ms: at(0.99) };
+  };
+
   var frames = 0;
   Module.frameEnded = function () {
     frames++;
+    if (resumedAt >= 0) frameMs.push(performance.now() - resumedAt);
+    requestAnimationFrame(resumed);
     if (dirty) save();
     var asked = questions;
     questions = [];

@@ -177,6 +177,9 @@ try {
     const scored = await scoreSome(page);
     if (check(scored, "strokes through the fruit score points (score " + scored?.Score + ")")) {
       await page.screenshot({ path: path.join(shots, "play-1280x720.png") });
+      const profile = await page.evaluate(() => Module.frameProfile());
+      console.log(`frame time on the main thread, 1280x720: median ${profile.median_ms.toFixed(1)}` +
+                  ` ms, p99 ${profile.p99_ms.toFixed(1)} ms over ${profile.frames} frames`);
       // 2. The best is stored as it is beaten, and the page saves it when that frame ends; once
       // nothing written is left unsaved, the browser is killed.
       const best = await until("the new best is stored", async () => {
