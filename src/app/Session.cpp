@@ -38,6 +38,13 @@ Session* Session::newest() {
     return newestSession.load();
 }
 
+void Session::addClips() {
+    if (clipsAdded_) return;
+    clipsAdded_ = true;
+    for (const mv::ClipData& c : clipBank())
+        world_->addClip(c);
+}
+
 Session::Session(SessionDesc desc) {
     resetProcessState();
     audio_ = desc.audio ? std::move(desc.audio) : mv::makeRecordingAudio();
@@ -77,8 +84,12 @@ Session::Session(SessionDesc desc) {
     wd.services.bannerUnitId = desc.config.bannerUnitId;
     wd.services.interstitialUnitId = desc.config.interstitialUnitId;
     world_ = std::make_unique<mv::World>(std::move(wd));
-    for (const mv::ClipData& c : clipBank())
-        world_->addClip(c);
+    if (desc.clipsLater) {
+        for (const char* name : mv::clips::kAll)
+            world_->declareClip(name);
+    } else {
+        addClips();
+    }
     gameSeed::given = desc.gameSeed;
     world_->loadSceneNow(desc.scene);
     newestSession = this;

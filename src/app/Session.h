@@ -35,6 +35,9 @@ struct SessionDesc {
     std::function<void()> quit;
     // The seed of the first game (a replay); drawn from `seed` when absent.
     std::optional<uint64_t> gameSeed;
+    // The clips are only named at first, so the session does not wait for the synthesiser; they
+    // sound once addClips() has run.
+    bool clipsLater = false;
 };
 
 class Session {
@@ -71,6 +74,9 @@ class Session {
     static const std::vector<mv::ClipData>& clipBank();
     // The session made last and still alive, or null: what the browser page asks about.
     static Session* newest();
+    // Gives the world every clip of the bank it has only by name (SessionDesc::clipsLater).
+    // Waits for the bank when another thread is still making it.
+    void addClips();
 
   private:
     std::unique_ptr<mv::AudioBackend> audio_;
@@ -81,6 +87,7 @@ class Session {
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<mv::World> world_;
     mv::InputState pending_;
+    bool clipsAdded_ = false;
 };
 
 // The run so far as one JSON object (deterministic for a seed, script and frame count), its

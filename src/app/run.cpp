@@ -80,13 +80,19 @@ struct WindowedGame {
     mv::Config config;
     uint64_t seed = 1;
     std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
+    // The sound bank, made on a worker thread once the first frame shows: its time in ms.
+    std::future<double> clips;
 };
 
-// The window's services for a session of the run.
+// The window's services for a session of the run; a session made while the window is still
+// being opened finds it there by the time its frames ask.
 void lendWindow(WindowedGame& g, SessionDesc& desc) {
-    mv::Window* win = g.window.get();
-    desc.vibrate = [win] { win->vibrate(); };
-    desc.keepAwake = [win] { win->keepAwake(); };
+    desc.vibrate = [&g] {
+        if (g.window) g.window->vibrate();
+    };
+    desc.keepAwake = [&g] {
+        if (g.window) g.window->keepAwake();
+    };
     desc.quit = [&g] { g.quit = true; };
 }
 
@@ -117,6 +123,8 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 struct FrameTimes {
     std::vector<double> drawMs;
     double firstFrameMs = -1.0;
+    double soundsMs = -1.0;      // the sound bank's making, on its worker thread
+    double soundsReadyMs = -1.0; // from the process start until the session had its clips
     Startup startup;
 };
 
@@ -126,7 +134,7 @@ constexpr int kAssetsNice = 10;
 // Start-up. SDL's first subsystem start can make libdbus fork (when no session bus runs), and a
 // child forked while another thread holds a lock, such as the allocator's, hangs for good; so
 // no thread starts before it (see mv::WindowStartup). Once it is behind, the renderer's pictures
-// and meshes and the sounds are made on worker threads while SDL opens the display; once the
+// and meshes are made on worker threads while SDL opens the display; once the
 // video subsystem is up, the audio device opens on another while the window and its context
 // are made. Then the session (its stores, its first scene, the strings of its first frame) is
 // made on a worker thread too, while this thread, which owns the GL context, makes the renderer.
@@ -140,9 +148,33 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
-    double soundsMs = 0.0, audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
-    std::future<void> clipsReady;
+    double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
+    // The session, and the strings its first frame shows rendered ahead: text is the largest
+    // part of drawing a menu's first frame. Made beside the window at the size asked for (the
+    // frames adopt the window's own size if it differs), or after it when full screen.
+    mv::PreparedText text;
+    std::future<std::unique_ptr<Session>> sessionReady;
+    lendWindow(g, desc); // called from the game's frames only, all on this thread
+    g.dataDir = desc.dataDir;
+    g.config = desc.config;
+    g.seed = desc.seed;
+    auto makeSession = [&] {
+        sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
+            // The first frame plays no sound: the clips are given to the session when made.
+            d.clipsLater = true;
+            d.audio = audioReady.get();
+            auto t0 = Clock::now();
+            auto session = std::make_unique<Session>(std::move(d));
+            auto t1 = Clock::now();
+            mv::RenderFrame first;
+            mv::gatherFrame(session->world(), first);
+            text = mv::prepareText(first);
+            sessionMs = msBetween(t0, t1);
+            textMs = msBetween(t1, Clock::now());
+            return session;
+        });
+    };
     mv::WindowStartup ws;
     std::future<void> assetsStarted;
     ws.eventsReady = [&] {
@@ -152,11 +184,6 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         assetsStarted = std::async(std::launch::async, [] {
             setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
             mv::prefetchRendererAssets();
-        });
-        clipsReady = std::async(std::launch::async, [&soundsMs] {
-            auto t0 = Clock::now();
-            Session::clipBank();
-            soundsMs = msBetween(t0, Clock::now());
         });
     };
     ws.videoReady = [&] {
@@ -173,6 +200,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             opened.set_value(openAudio());
             audioReady = opened.get_future();
         }
+        if (!o.fullscreen) makeSession();
     };
     g.window = mv::openWindow(wd, error, &ws);
     if (assetsStarted.valid()) assetsStarted.wait(); // before the renderer asks for them
@@ -182,29 +210,11 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     startup.mark("window", ws.window);
     startup.mark("context", ws.context);
 
-    mv::Window* win = g.window.get();
-    desc.width = win->width();
-    desc.height = win->height();
-    lendWindow(g, desc); // called from the game's frames only, all on this thread
-    g.dataDir = desc.dataDir;
-    g.config = desc.config;
-    g.seed = desc.seed;
-    // The session, and the strings its first frame shows rendered ahead: text is the largest
-    // part of drawing a menu's first frame.
-    mv::PreparedText text;
-    auto sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
-        clipsReady.wait();
-        d.audio = audioReady.get();
-        auto t0 = Clock::now();
-        auto session = std::make_unique<Session>(std::move(d));
-        auto t1 = Clock::now();
-        mv::RenderFrame first;
-        mv::gatherFrame(session->world(), first);
-        text = mv::prepareText(first);
-        sessionMs = msBetween(t0, t1);
-        textMs = msBetween(t1, Clock::now());
-        return session;
-    });
+    if (!sessionReady.valid()) {
+        desc.width = g.window->width();
+        desc.height = g.window->height();
+        makeSession();
+    }
 
     mv::RendererStartup rs;
     mv::RendererDesc rd;
@@ -223,8 +233,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    startup.threads = {
-        {"sounds", soundsMs}, {"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
+    startup.threads = {{"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
     return 0;
 }
 
@@ -415,11 +424,25 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
+        if (g.clips.valid() &&
+            g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            times.soundsMs = g.clips.get();
+            g.session->addClips();
+            times.soundsReadyMs = msBetween(o.started, Clock::now());
+        }
         if (times.firstFrameMs < 0.0) {
             const auto shown = Clock::now();
             times.firstFrameMs = msBetween(o.started, shown);
             times.startup.mark("first_draw", drawn);
             times.startup.mark("present", shown);
+            // The first frame plays no sound; the sounds are made now, off the way to it, at
+            // the assets' lower priority so that the frames after it keep their cores.
+            g.clips = std::async(std::launch::async, [] {
+                setpriority(PRIO_PROCESS, 0, kAssetsNice);
+                auto t0 = Clock::now();
+                Session::clipBank();
+                return msBetween(t0, Clock::now());
+            });
         }
     }
     return 0;
@@ -459,6 +482,9 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
     line["render_ms_median"] = roundedMs(draw[draw.size() / 2], 3);
     line["render_ms_p99"] = roundedMs(draw[p99], 3);
     line["first_frame_ms"] = roundedMs(times.firstFrameMs, 1);
+    // The sounds are made after the first frame: -1 when the run ended before they came.
+    line["sounds_ms"] = roundedMs(times.soundsMs, 1);
+    line["sounds_ready_ms"] = roundedMs(times.soundsReadyMs, 1);
     addStartup(line, o, times);
     return jsonLine(line);
 }

@@ -199,8 +199,8 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
 
     // Without the profile's members (they come last), the line is what a run without it prints.
     const std::vector<std::string> profileKeys = {
-        "phase_us",       "frame_us",   "render_ms_median",  "render_ms_p99",
-        "first_frame_ms", "startup_ms", "startup_threads_ms"};
+        "phase_us",  "frame_us",        "render_ms_median", "render_ms_p99",     "first_frame_ms",
+        "sounds_ms", "sounds_ready_ms", "startup_ms",       "startup_threads_ms"};
     Json rest = line;
     std::vector<std::string> keys;
     for (const auto& [key, value] : line.items())
@@ -246,8 +246,7 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         EXPECT_GE(ms, 0.0) << name;
         EXPECT_LT(ms, firstFrame) << name << " ran beside the start-up, not after it";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"sounds", "audio_device", "session", "text"}))
-        << profiled;
+    EXPECT_EQ(names, (std::vector<std::string>{"audio_device", "session", "text"})) << profiled;
 }
 
 namespace {
