@@ -41,7 +41,10 @@ struct FreeBlock {
 static_assert(sizeof(FreeBlock) <= kGrain);
 
 [[maybe_unused]] std::uintptr_t freeMark(const FreeBlock* b, std::size_t k) {
-    return (reinterpret_cast<std::uintptr_t>(b) ^ std::uintptr_t{0x5eedf00dcafe1234u}) + k;
+    // The mark's constant is cut to the width of an address (32 bits in the browser build).
+    return (reinterpret_cast<std::uintptr_t>(b) ^
+            static_cast<std::uintptr_t>(0x5eedf00dcafe1234u)) +
+           k;
 }
 
 struct BlockPool {
