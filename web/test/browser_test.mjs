@@ -203,7 +203,9 @@ try {
           check(s.best == best, `the best survives a killed browser (${s.best}, was ${best})`);
           const pcdp = await phone.createCDPSession();
           if (await startClassic(phone, pcdp, "844x390", true)) {
-            await frames(phone, 90);
+            // Play shows once the first fruit are up.
+            await until("844x390: fruit are thrown in play",
+                        async () => (await look(phone))?.fruit.length > 1, 20);
             await phone.screenshot({ path: path.join(shots, "play-844x390.png") });
           }
         }
