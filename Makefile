@@ -1,17 +1,20 @@
 # Quick start:  make play   (install, build, start the game)
 #               make test   (install, build, run every test: the unit, scene and display tests,
 #                            each fuzz target for 20 s, the scene tests and a short soak under
-#                            ASan+UBSan)
+#                            ASan+UBSan, and the browser page in headless chromium)
 #               make check  (the quick part of make test: the release build's CTest run)
 #               make ci     (what CI runs: make test and make lint)
+#               make web    (the browser page in build-web/: WebAssembly and WebGL 2)
+#               make serve  (serves that page on 127.0.0.1:8080)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test check deps build debug asan sanitize soak fuzz ci bench lint clean
+.PHONY: play test check deps build debug asan sanitize soak fuzz ci bench lint clean web web-deps \
+	serve web-test
 
 play: build
 	./build/mervola $(ARGS)
 
-test: check fuzz sanitize
+test: check fuzz sanitize web-test
 
 check: build
 	ctest --test-dir build --output-on-failure -LE soak -j $(JOBS)
@@ -54,5 +57,23 @@ bench: build
 lint: build
 	scripts/lint build
 
+# The browser build: its libraries from Debian's source packages (cached outside the tree),
+# then the game's sources with emscripten. HOST=0.0.0.0 TLS=1 serves it to a phone on the same
+# network (browsers give the page its threads only over HTTPS there).
+HOST ?= 127.0.0.1
+PORT ?= 8080
+web-deps:
+	@scripts/web/install-deps
+
+web: web-deps
+	JOBS=$(JOBS) scripts/web/build
+
+serve: web
+	web/serve.py --host $(HOST) --port $(PORT) $(if $(TLS),--tls)
+
+# The page in headless chromium: touch, mouse, play, storage across a closed tab, screenshots.
+web-test: web
+	node web/test/browser_test.mjs
+
 clean:
-	rm -rf build build-debug build-asan build-fuzz
+	rm -rf build build-debug build-asan build-fuzz build-web

@@ -15,6 +15,7 @@
 #include "state/statics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,14 @@ namespace fs = std::filesystem;
 const std::vector<mv::ClipData>& Session::clipBank() {
     static const std::vector<mv::ClipData> clips = mv::synthesizeClips();
     return clips;
+}
+
+namespace {
+std::atomic<Session*> newestSession{nullptr};
+} // namespace
+
+Session* Session::newest() {
+    return newestSession.load();
 }
 
 void Session::addClips() {
@@ -83,9 +92,12 @@ Session::Session(SessionDesc desc) {
     }
     gameSeed::given = desc.gameSeed;
     world_->loadSceneNow(desc.scene);
+    newestSession = this;
 }
 
 Session::~Session() {
+    Session* self = this;
+    newestSession.compare_exchange_strong(self, nullptr);
     world_.reset();
     // Writes that are waiting (a full disk, another program's lock) get one bounded wait
     // between them; whatever is still not stored is reported in one line per file.

@@ -2,6 +2,7 @@
 // A replay is outside input (a file someone sent): every field is checked before it is used.
 
 #include "app/Replay.h"
+#include "app/float_text.h"
 #include "state/modes.h"
 
 #include <charconv>
@@ -54,9 +55,8 @@ template <class T> bool field(Lines& in, std::string_view key, T& out) {
 }
 
 bool coordinate(std::string_view s, float& out) {
-    // from_chars for floats: exact round trip of what replayText wrote.
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && out > -1e6f && out < 1e6f;
+    // Exact round trip of what replayText wrote, in any build of the game.
+    return readFloat(s, out) && out > -1e6f && out < 1e6f;
 }
 
 // "size W H", each from 64 to 16384 as a window may be.
@@ -95,11 +95,11 @@ std::string replayText(const Replay& r) {
     for (const mv::InputState& f : r.frames) {
         unsigned flags = (f.held ? kHeld : 0u) | (f.pressed ? kPressed : 0u) |
                          (f.released ? kReleased : 0u) | (f.backReleased ? kBack : 0u);
-        // Shortest text that reads back to the same float.
+        // Short text that reads back to the same float, the same in every build.
         char* p = buf;
-        p = std::to_chars(p, buf + 24, f.pointer.x).ptr;
+        p = writeFloat(p, f.pointer.x);
         *p++ = ' ';
-        p = std::to_chars(p, buf + 48, f.pointer.y).ptr;
+        p = writeFloat(p, f.pointer.y);
         *p++ = ' ';
         p = std::to_chars(p, buf + 60, flags).ptr;
         *p++ = '\n';

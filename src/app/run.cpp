@@ -6,6 +6,7 @@
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
+#include "backends/sdl/sdl_platform.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sqlite/replay_store.h"
 #include "content/play_ui.h"
@@ -187,12 +188,19 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         });
     };
     ws.videoReady = [&] {
-        audioReady = std::async(std::launch::async, [v = o.verbose, &audioMs] {
+        auto openAudio = [v = o.verbose, &audioMs] {
             auto t0 = Clock::now();
             auto audio = mv::makeMixerAudio(v);
             audioMs = msBetween(t0, Clock::now());
             return audio;
-        });
+        };
+        if (mv::platform::audioOnAnyThread()) {
+            audioReady = std::async(std::launch::async, openAudio);
+        } else { // the browser's sound lives on the page's own thread
+            std::promise<std::unique_ptr<mv::AudioBackend>> opened;
+            opened.set_value(openAudio());
+            audioReady = opened.get_future();
+        }
         if (!o.fullscreen) makeSession();
     };
     g.window = mv::openWindow(wd, error, &ws);

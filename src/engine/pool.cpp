@@ -57,7 +57,9 @@ class CheckedPool final : public std::pmr::memory_resource {
 
   private:
     static std::uintptr_t freeMark(const void* p, std::size_t bytes) {
-        return (reinterpret_cast<std::uintptr_t>(p) ^ std::uintptr_t{0x5eedf00dcafe1234u}) + bytes;
+        return (reinterpret_cast<std::uintptr_t>(p) ^
+                static_cast<std::uintptr_t>(0x5eedf00dcafe1234u)) +
+               bytes;
     }
     // Holds the pool for one call.
     class Entry {

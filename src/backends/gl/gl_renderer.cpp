@@ -6,11 +6,11 @@
 #include "art/board.h"
 #include "art/looks.h"
 #include "art/meshes.h"
+#include "backends/gl/gl_api.h"
 #include "backends/gl/gl_shaders.h"
 #include "backends/gl/gl_text.h"
 #include "engine/renderer.h"
 
-#include <GL/glcorearb.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -553,7 +553,7 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
-    glClearDepth(1.0);
+    glClearDepthValue(1.0f);
     // The board covers every pixel, so only the depth needs clearing under it.
     glClear(frame.board ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // every shader writes premultiplied colour

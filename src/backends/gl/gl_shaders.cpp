@@ -1,12 +1,13 @@
 #include "backends/gl/gl_shaders.h"
 
-#include <GL/glcorearb.h>
+#include "backends/gl/gl_api.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace mv {
 
-const char* const glslVersion = "#version 330 core\n";
+const char* const glslVersion = kGlslPreamble;
 
 const char* const glslNoise = R"(
 float hash1(float n) { return fract(sin(n) * 43758.5453); }

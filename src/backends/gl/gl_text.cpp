@@ -1,6 +1,7 @@
 #include "backends/gl/gl_text.h"
 
-#include <GL/glcorearb.h>
+#include "backends/gl/gl_api.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <algorithm>

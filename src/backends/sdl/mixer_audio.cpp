@@ -7,6 +7,7 @@
 
 #include "backends/sdl/mixer_audio.h"
 
+#include "backends/sdl/sdl_platform.h"
 #include "engine/audio_backend.h"
 #include "engine/audio_mix.h"
 
@@ -268,6 +269,7 @@ void alsaMessage(const char* file, int line, const char* function, int err, cons
 
 void quietAlsa(bool verbose) {
     alsaVerbose = verbose;
+    if (!platform::hasAlsa()) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     // Kept open for the life of the process, so SDL's own dlopen finds this copy.

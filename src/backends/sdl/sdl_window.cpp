@@ -2,6 +2,7 @@
 
 #include "backends/sdl/sdl_window.h"
 
+#include "backends/sdl/sdl_platform.h"
 #include "engine/window.h"
 
 #include <SDL2/SDL.h>
@@ -36,7 +37,10 @@ class SdlWindow final : public Window {
         input.held = held_;
     }
 
-    void swap() override { SDL_GL_SwapWindow(window_); }
+    void swap() override {
+        SDL_GL_SwapWindow(window_);
+        platform::frameEnded();
+    }
 
     int width() const override {
         int w = 0, h = 0;
@@ -56,6 +60,7 @@ class SdlWindow final : public Window {
     }
 
     void vibrate() override {
+        if (platform::pageVibrate(150)) return;
         if (!hapticTried_) openHaptic();
         if (haptic_) SDL_HapticRumblePlay(haptic_, 0.6f, 150);
     }
@@ -259,9 +264,7 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
         startup->video = Clock::now();
         if (startup->videoReady) startup->videoReady();
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    platform::setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);

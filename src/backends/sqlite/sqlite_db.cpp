@@ -1,5 +1,6 @@
 #include "backends/sqlite/sqlite_db.h"
 
+#include "backends/sqlite/sqlite_platform.h"
 #include "engine/settings_store.h"
 
 #include <algorithm>
@@ -86,6 +87,7 @@ void refuseDanglingLinks(const std::string& path, std::string_view what) {
 }
 
 Connection connect(const std::string& path, std::string_view what) {
+    preparePlatform();
     refuseDanglingLinks(path, what);
     sqlite3* raw = nullptr;
     int rc =

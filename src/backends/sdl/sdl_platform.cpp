@@ -1,0 +1,61 @@
+#include "backends/sdl/sdl_platform.h"
+
+#include <SDL2/SDL.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+// Yields to the browser until its next animation frame; the game's loop stays where it is
+// (ASYNCIFY). The page's frameEnded hook (web/page) runs first: it saves stored changes.
+// The bodies are JavaScript.
+// clang-format off
+EM_ASYNC_JS(void, mervola_next_animation_frame, (), {
+    if (Module["frameEnded"]) Module["frameEnded"]();
+    await new Promise(resolve => requestAnimationFrame(resolve));
+});
+
+EM_JS(int, mervola_vibrate, (int ms), {
+    return typeof navigator != "undefined" && navigator.vibrate ? navigator.vibrate(ms) : 0;
+});
+// clang-format on
+#endif
+
+namespace mv::platform {
+
+#ifdef __EMSCRIPTEN__
+void setContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+}
+void frameEnded() {
+    mervola_next_animation_frame();
+}
+bool pageVibrate(int milliseconds) {
+    return mervola_vibrate(milliseconds) != 0;
+}
+bool audioOnAnyThread() {
+    return false;
+}
+bool hasAlsa() {
+    return false;
+}
+#else
+void setContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+}
+void frameEnded() {}
+bool pageVibrate(int) {
+    return false;
+}
+bool audioOnAnyThread() {
+    return true;
+}
+bool hasAlsa() {
+    return true;
+}
+#endif
+
+} // namespace mv::platform

@@ -1,0 +1,73 @@
+#include "app/float_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string text(float v) {
+    char buf[app::kFloatTextMax];
+    return {buf, app::writeFloat(buf, v)};
+}
+
+// The text is fixed here, so that the desktop and the browser build, whose C++ libraries
+// differ, can be held to the same: these are what both must write.
+TEST(FloatText, WritesTheFewestDigitsThatReadBack) {
+    const struct {
+        float v;
+        const char* text;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {0.1f, "0.1"},
+        {719.99f, "719.99"},
+        {1.0f / 3.0f, "0.33333334"},
+        {2.5e-7f, "2.5e-07"},
+        {1280.0f, "1280"},
+        {-12.5f, "-12.5"},
+        {123456.7f, "123456.7"},
+        {1e6f, "1e+06"},
+        {16384.0f, "16384"},
+        {3.4028235e38f, "3.4028235e+38"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(c.v), c.text);
+        float back = 1.0f;
+        ASSERT_TRUE(app::readFloat(c.text, back)) << c.text;
+        EXPECT_EQ(std::memcmp(&back, &c.v, sizeof back), 0) << c.text;
+    }
+}
+
+TEST(FloatText, EveryFloatReadsBackExactly) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<uint32_t> bits;
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t b = bits(rng);
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (!std::isfinite(v)) continue;
+        const std::string t = text(v);
+        float back = 0.0f;
+        ASSERT_TRUE(app::readFloat(t, back)) << t;
+        ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << t;
+    }
+}
+
+TEST(FloatText, RefusesWhatIsNotAPlainDecimal) {
+    for (const char* bad : {"", "-", ".", "1..2", " 1", "1 ", "+1", "inf", "nan", "0x1p3", "1e",
+                            "1e+", "1e5x", "1,5", "1e39", "--1", "12345678901234567890"}) {
+        float v = 0.0f;
+        EXPECT_FALSE(app::readFloat(bad, v)) << bad;
+    }
+    float v = 0.0f;
+    EXPECT_TRUE(app::readFloat("5.", v));
+    EXPECT_EQ(v, 5.0f);
+    EXPECT_TRUE(app::readFloat(".25E1", v));
+    EXPECT_EQ(v, 2.5f);
+}
+
+} // namespace

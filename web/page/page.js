@@ -1,0 +1,144 @@
+// The page around the game: downloads the program and its fonts with a progress bar, starts it
+// on the canvas, and adds what a phone needs (no page gestures, sound on the first touch, full
+// screen, landscape). The game itself is mervola-web.js (built from the desktop game's sources).
+"use strict";
+
+(function () {
+  const canvas = document.getElementById("canvas");
+  const loading = document.getElementById("loading");
+  const bar = document.querySelector("#bar div");
+  const status = document.getElementById("status");
+  const fullscreen = document.getElementById("fullscreen");
+  const turn = document.getElementById("turn");
+
+  function fail(text) {
+    status.textContent = text;
+    bar.style.background = "#d9534f";
+    loading.style.display = "flex";
+    console.error("mervola: " + text);
+  }
+
+  // The game's worker threads share memory with the page, which browsers allow only on a page
+  // that is cross-origin isolated (the server's COOP and COEP headers; `make serve` sends them).
+  const threads = typeof SharedArrayBuffer != "undefined" && self.crossOriginIsolated;
+  window.mervolaThreads = threads ? "pthreads (cross-origin isolated)" : "none";
+  console.log("mervola: worker threads: " + window.mervolaThreads);
+  if (!threads) {
+    fail("This page needs worker threads: serve it with the Cross-Origin-Opener-Policy and " +
+         "Cross-Origin-Embedder-Policy headers (make serve does).");
+    return;
+  }
+
+  // No page scroll, zoom or long-press menu: the first finger is the blade.
+  const stop = (e) => e.preventDefault();
+  for (const type of ["touchmove", "gesturestart", "gesturechange", "dblclick", "contextmenu"])
+    document.addEventListener(type, stop, { passive: false });
+  document.addEventListener("touchstart", (e) => {
+    if (e.target === canvas) e.preventDefault();
+  }, { passive: false });
+
+  // Browsers hold sound until a gesture: the first touch, click or key starts it.
+  function startSound() {
+    const sdl = window.Module && Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state != "running") sdl.audioContext.resume();
+  }
+  for (const type of ["touchend", "mousedown", "keydown", "pointerdown"])
+    document.addEventListener(type, startSound, { capture: true });
+
+  if (document.fullscreenEnabled || document.webkitFullscreenEnabled) {
+    fullscreen.style.display = "block";
+    fullscreen.addEventListener("click", async () => {
+      startSound();
+      const root = document.documentElement;
+      try {
+        if (document.fullscreenElement) {
+          await document.exitFullscreen();
+          return;
+        }
+        await (root.requestFullscreen ? root.requestFullscreen({ navigationUI: "hide" })
+                                      : root.webkitRequestFullscreen());
+        // In full screen a phone can be held in landscape by the page itself.
+        if (screen.orientation && screen.orientation.lock)
+          await screen.orientation.lock("landscape").catch(() => {});
+      } catch (e) {
+        console.warn("mervola: no full screen:", e);
+      }
+      canvas.focus();
+    });
+  }
+
+  // Downloads `url` with its progress in `progress[i]` (bytes done, bytes in all).
+  const progress = [];
+  function show() {
+    let done = 0, total = 0;
+    for (const [d, t] of progress) {
+      done += d;
+      total += t;
+    }
+    const share = total ? done / total : 0;
+    bar.style.width = (100 * share).toFixed(1) + "%";
+    status.textContent = "Loading… " + (done / 1048576).toFixed(1) + " MB";
+  }
+  async function download(url, i, guess) {
+    progress[i] = [0, guess];
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ": " + response.status);
+    // Served compressed, the length is not the body's: the guess stands in until the end.
+    const length = Number(response.headers.get("Content-Length")) || 0;
+    const encoded = response.headers.get("Content-Encoding");
+    if (length && !encoded) progress[i][1] = length;
+    const reader = response.body.getReader();
+    const parts = [];
+    let got = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      got += value.length;
+      progress[i][0] = got;
+      progress[i][1] = Math.max(progress[i][1], got);
+      show();
+    }
+    const out = new Uint8Array(got);
+    let at = 0;
+    for (const p of parts) {
+      out.set(p, at);
+      at += p.length;
+    }
+    progress[i][1] = got;
+    show();
+    return out.buffer;
+  }
+
+  const started = performance.now();
+  window.mervolaFrames = 0;
+  window.Module = {
+    canvas: canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    setStatus: () => {},
+    onFrame: (frames) => {
+      window.mervolaFrames = frames;
+      if (frames == 1) {
+        window.mervolaFirstFrameMs = performance.now() - started;
+        loading.style.display = "none";
+        turn.classList.add("ready");
+        canvas.focus();
+        console.log("mervola: first frame after " + window.mervolaFirstFrameMs.toFixed(0) + " ms");
+      }
+    },
+    onAbort: (what) => fail("The game stopped: " + what),
+  };
+
+  Promise.all([download("mervola-web.wasm", 0, 4e6), download("mervola-web.data", 1, 8e5)])
+    .then(([wasm, data]) => {
+      Module.wasmBinary = wasm;
+      Module.getPreloadedPackage = () => data;
+      status.textContent = "Starting…";
+      const script = document.createElement("script");
+      script.src = "mervola-web.js";
+      script.onerror = () => fail("mervola-web.js did not load");
+      document.body.appendChild(script);
+    })
+    .catch((e) => fail("Could not load the game: " + e.message));
+})();

@@ -1,0 +1,224 @@
+// The page in a real browser: Debian's chromium, headless, WebGL 2 on SwiftShader, driven by
+// puppeteer-core. Each step reads the game's own state (the page's mervola_* calls), not a
+// picture:
+//   1. the page loads and the menu draws; a real touch cuts the start fruit; the mouse cuts
+//      Classic; strokes aimed at the fruit the game reports play until the score is above 0;
+//   2. once that best is saved, the browser is killed (no unload, no pagehide), started again on
+//      the same profile, and the menu finds the best stored;
+//   3. screenshots of the menu and of play at 1280x720 and at a phone's 844x390.
+//
+//   node web/test/browser_test.mjs     (make web-test; needs make web first)
+// CHROMIUM names another browser binary; MERVOLA_WEB_SHOTS another folder for the screenshots.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const site = path.join(root, "build-web");
+const shots = process.env.MERVOLA_WEB_SHOTS || path.join(site, "shots");
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mervola-browser-"));
+fs.mkdirSync(shots, { recursive: true });
+
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) {
+    passed++;
+    console.log("ok: " + what);
+  } else {
+    failed++;
+    console.log("FAILED: " + what);
+  }
+  return ok;
+}
+
+// The page's server, on a free port.
+const server = spawn("python3", [path.join(root, "web/serve.py"), "--port", "0", site],
+                     { stdio: ["ignore", "pipe", "inherit"] });
+const origin = await new Promise((resolve, reject) => {
+  server.stdout.on("data", (d) => {
+    const m = /on (http:\/\/[^ ]+?)\/?\s*$/m.exec(String(d));
+    if (m) resolve(m[1]);
+  });
+  server.on("exit", (code) => reject(new Error("the server stopped: " + code)));
+});
+
+function launch() {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    userDataDir: profile,
+    args: ["--no-sandbox", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
+           "--ignore-gpu-blocklist", "--autoplay-policy=no-user-gesture-required"],
+  });
+}
+
+async function open(browser, viewport) {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => console.log("page error: " + e.message));
+  page.on("console", (m) => {
+    if (m.type() == "error") console.log("console: " + m.text());
+  });
+  await page.setViewport(viewport);
+  await page.goto(origin + "/");
+  return page;
+}
+
+const summary = (page) =>
+  page.evaluate(() => Module.atFrameEnd(() =>
+    JSON.parse(Module.ccall("mervola_summary", "string", [], []))));
+// What the game shows: its drawable's size, where `name` is, where the uncut fruit are; in the
+// page's CSS pixels, origin top-left.
+async function look(page, name = "") {
+  return page.evaluate(async (name) => {
+    const r = await Module.atFrameEnd(() =>
+      JSON.parse(Module.ccall("mervola_look", "string", ["string"], [name])));
+    if (!r.size) return null;
+    const sx = innerWidth / r.size[0], sy = innerHeight / r.size[1];
+    const css = (q) => q && { x: q[0] * sx, y: innerHeight - q[1] * sy };
+    return { at: css(r.at), fruit: r.fruit.map(css) };
+  }, name);
+}
+const frames = (page, n) =>
+  page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), n);
+async function until(what, test, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    try {
+      const v = await test();
+      if (v) return v;
+    } catch (e) {
+      // not ready yet (the program still loading)
+    }
+    if (Date.now() > end) return check(false, what + " (within " + seconds + " s)");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// A stroke through `at`, a frame per step: a real touch (CDP touch events) or the mouse.
+async function touchStroke(page, cdp, at, half = 110) {
+  const point = (x) => [{ x: at.x + x, y: at.y, id: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(-half) });
+  await frames(page, 1);
+  for (let i = 1; i <= 8; i++) {
+    await cdp.send("Input.dispatchTouchEvent",
+                   { type: "touchMove", touchPoints: point(-half + (2 * half * i) / 8) });
+    await frames(page, 1);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await frames(page, 2);
+}
+async function mouseStroke(page, at, half = 110) {
+  await page.mouse.move(at.x - half, at.y);
+  await page.mouse.down();
+  await frames(page, 1);
+  for (let i = 1; i <= 8; i++) {
+    await page.mouse.move(at.x - half + (2 * half * i) / 8, at.y);
+    await frames(page, 1);
+  }
+  await page.mouse.up();
+  await frames(page, 2);
+}
+
+// From the menu into Classic: the start fruit by a real touch, Classic by the mouse or a touch.
+async function startClassic(page, cdp, size, classicByTouch) {
+  const start = await until(size + ": the menu shows the start fruit",
+                            async () => (await look(page, "start"))?.at, 60);
+  if (!start) return false;
+  await page.screenshot({ path: path.join(shots, `menu-${size}.png`) });
+  await touchStroke(page, cdp, start);
+  const classic = await until(size + ": a touch through the start fruit opens the mode screen",
+                              async () => (await look(page, "classicMoving"))?.at, 10);
+  if (!classic) return false;
+  check(true, size + ": a touch cut the start fruit");
+  await frames(page, 60); // the mode fruit settle in
+  const at = (await look(page, "classicMoving")).at;
+  if (classicByTouch) await touchStroke(page, cdp, at);
+  else await mouseStroke(page, at);
+  const how = classicByTouch ? "a touch" : "the mouse";
+  return until(size + ": " + how + " through Classic starts a Classic game",
+               async () => (await summary(page)).scene == 1, 15) &&
+         check(true, size + ": " + how + " chose Classic");
+}
+
+// Strokes through the fruit the game reports, until the score is above 0.
+async function scoreSome(page) {
+  const end = Date.now() + 60000;
+  while (Date.now() < end) {
+    const s = await summary(page);
+    if (s.Score > 0) return s;
+    const seen = await look(page);
+    const target = seen && seen.fruit.find((f) => f.y > 60 && f.y < innerHeightOf(page) - 20);
+    if (target) await mouseStroke(page, target, 90);
+    else await frames(page, 2);
+  }
+  return null;
+}
+const heights = new Map();
+const innerHeightOf = (page) => heights.get(page) ?? 720;
+
+let browser = await launch();
+let code = 0;
+try {
+  // 1. Desktop size: touch and mouse into Classic, then points.
+  const page = await open(browser, { width: 1280, height: 720, hasTouch: true });
+  heights.set(page, 720);
+  const cdp = await page.createCDPSession();
+  const loaded = Date.now();
+  if (await startClassic(page, cdp, "1280x720", false)) {
+    console.log("menu to play took " + ((Date.now() - loaded) / 1000).toFixed(1) + " s; first " +
+                "frame after " + (await page.evaluate(() => window.mervolaFirstFrameMs)).toFixed(0) +
+                " ms; threads: " + (await page.evaluate(() => window.mervolaThreads)));
+    const scored = await scoreSome(page);
+    if (check(scored, "strokes through the fruit score points (score " + scored?.Score + ")")) {
+      await page.screenshot({ path: path.join(shots, "play-1280x720.png") });
+      const profile = await page.evaluate(() => Module.frameProfile());
+      console.log(`frame time on the main thread, 1280x720: median ${profile.median_ms.toFixed(1)}` +
+                  ` ms, p99 ${profile.p99_ms.toFixed(1)} ms over ${profile.frames} frames`);
+      // 2. The best is stored as it is beaten, and the page saves it when that frame ends; once
+      // nothing written is left unsaved, the browser is killed.
+      const best = await until("the new best is stored", async () => {
+        const s = await summary(page);
+        return s.best > 0 && s.best;
+      }, 10);
+      const saved = best && await until("the page saves the best to IndexedDB", () =>
+        page.evaluate(() => !Module.storageState().pending), 10);
+      if (best && saved) {
+        browser.process().kill("SIGKILL");
+        await new Promise((r) => browser.process().once("exit", r));
+        browser = await launch();
+        // 3. A phone held sideways: the best is there, and touch alone plays.
+        const phone = await open(browser, { width: 844, height: 390, hasTouch: true,
+                                            isMobile: true, deviceScaleFactor: 2 });
+        heights.set(phone, 390);
+        const again = await until("the reopened page shows the menu",
+                                  async () => (await look(phone, "start"))?.at, 60);
+        if (again) {
+          const s = await summary(phone);
+          check(s.best == best, `the best survives a killed browser (${s.best}, was ${best})`);
+          const pcdp = await phone.createCDPSession();
+          if (await startClassic(phone, pcdp, "844x390", true)) {
+            // Play shows once the first fruit are up.
+            await until("844x390: fruit are thrown in play",
+                        async () => (await look(phone))?.fruit.length > 1, 20);
+            await phone.screenshot({ path: path.join(shots, "play-844x390.png") });
+          }
+        }
+      }
+    }
+  }
+} catch (e) {
+  check(false, "the test ran to its end: " + e.stack);
+} finally {
+  await browser.close().catch(() => {});
+  server.kill();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(`screenshots in ${shots}`);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed || !passed ? 1 : code);
