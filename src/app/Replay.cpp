@@ -7,6 +7,7 @@
 #include "state/globalValue.h"
 #include "state/modes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -235,6 +236,7 @@ ReplayOutcome verifyReplay(const Replay& r, std::string* summary) {
         }
     }
     if (!out.ended) out.score = *mode->score;
+    out.peak = std::max(out.score, modeState::gamePeak);
     if (summary) *summary = summaryJson(s);
     return out;
 }

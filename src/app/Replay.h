@@ -60,6 +60,7 @@ class ReplayRecorder {
 struct ReplayOutcome {
     bool reproduced = false; // the game ended on the replay's last frame with its score
     int score = 0;           // the score the game reached here
+    int peak = 0;            // its peak: the score of the game's board row
     bool ended = false;      // the game ended within the replay's frames
 };
 // `summary`, when given, receives the run's summary line at the end.
