@@ -69,6 +69,9 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
                    "Write the stored best game of MODE (classic, arcade, relax) to FILE")
         ->expected(2)
         ->type_name("MODE FILE");
+    cli.add_option("--print-board", o.printBoard,
+                   "Print the board of MODE (classic, arcade, relax) as one JSON line: the "
+                   "online one when a server is configured and reachable, else this device's");
     cli.add_flag("--verbose", o.verbose, "Show the sound libraries' own messages too");
     try {
         cli.parse(argc, argv);

@@ -1,6 +1,7 @@
 #include "app/Replay.h"
 
 #include "app/Session.h"
+#include "engine/game_services.h"
 #include "engine/replay_store.h"
 #include "engine/world.h"
 #include "state/gameSeed.h"
@@ -159,13 +160,18 @@ void ReplayRecorder::after(mv::World& w) {
     if (done_ || !globalValue::gameIsOver) return;
     done_ = true;
     const ModeInfo* mode = modeForScene(w.activeScene());
-    if (!mode || !store_) return;
+    if (!mode) return;
     const int score = *mode->score;
-    if (score <= bestBefore_) return;
     current_.score = score;
+    const bool best = store_ && score > bestBefore_;
+    const bool send = services_ && services_->takesGames();
+    if (!best && !send) return;
     // The text is made and written off the frame.
     auto game = std::make_shared<Replay>(current_);
-    store_->offer(game->scene, score, [game] { return replayText(*game); });
+    if (send)
+        services_->submitGame(game->scene, std::max(score, modeState::gamePeak),
+                              [game] { return replayText(*game); });
+    if (best) store_->offer(game->scene, score, [game] { return replayText(*game); });
 }
 
 namespace {

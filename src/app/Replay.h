@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace mv {
+class GameServices;
 class ReplayStore;
 class World;
 } // namespace mv
@@ -41,15 +42,17 @@ std::string replayText(const Replay& r);
 std::optional<Replay> parseReplay(const std::string& text, std::string& error);
 
 // Watches a session frame by frame: call before() with each frame's input and after() once the
-// frame has run.
+// frame has run. Every finished game goes to game services that take games (the online boards).
 class ReplayRecorder {
   public:
-    explicit ReplayRecorder(mv::ReplayStore* store) : store_(store) {}
+    explicit ReplayRecorder(mv::ReplayStore* store, mv::GameServices* services = nullptr)
+        : store_(store), services_(services) {}
     void before(mv::World& w, const mv::InputState& input);
     void after(mv::World& w);
 
   private:
     mv::ReplayStore* store_;
+    mv::GameServices* services_;
     uint64_t game_ = 0;  // gameSeed::started of the game being recorded; 0 none
     int bestBefore_ = 0; // the mode's best when the game began
     bool done_ = true;   // the game has ended (or is not one to record)

@@ -2,9 +2,12 @@
 // The local game services' own screens, shown over the game: every leaderboard's best ten with
 // their dates (the newest game marked) and a Watch button for each mode whose best game is kept
 // as a replay, and every achievement locked or unlocked with its date. A Close button or the back
-// key removes the overlay.
+// key removes the overlay. With online boards the leaderboard screen has a second view,
+// "Everyone": each mode's top ten of all players, and a Watch button for the leader's game. One
+// line says when the online boards are off or cannot be reached.
 
 #include <functional>
+#include <string>
 
 namespace mv {
 
@@ -15,6 +18,8 @@ class World;
 struct ReplayWatch {
     std::function<bool(int scene)> available;
     std::function<void(int scene)> watch;
+    // Watching a replay given as its text: a ranked game fetched from the board server.
+    std::function<void(int scene, std::string text)> watchText;
 };
 void setReplayWatch(ReplayWatch hooks);
 void showLeaderboardScreen(World& w);

@@ -7,14 +7,13 @@
 #include "server/schema.h"
 #include "server/verifier.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <httplib.h>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 #include <variant>
@@ -26,8 +25,8 @@ using nlohmann::json;
 std::string checkDisplayName(const std::string& name) {
     if (name.size() < 2 || name.size() > 20) return "a display name has 2 to 20 characters";
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == ' ' || c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
         if (!ok)
             return "a display name holds only letters, digits, spaces and - _ . (no other "
                    "characters)";
@@ -91,10 +90,12 @@ struct BoardServer::Impl {
     std::unique_ptr<Verifiers> verifiers;
     int port = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> stopAsked{false}, serving{false};
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
 
-    explicit Impl(ServerConfig c) : config(std::move(c)), pool(config.conninfo, config.dbConnections) {}
+    explicit Impl(ServerConfig c)
+        : config(std::move(c)), pool(config.conninfo, config.dbConnections) {}
 
     // Counts a request against `bucket` in the current minute; a refusal past `limit`.
     std::optional<Refusal> overLimit(Connection& db, const std::string& bucket, int limit) {
@@ -131,13 +132,14 @@ struct BoardServer::Impl {
             return Refusal{401, "the player id is not the one of the key"};
         }
         if (!mv::verifySignature(key, mv::signedText(req.method, req.path, stamp, nonce, req.body),
-                             signature))
+                                 signature))
             return Refusal{401, "the signature does not match the player's key"};
         // Nonces are kept as long as a timestamp is accepted, so a request cannot be sent twice.
         Result fresh = db.exec("INSERT INTO nonces (player, nonce) VALUES ($1, $2) "
                                "ON CONFLICT DO NOTHING",
                                {player, nonce});
-        if (fresh.affected() == 0) return Refusal{409, "this request was already sent (nonce used)"};
+        if (fresh.affected() == 0)
+            return Refusal{409, "this request was already sent (nonce used)"};
         if (auto r = overLimit(db, "player:" + player, config.playerPerMinute)) return *r;
         return player;
     }
@@ -226,9 +228,8 @@ struct BoardServer::Impl {
             if (r->scene != scene)
                 return refuse(res, {422, "the replay is a game of another mode"});
             if (static_cast<long>(r->frames.size()) > frameBudget(mode))
-                return refuse(res, {422, "the replay is longer than a " + mode +
-                                             " game may be (" + std::to_string(r->frames.size()) +
-                                             " frames)"});
+                return refuse(res, {422, "the replay is longer than a " + mode + " game may be (" +
+                                             std::to_string(r->frames.size()) + " frames)"});
             Transaction t(db);
             Result added = db.exec(
                 "INSERT INTO games (id, player, mode, rules, claimed, replay, frames, status) "
@@ -238,8 +239,8 @@ struct BoardServer::Impl {
             if (added.affected() == 0) {
                 // The same game, sent twice at once: the other request queued it.
                 t.commit();
-                Result again =
-                    db.exec("SELECT player, status, reason, score FROM games WHERE id = $1", {game});
+                Result again = db.exec(
+                    "SELECT player, status, reason, score FROM games WHERE id = $1", {game});
                 if (again.rows() && again.text(0, 0) != player)
                     return refuse(res, {409, "another player's game has this id"});
                 return answer(res, 200, {{"game", game}, {"status", "queued"}});
@@ -270,7 +271,8 @@ struct BoardServer::Impl {
     void gameReplay(const httplib::Request& req, httplib::Response& res) {
         const std::string game = req.matches[1];
         withDb(req, res, [&](Connection& db) {
-            Result r = db.exec("SELECT replay FROM games WHERE id = $1 AND status = 'ranked'", {game});
+            Result r =
+                db.exec("SELECT replay FROM games WHERE id = $1 AND status = 'ranked'", {game});
             if (!r.rows()) return refuse(res, {404, "no ranked game has this id"});
             res.status = 200;
             res.set_content(r.text(0, 0), "text/plain");
@@ -289,8 +291,8 @@ struct BoardServer::Impl {
             const std::string where = std::string("b.mode = $1 AND b.period = ") + key;
             const std::string cols = "SELECT b.player, p.name, b.score, b.game FROM bests b "
                                      "JOIN players p ON p.id = b.player WHERE ";
-            Result top = db.exec(cols + where + " ORDER BY b.score DESC, b.at, b.player LIMIT 10",
-                                 {mode});
+            Result top =
+                db.exec(cols + where + " ORDER BY b.score DESC, b.at, b.player LIMIT 10", {mode});
             json out = {{"mode", mode}, {"period", period}, {"top", json::array()}};
             for (int i = 0; i < top.rows(); ++i)
                 out["top"].push_back(rowJson(top, i, i + 1));
@@ -323,7 +325,8 @@ struct BoardServer::Impl {
                     around.push_back(rowJson(self, 0, myRank));
                     for (int i = 0; i < below.rows(); ++i)
                         around.push_back(rowJson(below, i, myRank + 1 + i));
-                    out["me"] = {{"rank", myRank}, {"score", std::stoll(score)}, {"around", around}};
+                    out["me"] = {
+                        {"rank", myRank}, {"score", std::stoll(score)}, {"around", around}};
                 }
             }
             answer(res, 200, out);
@@ -367,10 +370,10 @@ struct BoardServer::Impl {
         http.set_read_timeout(config.readTimeoutSeconds, 0);
         http.set_write_timeout(config.readTimeoutSeconds, 0);
         http.set_keep_alive_timeout(config.readTimeoutSeconds);
-        http.set_exception_handler([](const httplib::Request&, httplib::Response& res,
-                                      const std::exception_ptr&) {
-            refuse(res, {500, "the server failed"});
-        });
+        http.set_exception_handler(
+            [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+                refuse(res, {500, "the server failed"});
+            });
         http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
             if (res.status == 413) return refuse(res, {413, "the request is over the size limit"});
@@ -382,7 +385,8 @@ struct BoardServer::Impl {
         });
         http.Post("/v1/players", [this](const auto& q, auto& s) { registerPlayer(q, s); });
         http.Post("/v1/games", [this](const auto& q, auto& s) { submitGame(q, s); });
-        http.Get(R"(/v1/games/([0-9a-f]{32}))", [this](const auto& q, auto& s) { gameStatus(q, s); });
+        http.Get(R"(/v1/games/([0-9a-f]{32}))",
+                 [this](const auto& q, auto& s) { gameStatus(q, s); });
         http.Get(R"(/v1/games/([0-9a-f]{32})/replay)",
                  [this](const auto& q, auto& s) { gameReplay(q, s); });
         http.Get(R"(/v1/boards/([a-z]{1,16}))", [this](const auto& q, auto& s) { board(q, s); });
@@ -415,9 +419,10 @@ int BoardServer::port() const {
 }
 
 void BoardServer::run() {
+    impl_->serving = true;
     impl_->verifiers = std::make_unique<Verifiers>(impl_->config);
     std::thread sweeper([this] { impl_->sweep(); });
-    impl_->http.listen_after_bind();
+    if (!impl_->stopAsked) impl_->http.listen_after_bind();
     {
         std::lock_guard lock(impl_->sweepMutex);
         impl_->stopping = true;
@@ -425,9 +430,15 @@ void BoardServer::run() {
     impl_->sweepWake.notify_all();
     sweeper.join();
     impl_->verifiers->stop();
+    impl_->serving = false;
 }
 
 void BoardServer::stop() {
+    impl_->stopAsked = true;
+    // A stop that comes while run() is on its way to listening waits until it listens: the
+    // listener can only be stopped once it runs.
+    for (int i = 0; i < 2500 && impl_->serving && !impl_->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     impl_->http.stop();
 }
 

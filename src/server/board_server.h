@@ -10,12 +10,12 @@
 namespace boards {
 
 struct ServerConfig {
-    std::string conninfo;      // libpq connection string
+    std::string conninfo; // libpq connection string
     std::string host = "127.0.0.1";
-    int port = 8740;           // 0: any free port (port() tells which)
+    int port = 8740; // 0: any free port (port() tells which)
     int httpThreads = 16;
-    int dbConnections = 16;    // for the request threads; each verifier has one more
-    int verifiers = 2;         // verifier threads, each playing one replay at a time
+    int dbConnections = 16;      // for the request threads; each verifier has one more
+    int verifiers = 2;           // verifier threads, each playing one replay at a time
     std::string verifierProgram; // the program run with --verify to play a replay
     int verifyTimeoutSeconds = 120;
     std::size_t bodyLimit = std::size_t{4} << 20; // bytes

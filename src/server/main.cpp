@@ -4,7 +4,6 @@
 #include "server/verifier.h"
 
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,7 @@
 #include "server/pg.h"
 
-#include <libpq-fe.h>
-
 #include <cstdlib>
+#include <libpq-fe.h>
 
 namespace boards {
 

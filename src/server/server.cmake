@@ -14,10 +14,10 @@ target_link_libraries(mervola_sodium PUBLIC mervola_engine PRIVATE PkgConfig::SO
 
 # The game's side: the online game services (libcurl), which the app wraps around the local
 # ones when a server is configured.
-#CURL mervola_library(mervola_curl DIRS backends/curl)
-#CURL target_link_libraries(mervola_curl PUBLIC mervola_engine
-#CURL                       PRIVATE PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
-#CURL target_link_libraries(mervola_app PUBLIC mervola_curl mervola_sodium)
+mervola_library(mervola_curl DIRS backends/curl)
+target_link_libraries(mervola_curl PUBLIC mervola_engine
+                      PRIVATE PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(mervola_app PUBLIC mervola_curl mervola_sodium nlohmann_json::nlohmann_json)
 
 # The server replays games with the game's own engine, rules and headless backends (the app's
 # Session), so it ranks a game by the rules that played it.
@@ -43,7 +43,7 @@ file(GLOB MERVOLA_SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test
 add_executable(mervola_server_tests ${MERVOLA_SERVER_TEST_SOURCES})
 target_compile_options(mervola_server_tests PRIVATE ${MERVOLA_WARNINGS})
 target_include_directories(mervola_server_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(mervola_server_tests PRIVATE mervola_server PkgConfig::LIBPQ
+target_link_libraries(mervola_server_tests PRIVATE mervola_server PkgConfig::LIBPQ PkgConfig::SQLITE3
                       nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
 target_compile_definitions(mervola_server_tests PRIVATE
   MERVOLA_BOARDS_BINARY="$<TARGET_FILE:mervola-boards>" MERVOLA_BINARY="$<TARGET_FILE:mervola>"
@@ -59,3 +59,10 @@ set_tests_properties(server.postgres_stop PROPERTIES FIXTURES_CLEANUP postgres L
 gtest_discover_tests(mervola_server_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX server.
   PROPERTIES LABELS server FIXTURES_REQUIRED postgres TIMEOUT 120
   ENVIRONMENT "MERVOLA_PG=host=${MERVOLA_PG_DIR} user=boards dbname=postgres")
+
+# The load generator (bench/boards): outside the tests; bench/boards/run-load drives it.
+add_executable(mervola-boards-load ${CMAKE_SOURCE_DIR}/bench/boards/load.cpp)
+target_compile_options(mervola-boards-load PRIVATE ${MERVOLA_WARNINGS})
+target_link_libraries(mervola-boards-load PRIVATE mervola_server PkgConfig::LIBPQ CLI11::CLI11
+                      nlohmann_json::nlohmann_json Threads::Threads)
+set_target_properties(mervola-boards-load PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

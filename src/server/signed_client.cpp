@@ -1,8 +1,7 @@
 #include "server/signed_client.h"
 
-#include <httplib.h>
-
 #include <chrono>
+#include <httplib.h>
 
 namespace boards {
 
@@ -13,8 +12,9 @@ nlohmann::json Reply::json() const {
 
 std::string Reply::error() const {
     nlohmann::json j = json();
-    return j.is_object() && j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>()
-                                                                        : std::string();
+    return j.is_object() && j.contains("error") && j["error"].is_string()
+               ? j["error"].get<std::string>()
+               : std::string();
 }
 
 SignedClient::SignedClient(int port, mv::Identity identity)

@@ -5,10 +5,9 @@
 
 #include "backends/sodium/identity.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace httplib {

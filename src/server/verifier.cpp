@@ -5,8 +5,6 @@
 #include "server/pg.h"
 #include "state/modes.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -71,8 +70,8 @@ std::string verdict(const PlayOutcome& o, int claimed) {
         return "the replay does not play back to its own score here (the game ends on " +
                std::to_string(o.score) + ")";
     if (claimed > o.peak)
-        return "the claimed score " + std::to_string(claimed) + " is above what the replay plays (" +
-               std::to_string(o.peak) + ")";
+        return "the claimed score " + std::to_string(claimed) +
+               " is above what the replay plays (" + std::to_string(o.peak) + ")";
     if (claimed != o.peak)
         return "the claimed score " + std::to_string(claimed) + " is not the game's score (" +
                std::to_string(o.peak) + ")";
@@ -91,15 +90,14 @@ int verifyMain() {
         out = {{"played", false}, {"error", "the replay cannot be read: " + why}};
     } else {
         app::ReplayOutcome o = app::verifyReplay(*r);
-        out = {{"played", true},     {"ended", o.ended}, {"reproduced", o.reproduced},
-               {"score", o.score},   {"peak", o.peak},   {"frames", r->frames.size()}};
+        out = {{"played", true},   {"ended", o.ended}, {"reproduced", o.reproduced},
+               {"score", o.score}, {"peak", o.peak},   {"frames", r->frames.size()}};
     }
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }
 
-PlayOutcome playInChild(const std::string& program, const std::string& replay,
-                        int timeoutSeconds) {
+PlayOutcome playInChild(const std::string& program, const std::string& replay, int timeoutSeconds) {
     PlayOutcome failed;
     failed.error = "the verifier could not play the replay";
     int in[2], out[2];
@@ -251,14 +249,14 @@ void Verifiers::work(int index) {
     while (!stopping_) {
         try {
             if (!db) db = std::make_unique<Connection>(config_.conninfo);
-            if (!db->healthy() && !db->reset()) throw DbError("the database cannot be reached", true);
+            if (!db->healthy() && !db->reset())
+                throw DbError("the database cannot be reached", true);
             Transaction t(*db);
             // The oldest waiting game no other verifier holds; the row lock is held until the
             // verdict commits, so a verifier that dies gives the game back.
-            Result job = db->exec(
-                "SELECT g.id, g.player, g.mode, g.claimed, g.replay FROM jobs j "
-                "JOIN games g ON g.id = j.game ORDER BY j.queued_at LIMIT 1 "
-                "FOR UPDATE OF j SKIP LOCKED");
+            Result job = db->exec("SELECT g.id, g.player, g.mode, g.claimed, g.replay FROM jobs j "
+                                  "JOIN games g ON g.id = j.game ORDER BY j.queued_at LIMIT 1 "
+                                  "FOR UPDATE OF j SKIP LOCKED");
             if (job.rows() == 0) {
                 t.commit();
                 failPause = kIdlePause;
@@ -266,8 +264,7 @@ void Verifiers::work(int index) {
                 std::this_thread::sleep_for(kIdlePause);
                 continue;
             }
-            const std::string game = job.text(0, 0), player = job.text(0, 1),
-                              mode = job.text(0, 2);
+            const std::string game = job.text(0, 0), player = job.text(0, 1), mode = job.text(0, 2);
             const int claimed = static_cast<int>(job.integer(0, 3));
             PlayOutcome o =
                 playInChild(config_.verifierProgram, job.text(0, 4), config_.verifyTimeoutSeconds);

@@ -25,8 +25,7 @@ struct PlayOutcome {
 
 // Runs `program --verify` with the replay on its standard input; gives up after
 // `timeoutSeconds` (the child is killed).
-PlayOutcome playInChild(const std::string& program, const std::string& replay,
-                        int timeoutSeconds);
+PlayOutcome playInChild(const std::string& program, const std::string& replay, int timeoutSeconds);
 
 // The --verify mode of mervola-boards: reads a replay on standard input, plays it headless and
 // writes one JSON line. Returns the exit code.

@@ -14,10 +14,9 @@
 #include "state/globalValue.h"
 #include "state/modes.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -83,7 +82,9 @@ struct BotGame {
     app::Replay replay;
     int peak = 0;
     std::string text() const { return app::replayText(replay); }
-    std::string mode() const { return replay.scene == 1 ? "classic" : replay.scene == 2 ? "arcade" : "relax"; }
+    std::string mode() const {
+        return replay.scene == 1 ? "classic" : replay.scene == 2 ? "arcade" : "relax";
+    }
 };
 
 inline BotGame playBotGame(int scene, uint64_t seed) {

@@ -72,8 +72,9 @@ TEST(Boards, TopTenAroundMeAndPeriods) {
     for (int i = 0; i < 7; ++i) {
         BotGame g = playBotGame(2, 100 + static_cast<uint64_t>(i));
         games.push_back(mv::randomHex16());
-        ASSERT_EQ(players[i]->submit(games.back(), "arcade", g.peak, g.text(), app::kRulesVersion).status,
-                  202);
+        ASSERT_EQ(
+            players[i]->submit(games.back(), "arcade", g.peak, g.text(), app::kRulesVersion).status,
+            202);
         scoreOf[players[i]->identity().playerId()] = g.peak;
     }
     for (int i = 0; i < 7; ++i)
@@ -111,7 +112,9 @@ TEST(Boards, TopTenAroundMeAndPeriods) {
              {leader});
     for (const char* period : {"week", "day"}) {
         nlohmann::json b =
-            players[0]->get(std::string("/v1/boards/arcade?period=") + period + "&player=" + leader).json();
+            players[0]
+                ->get(std::string("/v1/boards/arcade?period=") + period + "&player=" + leader)
+                .json();
         ASSERT_EQ(b["top"].size(), 6u) << period;
         EXPECT_EQ(b["top"][0]["player"], top[1]["player"]);
         EXPECT_TRUE(b["me"].is_null()) << "no game of the leader's in this period";

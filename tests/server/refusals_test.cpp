@@ -19,8 +19,8 @@ int64_t nowSeconds() {
 
 std::string gameBody(const std::string& game, const std::string& mode, int64_t score,
                      const std::string& replay, const std::string& rules = app::kRulesVersion) {
-    return nlohmann::json{{"game", game}, {"mode", mode}, {"rules", rules}, {"score", score},
-                          {"replay", replay}}
+    return nlohmann::json{
+        {"game", game}, {"mode", mode}, {"rules", rules}, {"score", score}, {"replay", replay}}
         .dump();
 }
 
@@ -65,8 +65,9 @@ TEST_F(Refusals, EachBadRequestGetsItsStatusAndReasonAndTheBoardStaysAsItWas) {
     ASSERT_EQ(other.registerAs("Pear").status, 200);
     // One ranked game, so that "unchanged" means something.
     const std::string ranked = mv::randomHex16();
-    ASSERT_EQ(me.submit(ranked, "arcade", arcade_->peak, arcade_->text(), app::kRulesVersion).status,
-              202);
+    ASSERT_EQ(
+        me.submit(ranked, "arcade", arcade_->peak, arcade_->text(), app::kRulesVersion).status,
+        202);
     ASSERT_EQ(awaitVerdict(me, ranked).json()["status"], "ranked");
     const std::string boardBefore = me.get("/v1/boards/arcade").body;
     const std::string classicBefore = me.get("/v1/boards/classic").body;
@@ -84,7 +85,10 @@ TEST_F(Refusals, EachBadRequestGetsItsStatusAndReasonAndTheBoardStaysAsItWas) {
     };
     const std::vector<Case> cases = {
         {"forged signature",
-         [&] { return me.post("/v1/games", gameBody(mv::randomHex16(), "arcade", 1, good), {.forge = true}); },
+         [&] {
+             return me.post("/v1/games", gameBody(mv::randomHex16(), "arcade", 1, good),
+                            {.forge = true});
+         },
          401, "signature"},
         {"reused nonce", [&] { return me.post("/v1/games", reusedBody, {.nonce = reused}); }, 409,
          "already sent"},
@@ -100,31 +104,43 @@ TEST_F(Refusals, EachBadRequestGetsItsStatusAndReasonAndTheBoardStaysAsItWas) {
                             {.player = other.identity().playerId()});
          },
          401, "signature"},
-        {"an unknown player", [&] {
+        {"an unknown player",
+         [&] {
              SignedClient stranger(server.port(), mv::Identity::generate());
              return stranger.submit(mv::randomHex16(), "arcade", 1, good, app::kRulesVersion);
          },
          401, "register"},
         {"replay of another mode",
-         [&] { return me.submit(mv::randomHex16(), "classic", arcade_->peak, good, app::kRulesVersion); },
+         [&] {
+             return me.submit(mv::randomHex16(), "classic", arcade_->peak, good,
+                              app::kRulesVersion);
+         },
          422, "another mode"},
         {"other rules",
-         [&] { return me.submit(mv::randomHex16(), "arcade", arcade_->peak, good, "mervola-rules-0"); },
+         [&] {
+             return me.submit(mv::randomHex16(), "arcade", arcade_->peak, good, "mervola-rules-0");
+         },
          409, "other rules"},
         {"body over the size limit",
          [&] { return me.post("/v1/games", std::string(c.bodyLimit + 1, ' ')); }, 413,
          "size limit"},
         {"replay over the frame budget",
-         [&] { return me.submit(mv::randomHex16(), "arcade", arcade_->peak, overBudget(*arcade_), app::kRulesVersion); },
+         [&] {
+             return me.submit(mv::randomHex16(), "arcade", arcade_->peak, overBudget(*arcade_),
+                              app::kRulesVersion);
+         },
          422, "longer than"},
         {"damaged replay",
-         [&] { return me.submit(mv::randomHex16(), "arcade", 1, "mervola-replay 1\nscene 2\n", app::kRulesVersion); },
+         [&] {
+             return me.submit(mv::randomHex16(), "arcade", 1, "mervola-replay 1\nscene 2\n",
+                              app::kRulesVersion);
+         },
          422, "cannot be read"},
         {"malformed JSON", [&] { return me.post("/v1/games", "{\"game\": "); }, 400, "JSON"},
         {"a game without its fields", [&] { return me.post("/v1/games", "{}"); }, 400, "has"},
         {"another player's game id",
-         [&] { return other.submit(ranked, "arcade", arcade_->peak, good, app::kRulesVersion); }, 409,
-         "another player"},
+         [&] { return other.submit(ranked, "arcade", arcade_->peak, good, app::kRulesVersion); },
+         409, "another player"},
         {"display name with control characters",
          [&] { return me.registerAs(std::string("Bad\x01Name")); }, 422, "letters, digits"},
         {"display name of 10 kB", [&] { return me.registerAs(std::string(10240, 'a')); }, 422,
@@ -206,7 +222,8 @@ TEST_F(Refusals, RateLimitsPerPlayerAndPerAddress) {
     c.addressPerMinute = 12;
     RunningServer server(db.conninfo(), c);
     // The counts are per minute of the clock: start well inside one.
-    if (nowSeconds() % 60 > 50) std::this_thread::sleep_for(std::chrono::seconds(61 - nowSeconds() % 60));
+    if (nowSeconds() % 60 > 50)
+        std::this_thread::sleep_for(std::chrono::seconds(61 - nowSeconds() % 60));
     SignedClient me(server.port(), mv::Identity::generate());
     ASSERT_EQ(me.registerAs("Coconut").status, 200); // the player's first request
     std::vector<int> statuses;

@@ -1,12 +1,11 @@
 #include "backends/sodium/identity.h"
 
-#include <sodium.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sodium.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,9 +115,9 @@ std::optional<Identity> Identity::openOrCreate(const std::string& path, std::str
             return std::nullopt;
         }
         const std::string body = kFileMagic + toHex(seed, sizeof seed) + "\n";
-        const bool written = ::write(fd, body.data(), body.size()) ==
-                                 static_cast<ssize_t>(body.size()) &&
-                             ::fsync(fd) == 0;
+        const bool written =
+            ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size()) &&
+            ::fsync(fd) == 0;
         ::close(fd);
         if (!written || ::rename(tmp.c_str(), path.c_str()) != 0) {
             ::unlink(tmp.c_str());
