@@ -43,20 +43,34 @@ set_tests_properties(display.renderer_and_window windowed.smoke PROPERTIES
 set_tests_properties(display.renderer_and_window PROPERTIES LABELS "unit;display")
 set_tests_properties(windowed.smoke PROPERTIES LABELS windowed)
 
-# The seams between the game, the engine and the backends. A game source that includes SDL or
-# Bullet must not compile with what the game library sees; the control probe, which includes the
-# engine and the art, must. Each probe is built on its own, outside the default build.
-foreach(probe sdl bullet engine)
-  add_library(seam_probe_${probe} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/seams/includes_${probe}.cpp)
-  target_link_libraries(seam_probe_${probe} PRIVATE mervola_game)
-  add_test(NAME seams.game_includes_${probe}
+# The seams between the layers and the backends. Each probe is compiled as a source of one
+# library (it sees what that library's own sources see), on its own, outside the default build.
+# A probe that includes what its library must not see fails, and must fail for the right reason:
+# the header is not there for it. The control probe, a game source that includes the engine and
+# the art, must compile.
+#   name | library it is compiled as part of | what the failed build must say
+set(MERVOLA_SEAM_PROBES
+  "game_includes_sdl|mervola_content|SDL.h: No such file"
+  "game_includes_bullet|mervola_content|btBulletDynamicsCommon.h: No such file"
+  "component_includes_content|mervola_components|content/ui_kit.h: No such file"
+  "state_includes_component|mervola_state|spawn/fruitSpawner.h: No such file"
+  "engine_includes_state|mervola_engine|state/modes.h: No such file"
+  "game_includes_engine|mervola_content")
+foreach(entry IN LISTS MERVOLA_SEAM_PROBES)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 probe)
+  list(GET fields 1 library)
+  list(LENGTH fields count)
+  add_library(seam_probe_${probe} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/seams/${probe}.cpp)
+  target_link_libraries(seam_probe_${probe} PRIVATE ${library})
+  add_test(NAME seams.${probe}
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target seam_probe_${probe})
-  set_tests_properties(seams.game_includes_${probe} PROPERTIES LABELS seams RESOURCE_LOCK build)
+  set_tests_properties(seams.${probe} PROPERTIES LABELS seams RESOURCE_LOCK build)
+  if(count GREATER 2)
+    list(GET fields 2 reason)
+    set_tests_properties(seams.${probe} PROPERTIES PASS_REGULAR_EXPRESSION "${reason}")
+  endif()
 endforeach()
-# The probes must fail for the right reason: the header is not there for the game.
-set_tests_properties(seams.game_includes_sdl PROPERTIES PASS_REGULAR_EXPRESSION "SDL.h: No such file")
-set_tests_properties(seams.game_includes_bullet PROPERTIES
-                     PASS_REGULAR_EXPRESSION "btBulletDynamicsCommon.h: No such file")
 add_test(NAME seams.library_names COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-seams)
 set_tests_properties(seams.library_names PROPERTIES LABELS seams)
 

@@ -1,7 +1,7 @@
 // mervola-boards-load: a bounded load on a board server at 127.0.0.1 (never another host).
 //
 //   mervola-boards-load --port P --db CONNINFO [--clients 200] [--seconds 60] [--games 20]
-//                       [--server-pid PID]
+//                       [--pause-ms MS] [--server-pid PID]
 //
 // Each client is a player of its own: it registers, then sends real games (the bot's, played
 // here before the clock starts) and reads its board, until it has sent its games or the time is
@@ -21,8 +21,6 @@
 #include "state/modes.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -109,7 +108,7 @@ struct Accepted {
 } // namespace
 
 int main(int argc, char** argv) {
-    int port = 0, clients = 200, seconds = 60, games = 20, serverPid = 0;
+    int port = 0, clients = 200, seconds = 60, games = 20, serverPid = 0, pauseMs = 0;
     std::string conninfo;
     CLI::App cli{"mervola-boards-load: a bounded load on a board server on 127.0.0.1"};
     cli.add_option("--port", port, "the server's port on 127.0.0.1")->required();
@@ -118,6 +117,8 @@ int main(int argc, char** argv) {
     cli.add_option("--clients", clients, "concurrent clients")->check(CLI::Range(1, 500));
     cli.add_option("--seconds", seconds, "time budget of the sending")->check(CLI::Range(1, 600));
     cli.add_option("--games", games, "games each client sends")->check(CLI::Range(1, 1000));
+    cli.add_option("--pause-ms", pauseMs, "each client's pause between two games")
+        ->check(CLI::Range(0, 60000));
     cli.add_option("--server-pid", serverPid, "the server's pid, for its verifiers' CPU time");
     CLI11_PARSE(cli, argc, argv);
 
@@ -179,16 +180,19 @@ int main(int argc, char** argv) {
                 });
                 const double bms =
                     std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
-                std::lock_guard lock(mutex);
-                if (r.status == 200 || r.status == 202) {
-                    submitMs.push_back(ms);
-                    accepted.push_back({id, game.peak, game.frames});
-                } else if (r.status == 0) {
-                    ++failed;
-                } else {
-                    ++refused;
+                {
+                    std::lock_guard lock(mutex);
+                    if (r.status == 200 || r.status == 202) {
+                        submitMs.push_back(ms);
+                        accepted.push_back({id, game.peak, game.frames});
+                    } else if (r.status == 0) {
+                        ++failed;
+                    } else {
+                        ++refused;
+                    }
+                    if (b.status == 200) boardMs.push_back(bms);
                 }
-                if (b.status == 200) boardMs.push_back(bms);
+                if (pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             }
         });
     for (std::thread& t : threads)

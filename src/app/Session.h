@@ -13,6 +13,7 @@
 #include "engine/world.h"
 
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -81,10 +82,15 @@ class Session {
     mv::InputState pending_;
 };
 
-// One JSON line describing the run so far (deterministic for a seed, script and frame count).
+// The run so far as one JSON object (deterministic for a seed, script and frame count), its
+// members in the order they print.
+nlohmann::ordered_json summary(Session& s);
+// summary(s) as one line of JSON (jsonLine).
 std::string summaryJson(Session& s);
-// For --profile: the frame phases' medians and 99th percentiles and the whole frame's, in
-// microseconds, as members to add to the summary object (",\"phase_us\":{...},...").
-std::string profileJson(const mv::World& w);
+// For --profile: adds the frame phases' medians and 99th percentiles ("phase_us") and the whole
+// frame's ("frame_us"), in microseconds to four significant digits, to a summary.
+void addProfile(nlohmann::ordered_json& summary, const mv::World& w);
+// A JSON value as one line, with bytes that are not UTF-8 shown as U+FFFD.
+std::string jsonLine(const nlohmann::ordered_json& j);
 
 } // namespace app

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/resource.h>
+#include <utility>
 
 namespace app {
 
@@ -69,9 +71,9 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     for (long f = 1; f <= o.frames; ++f)
         session->step(o.autoplay ? bot.next(session->world()) : pointer.frameInput(f));
     if (o.summary) {
-        std::string line = summaryJson(*session);
-        if (o.profile) line.insert(line.size() - 1, profileJson(session->world()));
-        std::printf("%s\n", line.c_str());
+        nlohmann::ordered_json line = summary(*session);
+        if (o.profile) addProfile(line, session->world());
+        std::printf("%s\n", jsonLine(line).c_str());
     }
     return 0;
 }
@@ -411,43 +413,42 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     return 0;
 }
 
-// ,"startup_ms":{step:ms,...},"startup_threads_ms":{step:ms,...}: the main thread's steps up to
-// the first frame, then the worker threads' steps beside them.
-std::string startupJson(const Options& o, const FrameTimes& times) {
-    std::string out = ",\"startup_ms\":{";
-    char item[80];
+// Milliseconds to `decimals` places, as the profile prints them.
+double roundedMs(double ms, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(ms * scale) / scale;
+}
+
+// "startup_ms": {step: ms, ...}, "startup_threads_ms": {step: ms, ...}: the main thread's steps
+// up to the first frame, each from the end of the one before, then the worker threads' steps
+// beside them.
+void addStartup(nlohmann::ordered_json& line, const Options& o, const FrameTimes& times) {
+    nlohmann::ordered_json steps = nlohmann::ordered_json::object();
     Clock::time_point from = o.started;
-    bool first = true;
     for (const Startup::Step& s : times.startup.steps) {
-        std::snprintf(item, sizeof item, "%s\"%s\":%.1f", first ? "" : ",", s.name,
-                      msBetween(from, s.end));
-        out += item;
+        steps[s.name] = roundedMs(msBetween(from, s.end), 1);
         from = s.end;
-        first = false;
     }
-    out += "},\"startup_threads_ms\":{";
-    first = true;
-    for (const auto& [name, ms] : times.startup.threads) {
-        std::snprintf(item, sizeof item, "%s\"%s\":%.1f", first ? "" : ",", name, ms);
-        out += item;
-        first = false;
-    }
-    return out + "}";
+    nlohmann::ordered_json threads = nlohmann::ordered_json::object();
+    for (const auto& [name, ms] : times.startup.threads)
+        threads[name] = roundedMs(ms, 1);
+    line["startup_ms"] = std::move(steps);
+    line["startup_threads_ms"] = std::move(threads);
 }
 
 // The summary line, with the median frame cost and the first frame's time under --profile.
 std::string windowedSummary(const Options& o, Session& session, FrameTimes& times) {
-    std::string line = summaryJson(session);
-    if (!o.profile || times.drawMs.empty()) return line;
+    nlohmann::ordered_json line = summary(session);
+    if (!o.profile || times.drawMs.empty()) return jsonLine(line);
     std::vector<double>& draw = times.drawMs;
     std::sort(draw.begin(), draw.end());
     const size_t p99 = std::min(draw.size() - 1, (draw.size() - 1) * 99 / 100);
-    char extra[200];
-    std::snprintf(extra, sizeof extra,
-                  ",\"render_ms_median\":%.3f,\"render_ms_p99\":%.3f,\"first_frame_ms\":%.1f",
-                  draw[draw.size() / 2], draw[p99], times.firstFrameMs);
-    line.insert(line.size() - 1, profileJson(session.world()) + extra + startupJson(o, times));
-    return line;
+    addProfile(line, session.world());
+    line["render_ms_median"] = roundedMs(draw[draw.size() / 2], 3);
+    line["render_ms_p99"] = roundedMs(draw[p99], 3);
+    line["first_frame_ms"] = roundedMs(times.firstFrameMs, 1);
+    addStartup(line, o, times);
+    return jsonLine(line);
 }
 
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {

@@ -1,10 +1,11 @@
 #pragma once
 // Small signal-processing parts the sound synthesiser builds its clips from. Private to
-// audio_synth.cpp. Everything runs at kSampleRate on mono float buffers; frequencies are in Hz,
+// synth.cpp. Everything runs at kSampleRate on mono float buffers; frequencies are in Hz,
 // times in seconds. No part reads a clock or a global generator, so a clip depends only on its
 // seed.
 
 #include "engine/audio_backend.h"
+#include "engine/random.h"
 
 #include <algorithm>
 #include <array>
@@ -36,24 +37,21 @@ inline float decayPerSample(float seconds) {
     return std::exp(-kDt / seconds);
 }
 
-// PCG32: small, fast and the same on every platform (std distributions are not).
+// The synthesiser's draws, on the engine's generator (PCG32: the same on every platform, which
+// std distributions are not). A clip's generator starts where it always has, on PCG32's default
+// stream, so that a seed keeps giving the same samples.
 class Rng {
   public:
-    explicit Rng(uint64_t seed) : state_(seed * 2 + 1) { next(); }
-    uint32_t next() {
-        uint64_t old = state_;
-        state_ = old * 6364136223846793005ULL + 1442695040888963407ULL;
-        auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-        auto rot = static_cast<uint32_t>(old >> 59u);
-        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-    }
+    explicit Rng(uint64_t seed) : random_(Random::fromState(seed * 2 + 1, kStream)) { next(); }
+    uint32_t next() { return random_.next(); }
     float uniform() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); } // [0,1)
     float bipolar() { return uniform() * 2.0f - 1.0f; }                                // [-1,1)
     float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
     int below(int n) { return static_cast<int>(uniform() * static_cast<float>(n)); }
 
   private:
-    uint64_t state_;
+    static constexpr uint64_t kStream = 1442695040888963407ULL;
+    Random random_;
 };
 
 // sin(2π·phase) from a table, phase in cycles (any value; only the fraction counts).

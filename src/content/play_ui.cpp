@@ -6,6 +6,7 @@
 #include "content/content.h"
 #include "content/ui_kit.h"
 #include "effects/LabelMover.h"
+#include "effects/camManager.h"
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "screens/UIManager.h"
@@ -331,6 +332,14 @@ PlayUi buildPlayUi(mv::World& w) {
     p.pauseCanvas->setActive(false);
     p.overCanvas->setActive(false);
     return p;
+}
+
+PlayUi buildPlayStage(mv::World& w) {
+    buildStage(w);
+    mv::GameObject* camera = w.find("Main Camera");
+    auto* shake = object(w, "camManager")->addComponent<camManager>();
+    shake->camTransform = camera;
+    return buildPlayUi(w);
 }
 
 } // namespace content

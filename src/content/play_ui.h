@@ -34,6 +34,9 @@ struct PlayUi {
 PlayUi buildPlayUi(mv::World& w);
 // Camera, sound player and music: what every scene starts with.
 void buildStage(mv::World& w);
+// What every play scene opens with: the stage, the camera's shake (camManager) and the play
+// screens.
+PlayUi buildPlayStage(mv::World& w);
 // The visible blade trail with its follower.
 mv::GameObject* buildCutter(mv::World& w);
 

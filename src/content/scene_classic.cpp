@@ -6,7 +6,6 @@
 #include "content/fruit_kinds.h"
 #include "content/play_ui.h"
 #include "content/ui_kit.h"
-#include "effects/camManager.h"
 #include "effects/circleRotation.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
@@ -136,11 +135,7 @@ mv::GameObject* buildGameOverIcon(PlayUi& ui) {
 }
 
 void buildClassic(mv::World& w) {
-    buildStage(w);
-    mv::GameObject* camera = w.find("Main Camera");
-    auto* shake = object(w, "camManager")->addComponent<camManager>();
-    shake->camTransform = camera;
-    PlayUi ui = buildPlayUi(w);
+    PlayUi ui = buildPlayStage(w);
     mv::GameObject* launcher = buildLaunchers(w);
     auto lives = buildLives(ui);
 

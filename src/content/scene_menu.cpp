@@ -5,6 +5,7 @@
 #include "ads/AdsCotroller.h"
 #include "content/content.h"
 #include "content/play_ui.h"
+#include "content/services_screens.h"
 #include "content/ui_kit.h"
 #include "engine/physics.h"
 #include "engine/world.h"
@@ -216,6 +217,8 @@ void buildSettings(mv::World& w, mv::GameObject* selection) {
     mv::GameObject* ui = canvas(w, "basicUI", 1);
     auto* panel = ui->addComponent<basicUI>();
     mv::Ref<basicUI> self(panel);
+    panel->screens = {.leaderboards = &mv::showLeaderboardScreen,
+                      .achievements = &mv::showAchievementScreen};
     panel->aMusic = {"Music on", colors::kButtonAlt};
     panel->bMusic = {"Music off", {0.45f, 0.40f, 0.36f, 1.0f}};
     panel->aVibrate = {"Vibrate on", colors::kButtonAlt};

@@ -13,7 +13,6 @@
 #include "effects/FreezeEffect.h"
 #include "effects/LabelMover.h"
 #include "effects/animManager.h"
-#include "effects/camManager.h"
 #include "engine/audio.h"
 #include "engine/pool.h"
 #include "rules/timeCounter.h"
@@ -148,11 +147,7 @@ void buildFrenzyLaunchers(mv::World& w, mv::GameObject& frenzyBanner) {
 }
 
 void buildTimed(mv::World& w) {
-    buildStage(w);
-    mv::GameObject* camera = w.find("Main Camera");
-    auto* shake = object(w, "camManager")->addComponent<camManager>();
-    shake->camTransform = camera;
-    PlayUi ui = buildPlayUi(w);
+    PlayUi ui = buildPlayStage(w);
     mv::GameObject* launcher = buildFruitLauncher(w);
     launcher->setActive(false);
 

@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 #include "engine/world.h"
 #include "state/modes.h"
+#include "state/names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +13,6 @@
 namespace mv {
 
 namespace {
-
-constexpr const char* kScreenName = "servicesScreen";
 
 ReplayWatch& replayWatch() {
     static ReplayWatch hooks;
@@ -65,10 +64,10 @@ int newest(const std::vector<LeaderboardEntry>& entries) {
 }
 
 GameObject* open(World& w, const std::string& title) {
-    if (GameObject* old = w.find(kScreenName)) w.destroy(old);
+    if (GameObject* old = w.find(names::kServicesScreen)) w.destroy(old);
     GameObject* root = nullptr;
     w.build([&] {
-        root = content::canvas(w, kScreenName, 5);
+        root = content::canvas(w, names::kServicesScreen, 5);
         root->addComponent<CloseOnBack>();
         content::shade(*root, "servicesShade", {0.03f, 0.02f, 0.01f, 0.92f});
         content::image(*root, {.name = "servicesPanel",
@@ -98,10 +97,6 @@ GameObject* open(World& w, const std::string& title) {
 
 void setReplayWatch(ReplayWatch hooks) {
     replayWatch() = std::move(hooks);
-}
-
-bool servicesScreenOpen(World& w) {
-    return w.find(kScreenName) != nullptr;
 }
 
 namespace {

@@ -10,12 +10,11 @@ void Random::reseed(uint64_t seed) {
     next();
 }
 
-uint32_t Random::next() {
-    uint64_t old = state_;
-    state_ = old * 6364136223846793005ULL + inc_;
-    auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-    auto rot = static_cast<uint32_t>(old >> 59u);
-    return (xorshifted >> rot) | (xorshifted << ((-rot) & 31u));
+Random Random::fromState(uint64_t state, uint64_t increment) {
+    Random r;
+    r.state_ = state;
+    r.inc_ = increment | 1u;
+    return r;
 }
 
 float Random::rangeFloat(float a, float b) {

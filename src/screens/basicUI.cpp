@@ -1,10 +1,10 @@
 #include "screens/basicUI.h"
 
 #include "ads/AdsCotroller.h"
-#include "content/services_screens.h"
 #include "engine/game_services.h"
 #include "engine/world.h"
 #include "state/globalValue.h"
+#include "state/names.h"
 
 void setButtonPicture(mv::UiButton* button, const ButtonPicture& picture) {
     if (!button) return;
@@ -12,6 +12,10 @@ void setButtonPicture(mv::UiButton* button, const ButtonPicture& picture) {
     if (auto* back = o.getComponent<mv::UiImage>()) back->color = picture.color;
     for (mv::GameObject* c : o.transform().children())
         if (auto* t = c->getComponent<mv::UiText>()) t->text = picture.label;
+}
+
+bool servicesScreenOpen(mv::World& w) {
+    return w.find(names::kServicesScreen) != nullptr;
 }
 
 void basicUI::onStart() {
@@ -34,7 +38,7 @@ void basicUI::onUpdate() {
     if (!selection) {
         // On the start screen the back key leaves the game, unless a services screen is open:
         // then it closes that screen.
-        if (w.input().backReleased && !mv::servicesScreenOpen(w) && w.services().quit)
+        if (w.input().backReleased && !servicesScreenOpen(w) && w.services().quit)
             w.services().quit();
     }
     if (backButton && backButton->activeSelf() != selection) backButton->setActive(selection);
@@ -54,18 +58,20 @@ void basicUI::onShowLeaderBoardClick() {
     mv::World& w = world();
     mv::GameServices* gs = w.services().gameServices;
     if (!gs) return;
-    if (gs->isInitialised())
-        mv::showLeaderboardScreen(w);
-    else
+    if (gs->isInitialised()) {
+        if (screens.leaderboards) screens.leaderboards(w);
+    } else {
         gs->initialise();
+    }
 }
 
 void basicUI::onShowAchivmentClick() {
     mv::World& w = world();
     mv::GameServices* gs = w.services().gameServices;
     if (!gs) return;
-    if (gs->isInitialised())
-        mv::showAchievementScreen(w);
-    else
+    if (gs->isInitialised()) {
+        if (screens.achievements) screens.achievements(w);
+    } else {
         gs->initialise();
+    }
 }

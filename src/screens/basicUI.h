@@ -16,6 +16,13 @@ struct ButtonPicture {
     glm::vec4 color{1.0f};
 };
 
+// The services' screens the panel opens. The content builds them and sets these when it builds
+// the panel; a button whose screen is not set does nothing.
+struct ServicesScreens {
+    void (*leaderboards)(mv::World&) = nullptr;
+    void (*achievements)(mv::World&) = nullptr;
+};
+
 class basicUI final : public mv::Component {
   public:
     mv::Ref<mv::UiButton> musicButton;
@@ -24,6 +31,7 @@ class basicUI final : public mv::Component {
     ButtonPicture aVibrate, bVibrate; // vibration on, vibration off
     mv::Ref<mv::GameObject> selectionCanvas;
     mv::Ref<mv::GameObject> backButton;
+    ServicesScreens screens;
 
     void musicManager();
     void vibrateManager();
@@ -39,3 +47,6 @@ class basicUI final : public mv::Component {
 
 // Shows a picture on a button made by the content kit (its colour and its label's text).
 void setButtonPicture(mv::UiButton* button, const ButtonPicture& picture);
+
+// Whether a services screen (the overlay named names::kServicesScreen) is open.
+bool servicesScreenOpen(mv::World& w);

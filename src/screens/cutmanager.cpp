@@ -1,11 +1,11 @@
 #include "screens/cutmanager.h"
 
 #include "ads/AdsCotroller.h"
-#include "content/services_screens.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/world.h"
 #include "screens/UIManager.h"
+#include "screens/basicUI.h"
 #include "state/globalValue.h"
 #include "state/names.h"
 
@@ -82,7 +82,7 @@ void cutmanager::handFalse() {
 
 void cutmanager::backBtn() {
     // With a services screen open, the back key closes that screen and nothing else.
-    if (mv::servicesScreenOpen(world())) return;
+    if (servicesScreenOpen(world())) return;
     if (SelectionCanvas && SelectionCanvas->activeSelf()) world().loadScene(0);
 }
 
@@ -249,7 +249,7 @@ void cutmanager::onUpdate() {
         auto hit = w.raycast(origin, {0.0f, 0.0f, 1.0f}, kUnlimited, kDefaultLayers);
         // The play scenes cut through their own rays; only the menu acts on this one.
         // Nothing is cut through a services screen.
-        if (menu && hit && hit->collider && !mv::servicesScreenOpen(w))
+        if (menu && hit && hit->collider && !servicesScreenOpen(w))
             onMenuHit(hit->collider->gameObject());
     }
 }

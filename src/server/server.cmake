@@ -21,14 +21,12 @@ target_link_libraries(mervola_app PUBLIC mervola_curl mervola_sodium nlohmann_js
 
 # The server replays games with the game's own engine, rules and headless backends (the app's
 # Session), so it ranks a game by the rules that played it.
-file(GLOB MERVOLA_SERVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/server/*.cpp)
-list(FILTER MERVOLA_SERVER_SOURCES EXCLUDE REGEX "/main\\.cpp$")
-add_library(mervola_server STATIC ${MERVOLA_SERVER_SOURCES})
-target_compile_options(mervola_server PRIVATE ${MERVOLA_WARNINGS})
+mervola_library(mervola_server DIRS server)
 target_link_libraries(mervola_server PUBLIC mervola_app mervola_sodium
-                      PRIVATE PkgConfig::LIBPQ PkgConfig::HTTPLIB nlohmann_json::nlohmann_json Threads::Threads)
+                      PRIVATE PkgConfig::LIBPQ PkgConfig::HTTPLIB nlohmann_json::nlohmann_json
+                      Threads::Threads)
 
-add_executable(mervola-boards ${CMAKE_SOURCE_DIR}/src/server/main.cpp)
+add_executable(mervola-boards ${CMAKE_SOURCE_DIR}/src/mervola_boards.cpp)
 target_compile_options(mervola-boards PRIVATE ${MERVOLA_WARNINGS})
 target_link_libraries(mervola-boards PRIVATE mervola_server CLI11::CLI11)
 set_target_properties(mervola-boards PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

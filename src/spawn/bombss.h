@@ -1,14 +1,12 @@
 #pragma once
-// Single-instance guard: a second live copy removes itself at the end of the frame it was
-// created in.
+// Single-instance guard (see SingleInstance.h).
 
-#include "engine/object.h"
+#include "spawn/SingleInstance.h"
 
-class bombss final : public mv::Component {
+class bombss final : public SingleInstance<bombss> {
   public:
-    static inline mv::Ref<bombss> bss;
-    static void resetStatics() { bss.reset(); }
-
-    void onCreate() override;
-    void onStart() override;
+    // Out of line, with the statics' registration: making a guard links its .cpp.
+    bombss();
+    // This guard's reference goes by the name `bss`.
+    static inline mv::Ref<bombss>& bss = instance;
 };

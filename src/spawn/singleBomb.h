@@ -1,14 +1,10 @@
 #pragma once
-// Single-instance guard: a second live copy removes itself at the end of the frame it was
-// created in.
+// Single-instance guard (see SingleInstance.h).
 
-#include "engine/object.h"
+#include "spawn/SingleInstance.h"
 
-class singleBomb final : public mv::Component {
+class singleBomb final : public SingleInstance<singleBomb> {
   public:
-    static inline mv::Ref<singleBomb> instance;
-    static void resetStatics() { instance.reset(); }
-
-    void onCreate() override;
-    void onStart() override;
+    // Out of line, with the statics' registration: making a guard links its .cpp.
+    singleBomb();
 };

@@ -1,14 +1,10 @@
 #pragma once
-// Single-instance guard: a second live copy removes itself at the end of the frame it was
-// created in.
+// Single-instance guard (see SingleInstance.h).
 
-#include "engine/object.h"
+#include "spawn/SingleInstance.h"
 
-class singleObj final : public mv::Component {
+class singleObj final : public SingleInstance<singleObj> {
   public:
-    static inline mv::Ref<singleObj> instance;
-    static void resetStatics() { instance.reset(); }
-
-    void onCreate() override;
-    void onStart() override;
+    // Out of line, with the statics' registration: making a guard links its .cpp.
+    singleObj();
 };

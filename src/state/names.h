@@ -30,6 +30,7 @@ inline constexpr const char* kStartSound = "startSound";
 inline constexpr const char* kBGPlay = "BGPlay";
 inline constexpr const char* kSixtySeconds = "60seconds"; // reveal their child
 inline constexpr const char* kHundredTwentySeconds = "120seconds";
+inline constexpr const char* kServicesScreen = "servicesScreen"; // the services' overlay, when open
 inline constexpr const char* kTrailMaterials[] = {
     "trailMaterial (Instance)", "trailMaterial 1 (Instance)", "trailMaterial 2 (Instance)",
     "trailMaterial 3 (Instance)", "trailMaterial 4 (Instance)"};

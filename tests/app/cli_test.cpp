@@ -11,14 +11,30 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// The summary line of a run's output (its last line), parsed; a line that is not JSON fails
+// the test that reads it.
+Json summaryOf(const std::string& out) {
+    std::string text = out;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const size_t line = text.rfind('\n');
+    Json j = Json::parse(line == std::string::npos ? text : text.substr(line + 1), nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << out;
+    return j;
+}
 
 struct Result {
     int code;
@@ -130,17 +146,50 @@ TEST(CommandLine, ProfileAddsPhaseMediansAndTailsToTheSummary) {
     };
     Result plain = once("a", ""), profiled = once("b", "--profile");
     ASSERT_EQ(profiled.code, 0) << profiled.out;
-    for (const char* phase :
-         {"clock", "input", "physics", "start", "update", "timers", "end_of_frame"})
-        EXPECT_NE(profiled.out.find("\"" + std::string(phase) + "\":{\"median\":"),
-                  std::string::npos)
-            << phase << " in " << profiled.out;
-    size_t at = profiled.out.find(",\"phase_us\"");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(profiled.out.find("\"frame_us\":{\"median\":", at), std::string::npos);
-    // Start-up steps belong to a window's run (tests/app/windowed_test.cpp): none here.
-    EXPECT_EQ(profiled.out.find("startup"), std::string::npos) << profiled.out;
-    EXPECT_EQ(profiled.out.substr(0, at) + "}\n", plain.out);
+    Json line = summaryOf(profiled.out);
+    const std::vector<std::string> phases = {"clock",  "input",  "physics",     "start",
+                                             "update", "timers", "end_of_frame"};
+    std::vector<std::string> shown;
+    for (const auto& [phase, times] : line["phase_us"].items()) {
+        shown.push_back(phase);
+        EXPECT_TRUE(times["median"].is_number()) << phase << " in " << profiled.out;
+        EXPECT_GE(times["p99"], times["median"]) << phase;
+    }
+    EXPECT_EQ(shown, phases) << profiled.out;
+    EXPECT_GE(line["frame_us"]["p99"], line["frame_us"]["median"]) << profiled.out;
+    // The profile comes last, and the rest is what a run without it prints. Start-up steps
+    // belong to a window's run (tests/app/windowed_test.cpp): none here.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : line.items())
+        keys.push_back(key);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()),
+              (std::vector<std::string>{"phase_us", "frame_us"}));
+    line.erase("phase_us");
+    line.erase("frame_us");
+    EXPECT_EQ(line, summaryOf(plain.out));
+    EXPECT_EQ(line.dump() + "\n", plain.out);
+}
+
+// The summary stays JSON whatever the settings file holds: a stored key with quotes, control
+// characters or bytes that are not UTF-8 comes back from a JSON parser (the last as U+FFFD).
+TEST(CommandLine, TheSummaryIsJsonWhateverTheStoredKeys) {
+    Scratch s;
+    const struct {
+        std::string stored, shown;
+    } keys[] = {{"quote\"d", "quote\"d"},       {"back\\slash", "back\\slash"},
+                {"line\nbreak", "line\nbreak"}, {"tab\tand\x01", "tab\tand\x01"},
+                {"caf\xc3\xa9", "caf\xc3\xa9"}, {"bad\xff", "bad\xef\xbf\xbd"}};
+    {
+        auto settings = mv::openSqliteSettings((s.dir / "settings.db").string());
+        for (const auto& k : keys)
+            settings->setInt(k.stored, 7);
+    }
+    Result r = run("--headless --scene 1 --frames 2 --summary --data-dir " + s.dir.string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    const Json line = summaryOf(r.out);
+    for (const auto& k : keys)
+        EXPECT_EQ(line["stored"].value(k.shown, 0), 7) << k.shown << " in " << r.out;
 }
 
 TEST(CommandLine, ADragAcrossTheScreenWhileFruitFliesReportsRayHits) {
@@ -157,8 +206,9 @@ TEST(CommandLine, ADragAcrossTheScreenWhileFruitFliesReportsRayHits) {
     Result r = run("--headless --scene 1 --frames 1500 --seed 3 --summary --script " + drag +
                    " --data-dir " + s.dir.string());
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(r.out.find("\"ray_hits\":0,"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("\"rays_cast\":0,"), std::string::npos) << r.out;
+    const Json line = summaryOf(r.out);
+    EXPECT_GT(line["ray_hits"], 0) << r.out;
+    EXPECT_GT(line["rays_cast"], 0) << r.out;
 }
 
 TEST(CommandLine, ABestScoreSurvivesAKilledProcess) {
@@ -199,6 +249,7 @@ TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
     const std::string data = (s.dir / "data").string();
     Result play = run("--headless --autoplay --frames 54000 --seed 5 --summary --data-dir " + data);
     ASSERT_EQ(play.code, 0) << play.out;
+    const Json stored = summaryOf(play.out)["stored"];
     const struct {
         const char* mode;
         const char* key;
@@ -208,10 +259,8 @@ TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
                  {"relax", "relaxScore", "Relax"}};
     for (const auto& m : modes) {
         SCOPED_TRACE(m.mode);
-        const std::string key = std::string("\"") + m.key + "\":";
-        size_t at = play.out.find(key, play.out.find("\"stored\""));
-        ASSERT_NE(at, std::string::npos) << play.out;
-        const int best = std::stoi(play.out.substr(at + key.size()));
+        ASSERT_TRUE(stored.contains(m.key)) << play.out;
+        const int best = stored[m.key].get<int>();
         const std::string file = (s.dir / (std::string(m.mode) + ".replay")).string();
         Result ex =
             run(std::string("--export-replay ") + m.mode + " " + file + " --data-dir " + data);

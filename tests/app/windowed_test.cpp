@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,25 +193,33 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         return line;
     };
     const std::string plain = summary("plain", ""), profiled = summary("profiled", "--profile");
+    using Json = nlohmann::ordered_json;
+    const Json line = Json::parse(profiled, nullptr, false);
+    ASSERT_FALSE(line.is_discarded()) << profiled;
 
-    const size_t at = profiled.find(",\"phase_us\"");
-    ASSERT_NE(at, std::string::npos) << profiled;
-    EXPECT_EQ(profiled.substr(0, at) + "}", plain);
+    // Without the profile's members (they come last), the line is what a run without it prints.
+    const std::vector<std::string> profileKeys = {
+        "phase_us",       "frame_us",   "render_ms_median",  "render_ms_p99",
+        "first_frame_ms", "startup_ms", "startup_threads_ms"};
+    Json rest = line;
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : line.items())
+        keys.push_back(key);
+    ASSERT_GE(keys.size(), profileKeys.size()) << profiled;
+    EXPECT_EQ(
+        std::vector<std::string>(keys.end() - static_cast<long>(profileKeys.size()), keys.end()),
+        profileKeys)
+        << profiled;
+    for (const std::string& key : profileKeys)
+        rest.erase(key);
+    EXPECT_EQ(rest, Json::parse(plain, nullptr, false)) << plain;
 
-    // "name":ms pairs of the object named `key`, in order.
+    // "name": ms pairs of the object named `key`, in order.
     auto members = [&](const std::string& key) {
         std::vector<std::pair<std::string, double>> out;
-        size_t open = profiled.find("\"" + key + "\":{");
-        if (open == std::string::npos) return out;
-        size_t close = profiled.find('}', open);
-        std::string body = profiled.substr(open + key.size() + 4, close - open - key.size() - 4);
-        std::stringstream ss(body);
-        std::string item;
-        while (std::getline(ss, item, ',')) {
-            size_t colon = item.find("\":");
-            if (item.size() < 4 || item[0] != '"' || colon == std::string::npos) continue;
-            out.emplace_back(item.substr(1, colon - 1), std::stod(item.substr(colon + 2)));
-        }
+        if (!line.contains(key)) return out;
+        for (const auto& [name, ms] : line[key].items())
+            out.emplace_back(name, ms.get<double>());
         return out;
     };
     const auto steps = members("startup_ms"), threads = members("startup_threads_ms");
@@ -226,9 +234,8 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         sum += ms;
     }
     EXPECT_EQ(names, expected) << profiled;
-    const size_t first = profiled.find("\"first_frame_ms\":");
-    ASSERT_NE(first, std::string::npos) << profiled;
-    const double firstFrame = std::stod(profiled.substr(first + 17));
+    ASSERT_TRUE(line["first_frame_ms"].is_number()) << profiled;
+    const double firstFrame = line["first_frame_ms"].get<double>();
     EXPECT_GT(firstFrame, 0.0);
     // Each step is printed to a tenth of a millisecond.
     EXPECT_NEAR(sum, firstFrame, 0.05 * static_cast<double>(steps.size() + 1)) << profiled;

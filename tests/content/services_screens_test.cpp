@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "content/services_screens.h"
 #include "engine/ui.h"
+#include "screens/basicUI.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(ServicesScreens, ListTheBestScoresAndTheAchievementsThenClose) {
     ASSERT_NE(close, nullptr);
     close->click();
     s.frame();
-    EXPECT_FALSE(mv::servicesScreenOpen(s.world()));
+    EXPECT_FALSE(servicesScreenOpen(s.world()));
 }
 
 } // namespace

@@ -95,15 +95,15 @@ TEST_F(Panel, ABoardTapBeforeTheServicesAreUpStartsThemAndShowsNothing) {
         slow.initialiseCalls = 0;
         ASSERT_TRUE(drive::tap(s, button));
         EXPECT_EQ(slow.initialiseCalls, 1);
-        EXPECT_FALSE(mv::servicesScreenOpen(s.world()));
+        EXPECT_FALSE(servicesScreenOpen(s.world()));
         slow.up = true;
         ASSERT_TRUE(drive::tap(s, button));
         EXPECT_EQ(slow.initialiseCalls, 1) << "not again once up";
-        EXPECT_TRUE(mv::servicesScreenOpen(s.world()));
+        EXPECT_TRUE(servicesScreenOpen(s.world()));
         s.back();
         s.frame();
         s.frame();
-        EXPECT_FALSE(mv::servicesScreenOpen(s.world())) << "the back key closes it";
+        EXPECT_FALSE(servicesScreenOpen(s.world())) << "the back key closes it";
         EXPECT_EQ(quits, 0) << "and does not quit";
     }
     s.world().services().gameServices = &s.gameServices();
@@ -151,7 +151,7 @@ TEST_F(Panel, TheBackButtonShowsExactlyWithTheSelectionScreen) {
     s.back();
     s.frame();
     s.frame();
-    EXPECT_FALSE(mv::servicesScreenOpen(s.world()));
+    EXPECT_FALSE(servicesScreenOpen(s.world()));
     EXPECT_EQ(shownNamed("SelectionCanvas").size(), 1u) << "only the screen closed";
     ASSERT_TRUE(drive::tap(s, "backButton"));
     s.frame();
@@ -169,7 +169,7 @@ TEST_F(Panel, WatchButtonsShowForTheModesWithAKeptBestGameAndAskForIt) {
     ASSERT_NE(mv::findButton(s.world(), "Watch Relax"), nullptr);
     ASSERT_TRUE(drive::tap(s, "Watch Arcade"));
     EXPECT_EQ(asked, std::vector<int>{2});
-    EXPECT_FALSE(mv::servicesScreenOpen(s.world())) << "the screen makes way for the replay";
+    EXPECT_FALSE(servicesScreenOpen(s.world())) << "the screen makes way for the replay";
     mv::setReplayWatch({});
     ASSERT_TRUE(drive::tap(s, "Leaderboards"));
     EXPECT_EQ(mv::findButton(s.world(), "Watch Arcade"), nullptr) << "none without replays";

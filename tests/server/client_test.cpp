@@ -8,10 +8,10 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -103,9 +103,9 @@ TEST(GameClient, TheBotsGamesInTheRealGameAreRankedAtTheirLocalRowsScores) {
     RunningServer server(db.conninfo());
     Scratch s;
     writeConfig(s.dir / "online.toml", server.port());
-    auto [code, out] = runGame("--headless --autoplay --scene 2 --frames 12000 --seed 5 --data-dir " +
-                               (s.dir / "data").string() + " --config " +
-                               (s.dir / "online.toml").string());
+    auto [code, out] =
+        runGame("--headless --autoplay --scene 2 --frames 12000 --seed 5 --data-dir " +
+                (s.dir / "data").string() + " --config " + (s.dir / "online.toml").string());
     ASSERT_EQ(code, 0);
     const std::vector<long long> local = localRows(s.dir / "data", "lb.arcade");
     ASSERT_GE(local.size(), 2u) << "the bot played two games or more";
@@ -163,7 +163,8 @@ TEST(GameClient, GamesPlayedWhileTheServerIsAwayWaitInTheOutboxAndTheNextRunSend
     c.verifierProgram = MERVOLA_BOARDS_BINARY;
     BoardServer server(c);
     std::thread serving([&] { server.run(); });
-    ASSERT_EQ(runGame("--headless --frames 60 --data-dir " + data + " --config " + config).first, 0);
+    ASSERT_EQ(runGame("--headless --frames 60 --data-dir " + data + " --config " + config).first,
+              0);
     Connection sql(db.conninfo());
     EXPECT_EQ(rankedScores(sql, "relax"), local);
     EXPECT_EQ(outboxCount(s.dir / "data", "waiting"), 0);

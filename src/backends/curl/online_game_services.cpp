@@ -1,15 +1,14 @@
 #include "backends/curl/online_game_services.h"
 
-#include <curl/curl.h>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <curl/curl.h>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <thread>
@@ -173,9 +172,7 @@ class OnlineGameServices final : public GameServices {
         return local_.best(board, count);
     }
     std::vector<AchievementState> achievements() override { return local_.achievements(); }
-    std::vector<std::string> leaderboardNames() const override {
-        return local_.leaderboardNames();
-    }
+    std::vector<std::string> leaderboardNames() const override { return local_.leaderboardNames(); }
     std::size_t flush(std::chrono::milliseconds limit) override {
         // The games go to the outbox file, which keeps them across an outage; the network
         // is not waited for.
@@ -240,10 +237,10 @@ class OnlineGameServices final : public GameServices {
     // Under mutex_.
     std::string statusLine(bool haveBoard) {
         const int waiting = waitingCount_;
-        std::string games =
-            waiting ? "; " + std::to_string(waiting) + (waiting == 1 ? " game waits" : " games wait") +
-                          " to be sent"
-                    : "";
+        std::string games = waiting
+                                ? "; " + std::to_string(waiting) +
+                                      (waiting == 1 ? " game waits" : " games wait") + " to be sent"
+                                : "";
         if (!reachable_)
             return triedOnce_ ? "The board server cannot be reached: this device only" + games
                               : "Connecting to the board server...";
@@ -281,8 +278,7 @@ class OnlineGameServices final : public GameServices {
     }
 
     bool fetchBoard(Http& http, const std::string& mode) {
-        HttpReply r =
-            get(http, "/v1/boards/" + mode + "?period=all&player=" + d_.signer.playerId);
+        HttpReply r = get(http, "/v1/boards/" + mode + "?period=all&player=" + d_.signer.playerId);
         if (r.status != 200) return false;
         json j = json::parse(r.body, nullptr, false);
         if (!j.is_object()) return false;
@@ -317,8 +313,8 @@ class OnlineGameServices final : public GameServices {
     }
 
     int64_t retryAt(int tries) {
-        const auto base = std::min<int64_t>(d_.longestRetry.count(),
-                                            d_.firstRetry.count() << std::min(tries, 20));
+        const auto base = std::min<int64_t>(d_.longestRetry.count(), d_.firstRetry.count()
+                                                                         << std::min(tries, 20));
         std::uniform_int_distribution<int64_t> jitter(0, std::max<int64_t>(base / 4, 0));
         return unixNow() + base + jitter(rng_);
     }
@@ -341,8 +337,7 @@ class OnlineGameServices final : public GameServices {
         }
         refreshCounts();
         if (!registered_) {
-            const std::string body =
-                json{{"key", d_.signer.publicKey}, {"name", d_.name}}.dump();
+            const std::string body = json{{"key", d_.signer.publicKey}, {"name", d_.name}}.dump();
             HttpReply r = post(http, "/v1/players", body);
             if (r.status == 0 || r.status == 503 || r.status == 429) return false;
             if (r.status != 200) {

@@ -10,9 +10,9 @@
 namespace mv {
 
 struct OnlineServicesDesc {
-    std::string url;          // the board server, "http://host:port"
-    std::string name;         // the player's display name
-    std::string rulesVersion; // sent with every game: the server refuses other rules
+    std::string url;                     // the board server, "http://host:port"
+    std::string name;                    // the player's display name
+    std::string rulesVersion;            // sent with every game: the server refuses other rules
     std::unique_ptr<GameServices> local; // today's local services: every call goes there too
     std::unique_ptr<Outbox> outbox;
     RequestSigner signer;

@@ -1,8 +1,6 @@
 // Draws sample frames in a hidden window and checks what landed in the back buffer.
 // Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24"; skipped without one.
 
-#include "art/atlas.h"
-#include "art/board.h"
 #include "art/meshes.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/sdl_window.h"
@@ -11,7 +9,6 @@
 #include "support/display.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -546,98 +543,6 @@ TEST_F(GlRenderer, AMissingFontIsNamedInTheError) {
     std::string error;
     EXPECT_EQ(mv::makeGlRenderer(desc, error), nullptr);
     EXPECT_NE(error.find("/nonexistent/Numbers.ttf"), std::string::npos) << error;
-}
-
-// The frame the renderer is sized for: 30 fruit (some cut, two bombs, a bonus banana), 20
-// sprites, one 20-point trail and 15 UI items with a score that changes every frame.
-mv::RenderFrame busyFrame(int frameIndex) {
-    mv::RenderFrame f;
-    for (int i = 0; i < 30; ++i) {
-        mv::MeshDraw m;
-        auto kind = static_cast<FruitKind>(i % 11);
-        m.mesh = {i % 3 == 2 ? MeshShape::FruitHalf : MeshShape::Fruit, kind,
-                  static_cast<uint8_t>(i & 1)};
-        if (i == 7) m.mesh.shape = MeshShape::Bomb;
-        if (i == 19) m.mesh.shape = MeshShape::BombMinus;
-        if (kind == FruitKind::Banana) m.glow = {1.0f, 0.8f, 0.2f, 1.0f};
-        m.model = place(
-            {-7.5f + static_cast<float>(i % 10) * 1.65f, 3.2f - static_cast<float>(i / 10) * 3.0f},
-            1.4f, 0.3f * static_cast<float>(i + frameIndex) * 0.05f, 0.3f);
-        f.meshes.push_back(m);
-    }
-    for (int i = 0; i < 20; ++i) {
-        mv::SpriteDraw s;
-        s.shape = static_cast<mv::SpriteShape>(i % 8);
-        s.seed = static_cast<uint32_t>(i);
-        float size = s.shape == mv::SpriteShape::Stain ? 2.2f : 0.8f;
-        s.model = place({-7.0f + static_cast<float>(i) * 0.7f, -3.6f + static_cast<float>(i % 3)},
-                        size, 0.0f, 0.0f, s.shape == mv::SpriteShape::Stain ? 8.0f : -1.0f);
-        s.color = {1.0f, 0.4f, 0.3f, 0.9f};
-        f.sprites.push_back(s);
-    }
-    f.sprites[19].shape = mv::SpriteShape::Text;
-    f.sprites[19].text = "+3";
-    mv::TrailDraw t;
-    for (int i = 0; i < 20; ++i) {
-        t.points.emplace_back(-4.0f + static_cast<float>(i) * 0.4f,
-                              -1.0f + std::sin(static_cast<float>(i) * 0.3f), -1.0f);
-        t.life.push_back(static_cast<float>(i + 1) / 20.0f);
-    }
-    t.color = trailPink;
-    f.trails.push_back(t);
-    for (int i = 0; i < 15; ++i) {
-        mv::UiDraw u;
-        u.shape = static_cast<mv::UiShape>(i % 10);
-        u.center = {80.0f + static_cast<float>(i) * 80.0f, 650.0f};
-        u.size = {64.0f, 64.0f};
-        u.text = "Best";
-        u.fontPx = 36.0f;
-        u.outline = {0.1f, 0.05f, 0.0f, 1.0f};
-        f.ui.push_back(u);
-    }
-    f.ui.push_back(scoreText(720, std::to_string(1000 + frameIndex)));
-    return f;
-}
-
-// Prints start-up and frame times; run it on purpose, under xvfb-run -a -s "-screen 0
-// 1280x720x24", with --gtest_filter='GlRenderer.DISABLED_*' --gtest_also_run_disabled_tests.
-TEST_F(GlRenderer, DISABLED_MeasureStartUpAndFrameTime) {
-    using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    auto t0 = Clock::now();
-    if (!openAt({1280, 720})) return;
-    renderer->finish();
-    auto t1 = Clock::now();
-    std::vector<double> frames;
-    for (int i = 0; i < 220; ++i) {
-        mv::RenderFrame f = busyFrame(i);
-        renderer->finish();
-        auto a = Clock::now();
-        renderer->draw(f);
-        renderer->finish();
-        auto b = Clock::now();
-        if (i >= 20) frames.push_back(ms(a, b));
-        window->swap();
-    }
-    std::sort(frames.begin(), frames.end());
-    auto a0 = Clock::now();
-    auto board = mv::buildBoardTexture(1024, 512);
-    auto a1 = Clock::now();
-    auto atlas = mv::buildSpriteAtlas();
-    auto a2 = Clock::now();
-    size_t vertices = 0;
-    for (const mv::MeshKey& key : mv::allMeshKeys())
-        vertices += mv::buildMesh(key).vertices.size();
-    auto a3 = Clock::now();
-    std::printf("board texture %.1f ms, sprite atlas %.1f ms, all meshes %.1f ms (%zu vertices)\n",
-                ms(a0, a1), ms(a1, a2), ms(a2, a3), vertices);
-    std::printf("start-up (window, context, renderer): %.1f ms\n", ms(t0, t1));
-    std::printf("busy frame at 1280x720, %zu frames: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
-                frames.size(), frames[frames.size() / 2], frames[frames.size() * 9 / 10],
-                frames.back());
-    saveShot(drawAndRead(busyFrame(0)), "gl_busy.png");
 }
 
 } // namespace

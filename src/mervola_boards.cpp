@@ -1,4 +1,4 @@
-// mervola-boards: the board server. See README.md ("Online boards").
+// mervola-boards: command line -> the board server (src/server/). See README.md, "Online boards".
 
 #include "server/board_server.h"
 #include "server/verifier.h"
