@@ -39,7 +39,7 @@ class Outbox {
                         const std::string& reason) = 0;
     // Games not sent yet.
     virtual int waiting() = 0;
-    // The last game refused, with its reason; empty when none.
+    // The reason of the last game refused, unless a later game has been ranked; empty when none.
     virtual std::string lastRefusal() = 0;
 };
 

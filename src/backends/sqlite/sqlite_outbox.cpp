@@ -55,8 +55,10 @@ class SqliteOutbox final : public Outbox {
           awaiting_(db_, "SELECT id FROM outbox WHERE state = 'sent' ORDER BY made, rowid"),
           settle_(db_, "UPDATE outbox SET state = ?2, reason = ?3, body = NULL WHERE id = ?1"),
           waiting_(db_, "SELECT count(*) FROM outbox WHERE state = 'waiting'"),
-          refusal_(db_, "SELECT reason FROM outbox WHERE state = 'refused' "
-                        "ORDER BY made DESC, rowid DESC LIMIT 1") {
+          // Only while no later game has been ranked: the player's line moves on.
+          refusal_(db_, "SELECT reason FROM outbox WHERE state = 'refused' AND rowid > "
+                        "(SELECT coalesce(max(rowid), 0) FROM outbox WHERE state = 'ranked') "
+                        "ORDER BY rowid DESC LIMIT 1") {
         // A new run tries every waiting game at once: the pause was for the last run's outage.
         if (!opened_.newer) db_.exec("UPDATE outbox SET next_at = 0 WHERE state = 'waiting'");
     } catch (const sqlite::Failure& e) {
