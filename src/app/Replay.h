@@ -41,6 +41,11 @@ std::string replayText(const Replay& r);
 // Null with `error` set when the text is not a replay this build reads.
 std::optional<Replay> parseReplay(const std::string& text, std::string& error);
 
+// The replay as played on a screen of `width` x `height`: its pointer positions, in the pixels
+// of the screen it was recorded on, mapped to the same places on that one. The recorded size
+// says only that; the screen a replay is shown on is the player's.
+Replay scaledTo(const Replay& r, int width, int height);
+
 // Watches a session frame by frame: call before() with each frame's input and after() once the
 // frame has run. Every finished game goes to game services that take games (the online boards).
 class ReplayRecorder {

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace app {
 
@@ -64,30 +63,36 @@ std::unique_ptr<mv::GameServices> goOnline(std::unique_ptr<mv::GameServices> loc
 
 } // namespace
 
+void Session::addClips() {
+    if (clipsAdded_) return;
+    clipsAdded_ = true;
+    for (const mv::ClipData& c : clipBank())
+        world_->addClip(c);
+}
+
 Session::Session(SessionDesc desc) {
     resetProcessState();
     audio_ = desc.audio ? std::move(desc.audio) : mv::makeRecordingAudio();
-    std::string dir = desc.dataDir;
-    if (dir.empty()) {
-        // Game services keep a file of their own; a throwaway directory stands in.
-        std::string tmpl = (fs::temp_directory_path() / "mervola-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw mv::StoreError("cannot create a temporary data directory");
-        tempDir_ = tmpl;
+    if (desc.dataDir.empty()) {
+        // Nothing of the session is kept: no directory is needed, none is left behind.
         settings_ = mv::makeMemorySettings();
         replays_ = makeMemoryReplays();
-        dir = tempDir_;
+        services_ = mv::makeMemoryGameServices(desc.config.services);
     } else {
+        const std::string& dir = desc.dataDir;
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec)
             throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
         settings_ = mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
         replays_ = mv::openSqliteReplays((fs::path(dir) / "replays.db").string());
+        services_ =
+            mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
+        // The online boards keep the player's key and the outbox beside: a session that keeps
+        // nothing does not go online.
+        if (!desc.config.servicesUrl.empty())
+            services_ = goOnline(std::move(services_), dir, desc.config);
     }
-    services_ =
-        mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
-    if (!desc.config.servicesUrl.empty())
-        services_ = goOnline(std::move(services_), dir, desc.config);
     recorder_ = std::make_unique<ReplayRecorder>(replays_.get(), services_.get());
     ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
 
@@ -108,8 +113,12 @@ Session::Session(SessionDesc desc) {
     wd.services.bannerUnitId = desc.config.bannerUnitId;
     wd.services.interstitialUnitId = desc.config.interstitialUnitId;
     world_ = std::make_unique<mv::World>(std::move(wd));
-    for (const mv::ClipData& c : clipBank())
-        world_->addClip(c);
+    if (desc.clipsLater) {
+        for (const char* name : mv::clips::kAll)
+            world_->declareClip(name);
+    } else {
+        addClips();
+    }
     gameSeed::given = desc.gameSeed;
     world_->loadSceneNow(desc.scene);
 }
@@ -127,12 +136,8 @@ Session::~Session() {
     if (settings_) settings_->flush(left());
     if (services_) services_->flush(left());
     services_.reset();
-    if (replays_) replays_->flush();
+    if (replays_) replays_->flush(left());
     replays_.reset();
-    if (!tempDir_.empty()) {
-        std::error_code ec;
-        fs::remove_all(tempDir_, ec);
-    }
 }
 
 void Session::step(const mv::InputState& input, double dt) {

@@ -25,7 +25,7 @@ struct SessionDesc {
     uint64_t seed = 1;
     int scene = 1;
     int width = 1280, height = 720;
-    // Where the settings and game-services files live; empty keeps both in memory/temporary.
+    // Where the settings, game-services and replay files live; empty keeps all of them in memory.
     std::string dataDir;
     mv::Config config;
     // The sound output; a recording backend when null.
@@ -35,6 +35,9 @@ struct SessionDesc {
     std::function<void()> quit;
     // The seed of the first game (a replay); drawn from `seed` when absent.
     std::optional<uint64_t> gameSeed;
+    // The clips are only named at first, so the session does not wait for the synthesiser; they
+    // sound once addClips() has run.
+    bool clipsLater = false;
 };
 
 class Session {
@@ -69,6 +72,9 @@ class Session {
 
     // The clips every session uses, synthesised once per process.
     static const std::vector<mv::ClipData>& clipBank();
+    // Gives the world every clip of the bank it has only by name (SessionDesc::clipsLater).
+    // Waits for the bank when another thread is still making it.
+    void addClips();
 
   private:
     std::unique_ptr<mv::AudioBackend> audio_;
@@ -78,8 +84,8 @@ class Session {
     std::unique_ptr<mv::ReplayStore> replays_;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<mv::World> world_;
-    std::string tempDir_;
     mv::InputState pending_;
+    bool clipsAdded_ = false;
 };
 
 // The run so far as one JSON object (deterministic for a seed, script and frame count), its

@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "app/input_file.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
@@ -26,7 +27,6 @@
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/resource.h>
 #include <utility>
 
@@ -46,15 +46,6 @@ std::string defaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (std::filesystem::path(home) / ".local" / "share" / "mervola").string();
     return "mervola-data";
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
 }
 
 int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
@@ -90,13 +81,19 @@ struct WindowedGame {
     uint64_t seed = 1;
     std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
     std::optional<std::string> watchText; // ... given as this replay (an online board's game)
+    // The sound bank, made on a worker thread once the first frame shows: its time in ms.
+    std::future<double> clips;
 };
 
-// The window's services for a session of the run.
+// The window's services for a session of the run; a session made while the window is still
+// being opened finds it there by the time its frames ask.
 void lendWindow(WindowedGame& g, SessionDesc& desc) {
-    mv::Window* win = g.window.get();
-    desc.vibrate = [win] { win->vibrate(); };
-    desc.keepAwake = [win] { win->keepAwake(); };
+    desc.vibrate = [&g] {
+        if (g.window) g.window->vibrate();
+    };
+    desc.keepAwake = [&g] {
+        if (g.window) g.window->keepAwake();
+    };
     desc.quit = [&g] { g.quit = true; };
 }
 
@@ -127,6 +124,8 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 struct FrameTimes {
     std::vector<double> drawMs;
     double firstFrameMs = -1.0;
+    double soundsMs = -1.0;      // the sound bank's making, on its worker thread
+    double soundsReadyMs = -1.0; // from the process start until the session had its clips
     Startup startup;
 };
 
@@ -136,7 +135,7 @@ constexpr int kAssetsNice = 10;
 // Start-up. SDL's first subsystem start can make libdbus fork (when no session bus runs), and a
 // child forked while another thread holds a lock, such as the allocator's, hangs for good; so
 // no thread starts before it (see mv::WindowStartup). Once it is behind, the renderer's pictures
-// and meshes and the sounds are made on worker threads while SDL opens the display; once the
+// and meshes are made on worker threads while SDL opens the display; once the
 // video subsystem is up, the audio device opens on another while the window and its context
 // are made. Then the session (its stores, its first scene, the strings of its first frame) is
 // made on a worker thread too, while this thread, which owns the GL context, makes the renderer.
@@ -150,9 +149,33 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     // A screenshot run draws off screen as fast as it can.
     wd.vsync = o.screenshot.empty() && !o.profile;
     std::string error;
-    double soundsMs = 0.0, audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
-    std::future<void> clipsReady;
+    double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
+    // The session, and the strings its first frame shows rendered ahead: text is the largest
+    // part of drawing a menu's first frame. Made beside the window at the size asked for (the
+    // frames adopt the window's own size if it differs), or after it when full screen.
+    mv::PreparedText text;
+    std::future<std::unique_ptr<Session>> sessionReady;
+    lendWindow(g, desc); // called from the game's frames only, all on this thread
+    g.dataDir = desc.dataDir;
+    g.config = desc.config;
+    g.seed = desc.seed;
+    auto makeSession = [&] {
+        sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
+            // The first frame plays no sound: the clips are given to the session when made.
+            d.clipsLater = true;
+            d.audio = audioReady.get();
+            auto t0 = Clock::now();
+            auto session = std::make_unique<Session>(std::move(d));
+            auto t1 = Clock::now();
+            mv::RenderFrame first;
+            mv::gatherFrame(session->world(), first);
+            text = mv::prepareText(first);
+            sessionMs = msBetween(t0, t1);
+            textMs = msBetween(t1, Clock::now());
+            return session;
+        });
+    };
     mv::WindowStartup ws;
     std::future<void> assetsStarted;
     ws.eventsReady = [&] {
@@ -163,11 +186,6 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
             mv::prefetchRendererAssets();
         });
-        clipsReady = std::async(std::launch::async, [&soundsMs] {
-            auto t0 = Clock::now();
-            Session::clipBank();
-            soundsMs = msBetween(t0, Clock::now());
-        });
     };
     ws.videoReady = [&] {
         audioReady = std::async(std::launch::async, [v = o.verbose, &audioMs] {
@@ -176,6 +194,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             audioMs = msBetween(t0, Clock::now());
             return audio;
         });
+        if (!o.fullscreen) makeSession();
     };
     g.window = mv::openWindow(wd, error, &ws);
     if (assetsStarted.valid()) assetsStarted.wait(); // before the renderer asks for them
@@ -185,29 +204,11 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     startup.mark("window", ws.window);
     startup.mark("context", ws.context);
 
-    mv::Window* win = g.window.get();
-    desc.width = win->width();
-    desc.height = win->height();
-    lendWindow(g, desc); // called from the game's frames only, all on this thread
-    g.dataDir = desc.dataDir;
-    g.config = desc.config;
-    g.seed = desc.seed;
-    // The session, and the strings its first frame shows rendered ahead: text is the largest
-    // part of drawing a menu's first frame.
-    mv::PreparedText text;
-    auto sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
-        clipsReady.wait();
-        d.audio = audioReady.get();
-        auto t0 = Clock::now();
-        auto session = std::make_unique<Session>(std::move(d));
-        auto t1 = Clock::now();
-        mv::RenderFrame first;
-        mv::gatherFrame(session->world(), first);
-        text = mv::prepareText(first);
-        sessionMs = msBetween(t0, t1);
-        textMs = msBetween(t1, Clock::now());
-        return session;
-    });
+    if (!sessionReady.valid()) {
+        desc.width = g.window->width();
+        desc.height = g.window->height();
+        makeSession();
+    }
 
     mv::RendererStartup rs;
     mv::RendererDesc rd;
@@ -226,8 +227,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    startup.threads = {
-        {"sounds", soundsMs}, {"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
+    startup.threads = {{"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
     return 0;
 }
 
@@ -266,7 +266,7 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
     return 0;
 }
 
-void showReplayNote(mv::World& w, int scene);
+void showReplayNote(mv::World& w, int scene, const std::string& why);
 void showReplayTag(mv::World& w);
 
 // A new session for the window; null (with the reason on stderr) when the store cannot be used.
@@ -279,6 +279,21 @@ std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
         fail(e.what());
         return nullptr;
     }
+}
+
+constexpr const char* kOtherBuild = "It was recorded by another build of the game.";
+
+// The note for a replay that plays back on the screen it was recorded on and not on this one: a
+// game played on a screen of another shape may go another way (the blade's pixels fall
+// elsewhere).
+std::string onlyOnItsScreen(const Replay& recorded) {
+    const std::string size = std::to_string(recorded.width) + "x" + std::to_string(recorded.height);
+    return "It plays back on a " + size + " screen only (--windowed " + size + ").";
+}
+
+// Why a replay that did not play back on this screen is not shown.
+std::string notShownBecause(const Replay& recorded) {
+    return verifyReplay(recorded).reproduced ? onlyOnItsScreen(recorded) : kOtherBuild;
 }
 
 // The Watch button of the leaderboard screen: the menu's session makes way for the mode's best
@@ -294,8 +309,12 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
     const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
     g.session.reset();
-    // Played through unseen first: it is shown only when it reaches its own score here.
+    // Played through unseen first, on the window's screen: it is shown only when it reaches its
+    // own score here.
+    std::optional<Replay> recorded = r;
+    if (r) r = scaledTo(*r, g.window->width(), g.window->height());
     const bool plays = r && verifyReplay(*r).reproduced;
+    const std::string note = recorded && !plays ? notShownBecause(*recorded) : kOtherBuild;
     SessionDesc d;
     d.seed = g.seed;
     d.config = g.config;
@@ -305,8 +324,6 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays) {
         d.scene = r->scene;
         d.gameSeed = r->seed;
-        d.width = r->width;
-        d.height = r->height;
     } else {
         d.scene = 0;
     }
@@ -318,7 +335,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     if (plays)
         showReplayTag(w);
     else
-        showReplayNote(w, scene);
+        showReplayNote(w, scene, note);
     mv::RenderFrame frame;
     for (size_t i = 0;; ++i) {
         ++f;
@@ -403,11 +420,25 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
+        if (g.clips.valid() &&
+            g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            times.soundsMs = g.clips.get();
+            g.session->addClips();
+            times.soundsReadyMs = msBetween(o.started, Clock::now());
+        }
         if (times.firstFrameMs < 0.0) {
             const auto shown = Clock::now();
             times.firstFrameMs = msBetween(o.started, shown);
             times.startup.mark("first_draw", drawn);
             times.startup.mark("present", shown);
+            // The first frame plays no sound; the sounds are made now, off the way to it, at
+            // the assets' lower priority so that the frames after it keep their cores.
+            g.clips = std::async(std::launch::async, [] {
+                setpriority(PRIO_PROCESS, 0, kAssetsNice);
+                auto t0 = Clock::now();
+                Session::clipBank();
+                return msBetween(t0, Clock::now());
+            });
         }
     }
     return 0;
@@ -447,6 +478,9 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
     line["render_ms_median"] = roundedMs(draw[draw.size() / 2], 3);
     line["render_ms_p99"] = roundedMs(draw[p99], 3);
     line["first_frame_ms"] = roundedMs(times.firstFrameMs, 1);
+    // The sounds are made after the first frame: -1 when the run ended before they came.
+    line["sounds_ms"] = roundedMs(times.soundsMs, 1);
+    line["sounds_ready_ms"] = roundedMs(times.soundsReadyMs, 1);
     addStartup(line, o, times);
     return jsonLine(line);
 }
@@ -492,13 +526,17 @@ int exportReplay(const Options& o, const std::string& dataDir) {
     if (!text)
         return fail(std::string("no best game of ") + modeTitle(scene) + " mode is stored in " +
                     dataDir + " yet");
+    // A stored game this build cannot read is not handed on as if it were one.
+    std::string why;
+    std::optional<Replay> r = parseReplay(*text, why);
+    if (!r)
+        return fail("the stored best game of " + std::string(modeTitle(scene)) + " mode in " +
+                    dataDir + " is damaged (" + why + "); nothing was written");
     std::ofstream out(o.exportFile, std::ios::binary | std::ios::trunc);
     out << *text;
     out.flush();
     if (!out) return fail(o.exportFile + ": cannot write the replay");
-    std::string why;
-    std::optional<Replay> r = parseReplay(*text, why);
-    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r ? r->score : 0,
+    std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r->score,
                 mv::printable(o.exportFile).c_str());
     return 0;
 }
@@ -546,7 +584,7 @@ int printBoard(const Options& o, SessionDesc desc) {
 }
 
 // A note over the menu, for a replay this build does not play back the same.
-void showReplayNote(mv::World& w, int scene) {
+void showReplayNote(mv::World& w, int scene, const std::string& why) {
     w.build([&] {
         mv::GameObject* c = content::canvas(w, "replayNote", 9);
         content::shade(*c, "replayNoteShade", {0.03f, 0.02f, 0.01f, 0.82f});
@@ -559,7 +597,7 @@ void showReplayNote(mv::World& w, int scene) {
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteWhy",
                            .pos = {0.0f, 10.0f},
-                           .value = "It was recorded by another build of the game.",
+                           .value = why,
                            .size = 34.0f,
                            .width = 1100.0f});
         content::text(*c, {.name = "replayNoteHint",
@@ -588,7 +626,8 @@ void showReplayTag(mv::World& w) {
 
 int runReplay(const Options& o, SessionDesc desc) {
     std::string text, why;
-    if (!readFile(o.replay, text)) return fail(o.replay + ": cannot read the replay");
+    if (std::string refused = readInputFile(o.replay, kReplayFile, text); !refused.empty())
+        return fail(refused);
     std::optional<Replay> r = parseReplay(text, why);
     if (!r) return fail(o.replay + ": " + why);
     // Played through headless first: a replay is shown only when it reaches its own score here.
@@ -608,11 +647,12 @@ int runReplay(const Options& o, SessionDesc desc) {
         if (o.summary) std::printf("%s\n", summary.c_str());
         return out.reproduced ? 0 : 1;
     }
-    Options wo = o;
-    wo.width = r->width;
-    wo.height = r->height;
-    desc.width = r->width;
-    desc.height = r->height;
+    // Shown on the player's screen (--windowed, or the default size), never on one the file
+    // asks for: the recorded size only maps the pointer, and is checked again on the way.
+    const Replay shown = scaledTo(*r, o.width, o.height);
+    const bool recordedPlays = out.reproduced;
+    if (shown.width != r->width || shown.height != r->height) out = verifyReplay(shown);
+    const std::string note = recordedPlays && !out.reproduced ? onlyOnItsScreen(*r) : kOtherBuild;
     desc.config.adsEnabled = false;
     desc.dataDir.clear(); // watching touches no stored score
     if (out.reproduced) {
@@ -623,12 +663,17 @@ int runReplay(const Options& o, SessionDesc desc) {
     }
     WindowedGame g;
     FrameTimes times;
-    if (int code = startWindowed(wo, std::move(desc), g, times.startup)) return code;
+    if (int code = startWindowed(o, std::move(desc), g, times.startup)) return code;
+    mv::World& w = g.session->world();
+    // A window the system made another size than asked (fullscreen) still plays the game on the
+    // screen it was checked on.
+    if (w.screenWidth() != shown.width || w.screenHeight() != shown.height)
+        w.setScreenSize(shown.width, shown.height);
     if (out.reproduced)
-        showReplayTag(g.session->world());
+        showReplayTag(w);
     else
-        showReplayNote(g.session->world(), r->scene);
-    return playWindowed(wo, g, {}, times, out.reproduced ? &*r : nullptr, true);
+        showReplayNote(w, r->scene, note);
+    return playWindowed(o, g, {}, times, out.reproduced ? &shown : nullptr, true);
 }
 
 } // namespace
@@ -640,10 +685,8 @@ int run(const Options& o) {
     std::vector<mv::ScriptEvent> script;
     if (!o.script.empty()) {
         std::string text;
-        std::error_code ec;
-        if (std::filesystem::is_directory(o.script, ec))
-            return fail(o.script + ": is a directory, not a script");
-        if (!readFile(o.script, text)) return fail(o.script + ": cannot read the script");
+        if (std::string refused = readInputFile(o.script, kScriptFile, text); !refused.empty())
+            return fail(refused);
         try {
             script = mv::parsePointerScript(text, o.script);
         } catch (const mv::ScriptError& e) {
@@ -652,8 +695,11 @@ int run(const Options& o) {
     }
     SessionDesc desc;
     if (!o.config.empty()) {
+        std::string text;
+        if (std::string refused = readInputFile(o.config, kConfigFile, text); !refused.empty())
+            return fail(refused);
         try {
-            desc.config = mv::loadConfig(o.config);
+            desc.config = mv::parseConfig(text, o.config);
         } catch (const mv::ConfigError& e) {
             return fail(e.what());
         }

@@ -217,50 +217,6 @@ ClipData makeBombThrow(Rng& rng) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Splats: a low thump, a wet noise burst whose resonant low-pass closes fast (the squelch), a
-// lumpy modulation that makes it sound thick, and a few bubble-like drops that chirp upwards.
-
-struct SplatDef {
-    float seconds = 0.25f;
-    float thumpHz = 120.0f;   // start pitch of the thump; it falls to about half
-    float squishHz = 4500.0f; // low-pass cutoff at the start of the burst
-    float squishQ = 2.5f;     // resonance of that low-pass: the "wet" colour
-    float secondAt = 0.03f;   // a smaller second squelch follows this late
-    int drops = 5;
-};
-
-ClipData makeSplat(Rng& rng, const char* name, const SplatDef& d) {
-    Buffer out = silence(d.seconds);
-    Phasor thump;
-    Svf squish;
-    OnePole lump;
-    lump.tune(40.0f);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        float t = timeAt(i);
-        float hz = d.thumpHz * (0.45f + 0.55f * std::exp(-t / 0.03f));
-        float low = 0.9f * strike(t, 0.002f, 0.05f) * sine(thump.advance(hz));
-        if (i % kControlStep == 0)
-            squish.tune(350.0f + d.squishHz * std::exp(-t / 0.06f), d.squishQ);
-        float wet = 0.6f + 0.4f * std::clamp(lump.low(rng.bipolar()) * 8.0f, -1.0f, 1.0f);
-        float env = strike(t, 0.003f, 0.06f) + 0.5f * strike(t - d.secondAt, 0.004f, 0.06f);
-        out[i] = low + 1.2f * env * wet * squish.process(rng.bipolar()).low;
-    }
-    for (int k = 0; k < d.drops; ++k) {
-        float t0 = 0.015f + rng.uniform() * 0.18f;
-        float f0 = rng.range(700.0f, 1600.0f), rise = rng.range(1.6f, 2.6f);
-        float dur = rng.range(0.012f, 0.03f), amp = rng.range(0.3f, 0.6f) * (1.0f - 2.5f * t0);
-        Phasor ph;
-        std::size_t start = samplesFor(t0), len = samplesFor(dur);
-        for (std::size_t s = 0; s < len && start + s < out.size(); ++s) {
-            float u = static_cast<float>(s) / static_cast<float>(len);
-            float hz = f0 * std::pow(rise, u);
-            out[start + s] += amp * strike(timeAt(s), 0.001f, dur * 0.35f) * sine(ph.advance(hz));
-        }
-    }
-    return finishOneShot(name, std::move(out), 0.85f, 0.001f, 0.02f);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Blast: a crack, a noise body whose low-pass closes from bright to dull, a rumble of brown noise,
 // a sub-bass drop and a little debris, pushed through soft saturation for grit.
 
@@ -331,18 +287,237 @@ void strikeNote(Buffer& out, long start, float hz, float amp, const Partial (&pa
     addModes(out, start, modes.data(), N, opt);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Cuts: each fruit kind has its own, built from the same parts in its own measure: a snap (a
+// short bright band of noise: the skin giving way), a body (damped modes: a thump for the soft
+// fruit, a hollow knock for the coconut), a crunch (a scatter of tiny clicks: crisp flesh
+// breaking), a wet squelch (noise through a resonant low-pass that closes fast) and a few juice
+// drops. Every kind is made in kCutTakes takes a little apart in pitch, each from its own noise, so
+// a flurry of cuts of one kind does not sound like one sample repeated.
+
+struct CutDef {
+    float seconds = 0.28f;
+    float snap = 0.6f, snapHz = 3000.0f, snapQ = 1.2f, snapDecay = 0.012f;
+    float body = 0.6f, bodyHz = 140.0f, bodyDecay = 0.05f;
+    float knock = 0.0f, knockHz = 420.0f; // hollow shell: woodblock partials
+    float crunch = 0.0f;                  // clicks per second of the clip's first 60 ms, scaled
+    float crunchHz = 3500.0f;
+    float wet = 0.8f, squishHz = 4000.0f, squishQ = 2.5f;
+    int drops = 4;
+};
+
+// Pitch factors of the takes: about a semitone either side.
+constexpr float kTakePitch[clips::kCutTakes] = {0.95f, 1.0f, 1.06f};
+
+ClipData makeCut(Rng& rng, const char* name, const CutDef& d, float pitch) {
+    Buffer out = silence(d.seconds);
+    Svf snapBand, squish;
+    snapBand.tune(d.snapHz * pitch, d.snapQ);
+    OnePole lump;
+    lump.tune(40.0f);
+    Phasor thump;
+    const float kSnap = decayPerSample(d.snapDecay);
+    float snapEnv = d.snap;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        float t = timeAt(i);
+        float x = snapEnv * std::min(1.0f, t / 0.0008f) * snapBand.band(rng.bipolar()) * 2.0f;
+        snapEnv *= kSnap;
+        float hz = d.bodyHz * pitch * (0.5f + 0.5f * std::exp(-t / 0.025f));
+        x += d.body * strike(t, 0.0015f, d.bodyDecay) * sine(thump.advance(hz));
+        if (d.wet > 0.0f) {
+            if (i % kControlStep == 0)
+                squish.tune(300.0f + d.squishHz * pitch * std::exp(-t / 0.05f), d.squishQ);
+            float thick = 0.6f + 0.4f * std::clamp(lump.low(rng.bipolar()) * 8.0f, -1.0f, 1.0f);
+            float env =
+                strike(t - 0.004f, 0.003f, 0.05f) + 0.4f * strike(t - 0.035f, 0.004f, 0.05f);
+            x += d.wet * env * thick * squish.process(rng.bipolar()).low;
+        }
+        out[i] = x;
+    }
+    if (d.knock > 0.0f) strikeNote(out, 0, d.knockHz * pitch, d.knock, kWood, 2.2f);
+    auto clicks = static_cast<int>(d.crunch);
+    for (int k = 0; k < clicks; ++k) {
+        float t0 = 0.002f + 0.06f * rng.uniform() * rng.uniform();
+        addMode(out, samplesFor(t0), rng.range(0.6f, 1.6f) * d.crunchHz * pitch,
+                rng.range(0.25f, 0.6f) * (1.0f - 8.0f * t0), rng.range(0.0008f, 0.002f));
+    }
+    for (int k = 0; k < d.drops; ++k) {
+        float t0 = 0.02f + rng.uniform() * (d.seconds - 0.08f);
+        float f0 = rng.range(700.0f, 1500.0f) * pitch, rise = rng.range(1.6f, 2.6f);
+        float dur = rng.range(0.012f, 0.028f), amp = rng.range(0.15f, 0.35f);
+        Phasor ph;
+        std::size_t start = samplesFor(t0), len = samplesFor(dur);
+        for (std::size_t s = 0; s < len && start + s < out.size(); ++s) {
+            float u = static_cast<float>(s) / static_cast<float>(len);
+            out[start + s] += amp * strike(timeAt(s), 0.001f, dur * 0.35f) *
+                              sine(ph.advance(f0 * std::pow(rise, u)));
+        }
+    }
+    return finishOneShot(name, std::move(out), 0.85f, 0.0005f, 0.03f);
+}
+
+// In FruitKind order (clips::kCut's rows).
+const CutDef kCutDefs[] = {
+    // Apple: a crisp snap and crunch, little juice.
+    {.seconds = 0.22f,
+     .snap = 1.0f,
+     .snapHz = 3800.0f,
+     .snapQ = 1.4f,
+     .snapDecay = 0.01f,
+     .body = 0.35f,
+     .bodyHz = 190.0f,
+     .bodyDecay = 0.03f,
+     .crunch = 10,
+     .crunchHz = 4200.0f,
+     .wet = 0.35f,
+     .squishHz = 5000.0f,
+     .drops = 1},
+    // Orange: a juicy squirt through a soft peel.
+    {.seconds = 0.3f,
+     .snap = 0.45f,
+     .snapHz = 2600.0f,
+     .body = 0.5f,
+     .bodyHz = 130.0f,
+     .wet = 1.1f,
+     .squishHz = 4200.0f,
+     .squishQ = 2.8f,
+     .drops = 6},
+    // Watermelon: a deep, wet crunch.
+    {.seconds = 0.42f,
+     .snap = 0.5f,
+     .snapHz = 1800.0f,
+     .snapQ = 0.9f,
+     .snapDecay = 0.02f,
+     .body = 1.0f,
+     .bodyHz = 78.0f,
+     .bodyDecay = 0.09f,
+     .crunch = 16,
+     .crunchHz = 2600.0f,
+     .wet = 1.2f,
+     .squishHz = 3000.0f,
+     .squishQ = 3.2f,
+     .drops = 8},
+    // Lemon: a sharp, tart spritz.
+    {.seconds = 0.24f,
+     .snap = 0.8f,
+     .snapHz = 4800.0f,
+     .snapQ = 1.6f,
+     .body = 0.3f,
+     .bodyHz = 170.0f,
+     .wet = 0.75f,
+     .squishHz = 6000.0f,
+     .squishQ = 2.0f,
+     .drops = 3},
+    // Peach: soft and mushy.
+    {.seconds = 0.3f,
+     .snap = 0.2f,
+     .snapHz = 2000.0f,
+     .body = 0.6f,
+     .bodyHz = 110.0f,
+     .bodyDecay = 0.06f,
+     .wet = 1.0f,
+     .squishHz = 2400.0f,
+     .squishQ = 2.2f,
+     .drops = 3},
+    // Pear: a grainy crispness.
+    {.seconds = 0.24f,
+     .snap = 0.7f,
+     .snapHz = 3000.0f,
+     .body = 0.4f,
+     .bodyHz = 150.0f,
+     .crunch = 8,
+     .crunchHz = 3000.0f,
+     .wet = 0.55f,
+     .squishHz = 4200.0f,
+     .drops = 2},
+    // Coconut: a hollow knock on a hard shell, a splash of water after.
+    {.seconds = 0.32f,
+     .snap = 0.5f,
+     .snapHz = 1600.0f,
+     .snapQ = 1.0f,
+     .snapDecay = 0.006f,
+     .body = 0.4f,
+     .bodyHz = 210.0f,
+     .bodyDecay = 0.03f,
+     .knock = 1.0f,
+     .knockHz = 440.0f,
+     .crunch = 4,
+     .crunchHz = 2200.0f,
+     .wet = 0.3f,
+     .squishHz = 3000.0f,
+     .drops = 3},
+    // Kiwi: a small soft squelch.
+    {.seconds = 0.2f,
+     .snap = 0.3f,
+     .snapHz = 3400.0f,
+     .body = 0.4f,
+     .bodyHz = 200.0f,
+     .bodyDecay = 0.03f,
+     .wet = 0.85f,
+     .squishHz = 5200.0f,
+     .squishQ = 2.6f,
+     .drops = 3},
+    // Plum: a juicy pop.
+    {.seconds = 0.26f,
+     .snap = 0.35f,
+     .snapHz = 2800.0f,
+     .body = 0.55f,
+     .bodyHz = 165.0f,
+     .bodyDecay = 0.035f,
+     .wet = 0.95f,
+     .squishHz = 3600.0f,
+     .squishQ = 3.0f,
+     .drops = 5},
+    // Pineapple: a fibrous, prickly crunch.
+    {.seconds = 0.32f,
+     .snap = 0.7f,
+     .snapHz = 2800.0f,
+     .snapQ = 0.9f,
+     .snapDecay = 0.016f,
+     .body = 0.55f,
+     .bodyHz = 115.0f,
+     .bodyDecay = 0.05f,
+     .crunch = 20,
+     .crunchHz = 3200.0f,
+     .wet = 0.7f,
+     .squishHz = 3800.0f,
+     .drops = 4},
+};
+static_assert(std::size(kCutDefs) == std::size(clips::kCut));
+
+// A combo is heard over the cuts that made it: a bright run of chime bars up a major chord,
+// with a sparkle of noise on each strike.
+Buffer comboRun(Rng& rng, const float* notes, int count, float step, float seconds) {
+    Buffer out = silence(seconds);
+    for (int k = 0; k < count; ++k) {
+        std::size_t at = samplesFor(step * static_cast<float>(k));
+        bool last = k == count - 1;
+        float amp = 0.7f + 0.3f * static_cast<float>(k) / static_cast<float>(count - 1);
+        strikeNote(out, static_cast<long>(at), midiHz(notes[k]), amp, kChimeBar,
+                   last ? 1.3f : 0.8f);
+        // The octave above, softly: a glassier, more present strike.
+        strikeNote(out, static_cast<long>(at), midiHz(notes[k] + 12.0f), 0.3f * amp, kChimeBar,
+                   0.5f);
+        addNoiseBurst(out, rng, at, 0.2f, 0.0015f, 2500.0f, 10000.0f);
+    }
+    return out;
+}
+
 ClipData makeCombo(Rng& rng) {
-    Buffer out = silence(1.1f);
     // C6, E6, G6 climbing, each a little louder; the last one rings longest.
     constexpr float notes[] = {84.0f, 88.0f, 91.0f};
-    for (int k = 0; k < 3; ++k) {
-        std::size_t at = samplesFor(0.07f * static_cast<float>(k));
-        strikeNote(out, at, midiHz(notes[k]), 0.7f + 0.15f * static_cast<float>(k), kChimeBar,
-                   k == 2 ? 1.2f : 0.8f);
-        addNoiseBurst(out, rng, at, 0.15f, 0.0015f, 2000.0f, 9000.0f);
-    }
+    Buffer out = comboRun(rng, notes, 3, 0.065f, 1.1f);
     addRoom(out, 0.25f);
-    return finishOneShot(clips::kCombo, std::move(out), 0.75f, 0.001f, 0.15f);
+    return finishOneShot(clips::kCombo, std::move(out), 0.85f, 0.001f, 0.15f);
+}
+
+ClipData makeComboBig(Rng& rng) {
+    // Up the chord to the octave, then a bell under the top note.
+    constexpr float notes[] = {84.0f, 88.0f, 91.0f, 96.0f};
+    Buffer out = comboRun(rng, notes, 4, 0.06f, 1.4f);
+    strikeNote(out, samplesFor(0.18f), midiHz(84.0f), 0.45f, kBell, 0.8f);
+    addRoom(out, 0.3f);
+    return finishOneShot(clips::kComboBig, std::move(out), 0.85f, 0.001f, 0.2f);
 }
 
 ClipData makeTick(Rng& rng) {
@@ -1007,34 +1182,12 @@ std::vector<ClipData> synthesizeClips(uint32_t seed) {
                                .whistle = 0.5f,
                                .fallPower = 1.7f});
          }},
-        {clips::kSplat[0],
-         [](Rng& r) {
-             return makeSplat(r, clips::kSplat[0],
-                              {.thumpHz = 120.0f, .squishHz = 4500.0f, .drops = 5});
-         }},
-        {clips::kSplat[1],
-         [](Rng& r) {
-             return makeSplat(r, clips::kSplat[1],
-                              {.thumpHz = 100.0f,
-                               .squishHz = 3500.0f,
-                               .squishQ = 3.2f,
-                               .secondAt = 0.05f,
-                               .drops = 7});
-         }},
-        {clips::kSplat[2],
-         [](Rng& r) {
-             return makeSplat(r, clips::kSplat[2],
-                              {.thumpHz = 140.0f,
-                               .squishHz = 5500.0f,
-                               .squishQ = 2.0f,
-                               .secondAt = 0.02f,
-                               .drops = 4});
-         }},
         {clips::kThrow, makeThrow},
         {clips::kBombThrow, makeBombThrow},
         {clips::kFuse, makeFuse},
         {clips::kBlast, makeBlast},
         {clips::kCombo, makeCombo},
+        {clips::kComboBig, makeComboBig},
         {clips::kTick, makeTick},
         {clips::kFreezeIn, makeFreezeIn},
         {clips::kFreezeOut, makeFreezeOut},
@@ -1049,11 +1202,17 @@ std::vector<ClipData> synthesizeClips(uint32_t seed) {
         {clips::kMusic, makeMusic},
     };
     std::vector<ClipData> out;
-    out.reserve(std::size(recipes));
+    out.reserve(std::size(recipes) + std::size(clips::kCut) * clips::kCutTakes);
     for (const auto& [name, make] : recipes) {
         Rng rng(clipSeed(seed, name));
         out.push_back(make(rng));
     }
+    for (std::size_t kind = 0; kind < std::size(clips::kCut); ++kind)
+        for (int take = 0; take < clips::kCutTakes; ++take) {
+            const char* name = clips::kCut[kind][take];
+            Rng rng(clipSeed(seed, name));
+            out.push_back(makeCut(rng, name, kCutDefs[kind], kTakePitch[take]));
+        }
     return out;
 }
 

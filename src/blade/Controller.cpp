@@ -123,12 +123,12 @@ void Controller::comboCheck(mv::GameObject& at) {
     if (timeCount > 9) return;
     mv::World& w = world();
     const glm::vec3 p = at.transform().position();
-    bool award = false;
+    const mv::AudioClip* award = nullptr;
     if (comboInt == 3) {
         cutmanager::Score += 5;
         UIManager::storeBest(w);
         w.destroy(showGoodJob(p), 3.0);
-        award = true;
+        award = comboClip;
         w.count("combos.goodJob");
     } else {
         w.destroy(oldestGoodJob());
@@ -136,13 +136,13 @@ void Controller::comboCheck(mv::GameObject& at) {
             cutmanager::Score += 10;
             UIManager::storeBest(w);
             w.destroy(w.create(paths::kPerfect, p), 3.0);
-            award = true;
+            award = perfectClip ? perfectClip : comboClip;
             w.count("combos.perfect");
         }
     }
-    if (award) {
+    if (comboInt == 3 || comboInt == 4) {
         makeStar(Cutter.get(), p);
-        soundManager::soundFX(comboClip);
+        soundManager::soundFX(award);
     }
     if (comboInt > 5) comboInt = 0;
 }

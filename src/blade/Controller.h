@@ -19,11 +19,12 @@ class Controller final : public BladeController {
     static void resetStatics();
 
     // Set in the scene.
-    mv::Ref<mv::GameObject> scrDisplay; // the score display ("once" bounce)
-    mv::Ref<mv::GameObject> DownCol;    // the miss volume
-    mv::Ref<mv::GameObject> fadeIn;     // the opening overlay (animation controller)
-    mv::Ref<mv::GameObject> Cutter;     // the visible blade trail: its colour picks the star
-    const mv::AudioClip* comboClip = nullptr;
+    mv::Ref<mv::GameObject> scrDisplay;       // the score display ("once" bounce)
+    mv::Ref<mv::GameObject> DownCol;          // the miss volume
+    mv::Ref<mv::GameObject> fadeIn;           // the opening overlay (animation controller)
+    mv::Ref<mv::GameObject> Cutter;           // the visible blade trail: its colour picks the star
+    const mv::AudioClip* comboClip = nullptr; // three fruit in a stroke
+    const mv::AudioClip* perfectClip = nullptr; // four
     const mv::AudioClip* OverClip = nullptr;
     const mv::AudioClip* doubleScoreClip = nullptr;
     mv::Ref<mv::GameObject> doubleCanvas; // the double-score display

@@ -39,7 +39,7 @@ void sliceManager::onCreate() {
             UIManager::storeBest(w);
         }
     }
-    if (aSource) aSource->setVolume(globalValue::isMusic ? 1.0f : 0.0f);
+    if (aSource) aSource->setVolume(globalValue::isMusic ? soundLevel : 0.0f);
 }
 
 void sliceManager::onStart() {

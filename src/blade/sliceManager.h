@@ -10,6 +10,9 @@
 
 class sliceManager final : public mv::Component {
   public:
+    // The level its piece's cut sounds at with the music switch on (0..1).
+    float soundLevel = 1.0f;
+
     void onCreate() override;
     void onStart() override;
 

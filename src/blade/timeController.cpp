@@ -205,7 +205,7 @@ void timeController::comboCheck(mv::GameObject& at) {
     } else {
         w.destroy(oldestGoodJob());
         if (comboInt == 4) {
-            soundManager::soundFX(comboClip);
+            soundManager::soundFX(perfectClip ? perfectClip : comboClip);
             if (points) *points += 5;
             w.destroy(w.create(paths::kPerfect, p), 3.0);
             makeStar(Cutter.get(), p);

@@ -28,10 +28,11 @@ class timeController final : public BladeController {
     using BladeController::screenInp; // public in this controller
 
     // Set in the scene.
-    mv::Ref<mv::GameObject> scrDisplay;  // the score display ("once" bounce)
-    mv::Ref<mv::GameObject> Cutter;      // the visible blade trail: its colour picks the star
-    mv::Ref<mv::GameObject> fruitSpawnr; // the regular fruit launcher's object
-    const mv::AudioClip* comboClip = nullptr;
+    mv::Ref<mv::GameObject> scrDisplay;       // the score display ("once" bounce)
+    mv::Ref<mv::GameObject> Cutter;           // the visible blade trail: its colour picks the star
+    mv::Ref<mv::GameObject> fruitSpawnr;      // the regular fruit launcher's object
+    const mv::AudioClip* comboClip = nullptr; // three fruit in a stroke
+    const mv::AudioClip* perfectClip = nullptr; // four
     const mv::AudioClip* freezeIn = nullptr;
     const mv::AudioClip* freezeOut = nullptr;
     const mv::AudioClip* doubleScoreClip = nullptr;

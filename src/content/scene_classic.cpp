@@ -164,6 +164,7 @@ void buildClassic(mv::World& w) {
     c->fadeIn = buildStartFlash(ui);
     c->Cutter = ui.cutter;
     c->comboClip = w.clip(mv::clips::kCombo);
+    c->perfectClip = w.clip(mv::clips::kComboBig);
     c->OverClip = w.clip(mv::clips::kGameOver);
     c->doubleScoreClip = w.clip(mv::clips::kDoubleScore);
     c->doubleCanvas = ui.doubleCanvas;

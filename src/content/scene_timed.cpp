@@ -190,6 +190,7 @@ void buildTimed(mv::World& w) {
     c->Cutter = ui.cutter;
     c->fruitSpawnr = launcher;
     c->comboClip = w.clip(mv::clips::kCombo);
+    c->perfectClip = w.clip(mv::clips::kComboBig);
     c->freezeIn = w.clip(mv::clips::kFreezeIn);
     c->freezeOut = w.clip(mv::clips::kFreezeOut);
     c->doubleScoreClip = w.clip(mv::clips::kDoubleScore);

@@ -99,11 +99,16 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
             half->addComponent<mv::MeshRenderer>()->mesh = {mv::MeshShape::FruitHalf, f.kind,
                                                             static_cast<uint8_t>(side)};
             // The piece's manager comes before its sound: it sets the volume from the music
-            // switch when it is created, and the splat then starts at that volume.
-            half->addComponent<sliceManager>();
+            // switch when it is created, and the cut then starts at that volume.
+            auto* manager = half->addComponent<sliceManager>();
             auto* src = half->addComponent<mv::AudioSource>();
-            if (side == 0) { // one splat per cut, not two
-                src->setClip(o.world().clip(mv::clips::kSplat[static_cast<size_t>(f.kind) % 3]));
+            if (side == 0) { // one cut sound per fruit, not two
+                // The fruit's own cut, one of its takes, a little louder or softer each time,
+                // from the sound stream: the game's own draws stay as they were.
+                mv::Random& heard = o.world().soundRandom();
+                const auto& takes = mv::clips::kCut[static_cast<size_t>(f.kind)];
+                src->setClip(o.world().clip(takes[heard.rangeInt(0, mv::clips::kCutTakes)]));
+                manager->soundLevel = heard.rangeFloat(0.8f, 1.0f);
                 src->playOnAwake = true;
             }
         }

@@ -37,7 +37,8 @@ void AudioSource::play() {
     mainPausedAt_ = -1.0;
     if (!clip_) return;
     mainPan_ = pan();
-    if (out) main_ = out->playPanned(clip_->handle, volume_, loop, mainPan_);
+    waitedForClip_ = !clip_->loaded;
+    if (out && clip_->loaded) main_ = out->playPanned(clip_->handle, volume_, loop, mainPan_);
 }
 
 void AudioSource::pause() {
@@ -49,6 +50,7 @@ void AudioSource::pause() {
 void AudioSource::stop() {
     if (AudioBackend* out = world().audio(); out && main_ >= 0) out->stop(main_);
     main_ = -1;
+    waitedForClip_ = false;
     mainClip_ = nullptr;
     mainPausedAt_ = -1.0;
     queued_ = false;
@@ -67,7 +69,7 @@ void AudioSource::playOneShot(const AudioClip* oneShot, float volumeScale) {
     v.scale = std::max(0.0f, volumeScale);
     v.endsAt = world().realtime() + oneShot->length;
     v.pan = pan();
-    if (AudioBackend* out = world().audio())
+    if (AudioBackend* out = world().audio(); out && oneShot->loaded)
         v.handle = out->playPanned(oneShot->handle, std::clamp(volume_ * v.scale, 0.0f, 1.0f),
                                    false, v.pan);
     oneShots_.push_back(v);
@@ -82,7 +84,15 @@ float AudioSource::pan() const {
 
 void AudioSource::onUpdate() {
     AudioBackend* out = world().audio();
-    if (!out || (main_ < 0 && oneShots_.empty())) return;
+    if (!out) return;
+    // A loop played before its clip was made: it begins now, from its start.
+    if (main_ < 0 && loop && !queued_ && mainClip_ && mainClip_->loaded && waitedForClip_ &&
+        mainPausedAt_ < 0.0) {
+        waitedForClip_ = false;
+        mainPan_ = pan();
+        main_ = out->playPanned(mainClip_->handle, volume_, loop, mainPan_);
+    }
+    if (main_ < 0 && oneShots_.empty()) return;
     prune();
     const float now = pan();
     // Small moves are not sent: each one costs the mixer a lock of the audio thread.
@@ -121,7 +131,8 @@ void AudioSource::startQueued() {
     AudioBackend* out = world().audio();
     if (!out || !mainClip_) return;
     mainPan_ = pan();
-    main_ = out->playPanned(mainClip_->handle, volume_, loop, mainPan_);
+    waitedForClip_ = !mainClip_->loaded;
+    if (mainClip_->loaded) main_ = out->playPanned(mainClip_->handle, volume_, loop, mainPan_);
     if (mainPausedAt_ >= 0.0) out->pause(main_);
 }
 

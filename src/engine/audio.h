@@ -17,6 +17,7 @@ struct AudioClip {
     std::string name;
     float length = 0.0f; // seconds
     ClipHandle handle = -1;
+    bool loaded = true; // false while only declared (World::declareClip)
 };
 
 class AudioSource final : public Component {
@@ -40,7 +41,8 @@ class AudioSource final : public Component {
 
     void onEnable() override;
     void onDisable() override;
-    // Keeps what is playing panned where its object is as it moves.
+    // Keeps what is playing panned where its object is as it moves, and starts a loop whose
+    // clip has come since it was played.
     void onUpdate() override;
 
   private:
@@ -58,6 +60,7 @@ class AudioSource final : public Component {
     const AudioClip* mainClip_ = nullptr;
     double mainStarted_ = 0.0, mainPausedAt_ = -1.0;
     bool queued_ = false;        // started on enable; sounds from the end of the frame
+    bool waitedForClip_ = false; // a loop started while its clip was only declared
     PoolVector<Voice> oneShots_; // pooled, as the source: made with many template copies
     void prune();
     void startQueued();

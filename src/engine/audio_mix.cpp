@@ -12,7 +12,7 @@ PanGains panGains(float pan) {
     pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
     // Centre is -3 dB in each speaker, so a sound keeps its loudness as it moves across.
     float angle = (pan + 1.0f) * 0.25f * std::numbers::pi_v<float>;
-    return {std::cos(angle) * kVoiceHeadroom, std::sin(angle) * kVoiceHeadroom};
+    return {std::cos(angle) * kVoiceGain, std::sin(angle) * kVoiceGain};
 }
 
 float panForScreenX(float x, int width) {

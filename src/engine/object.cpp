@@ -11,7 +11,7 @@ namespace mv {
 
 void Transform::touched() {
     markDirty();
-    owner_.world().transformMoved(&owner_);
+    owner_.noteMoved();
 }
 
 void Transform::markDirty() {
@@ -139,6 +139,10 @@ bool GameObject::destroyRequested() const {
     return pendingDestroy_ || removed_;
 }
 
+void GameObject::noteMoved() {
+    world_.transformMoved(this);
+}
+
 Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
@@ -157,49 +161,50 @@ void Component::setEnabled(bool enabled) {
 }
 
 uint64_t Component::startRoutine(Routine routine) {
-    return world().startRoutine(this, std::move(routine));
+    // Routines run only on active objects: one started elsewhere ends unrun with `routine`.
+    if (!object_->activeInHierarchy() || object_->removed()) return 0;
+    return world().scheduler().start(this, std::move(routine));
 }
 
 void Component::stopRoutine(uint64_t id) {
-    world().stopRoutine(id);
+    world().scheduler().stop(id);
 }
 
 void Component::stopAllRoutines() {
-    world().stopRoutinesOf(this);
+    world().scheduler().stopAllOf(this);
 }
 
+namespace {
+void noMethodToSchedule(World& world, std::string_view name) {
+    world.log("no method \"" + std::string(name) + "\" to schedule");
+}
+} // namespace
+
 void Component::schedule(std::string_view name, double delay) {
-    world().scheduleCall(this, name, delay, 0.0, false);
+    if (!world().scheduler().call(this, name, delay, 0.0, false)) noMethodToSchedule(world(), name);
 }
 
 void Component::scheduleRepeating(std::string_view name, double first, double every) {
-    world().scheduleCall(this, name, first, every, true);
+    if (!world().scheduler().call(this, name, first, every, true))
+        noMethodToSchedule(world(), name);
 }
 
 void Component::cancelScheduled() {
-    world().cancelCalls(this, std::nullopt);
+    world().scheduler().cancel(this, std::nullopt);
 }
 
 void Component::cancelScheduled(std::string_view name) {
-    world().cancelCalls(this, name);
+    world().scheduler().cancel(this, name);
 }
 
 bool Component::isScheduled(std::string_view name) const {
-    return world().hasCall(this, name);
+    return world().scheduler().isScheduled(this, name);
 }
 
 const Component::Method* Component::findMethod(std::string_view name) const {
     for (const auto& m : methods_)
         if (m->name == name) return m.get();
     return nullptr;
-}
-
-// ---- Routine waits ----------------------------------------------------------------------
-
-void Wait::await_suspend(Routine::Handle h) const {
-    RoutineState* state = h.promise().state;
-    if (state->killed) return; // its owner went away while it ran; it is finished by the caller
-    state->world->scheduleWait(state, clock, seconds);
 }
 
 } // namespace mv

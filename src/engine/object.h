@@ -5,6 +5,7 @@
 #include "engine/pool.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
+#include "engine/slot_map.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -88,6 +89,9 @@ class GameObject final : public Handle, public Pooled {
     bool activeInHierarchy() const;
     void setActive(bool active);
     bool destroyRequested() const;
+    // Taken out of its world (its handles read empty); only a raw pointer kept from before
+    // still reaches it, until the end of the frame.
+    bool removed() const { return removed_; }
 
     template <class T, class... Args> T* addComponent(Args&&... args);
     template <class T> T* getComponent() const;
@@ -113,6 +117,7 @@ class GameObject final : public Handle, public Pooled {
     double destroyAt_ = 0.0; // scaled game time, valid when pendingDestroy_
     uint64_t serial_ = 0;    // creation order
     Component* attach(std::unique_ptr<Component> c);
+    void noteMoved(); // its transform changed (Transform)
 };
 
 class Component : public Handle, public Pooled {
@@ -169,6 +174,7 @@ class Component : public Handle, public Pooled {
   private:
     friend class World;
     friend class GameObject;
+    friend class Scheduler;
     GameObject* object_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;        // onCreate has run
@@ -177,10 +183,10 @@ class Component : public Handle, public Pooled {
     bool idle_ = false;           // has none for now (see setIdle)
     const char* class_ = nullptr; // the class it was made as (addComponent)
     uint64_t wokenFrame_ = 0;
-    // Its routines, linked through their records in the World's pool.
-    uint32_t routinesHead_ = 0xffffffffu;
+    // Its routines and its scheduled calls, linked through their records in the Scheduler.
+    uint32_t routinesHead_ = kNoSlot;
     uint32_t routineCount_ = 0;
-    uint32_t callsHead_ = 0xffffffffu; // first of its scheduled calls in the World's pool
+    uint32_t callsHead_ = kNoSlot;
     // A member of the component's own class, called on it.
     struct Call {
         Component* self;

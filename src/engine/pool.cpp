@@ -1,6 +1,9 @@
 #include "engine/pool.h"
 
+#include "engine/check.h"
+
 #include <array>
+#include <cstdint>
 #include <new>
 
 namespace mv {
@@ -30,7 +33,16 @@ std::size_t sizeClass(std::size_t size) {
 // heap block, so one freed after the pool is gone (at thread exit) goes back to the heap.
 struct FreeBlock {
     FreeBlock* next;
+    // With checks on, a free block carries a mark of its address and size class, cleared when
+    // it is handed out: a block freed twice, freed with another size, or written to while free
+    // no longer matches. The smallest block (one grain) has room for both words.
+    std::uintptr_t mark;
 };
+static_assert(sizeof(FreeBlock) <= kGrain);
+
+[[maybe_unused]] std::uintptr_t freeMark(const FreeBlock* b, std::size_t k) {
+    return (reinterpret_cast<std::uintptr_t>(b) ^ std::uintptr_t{0x5eedf00dcafe1234u}) + k;
+}
 
 struct BlockPool {
     std::array<FreeBlock*, kClasses + 1> free{};
@@ -78,6 +90,10 @@ void* poolAllocate(std::size_t size) {
         return ::operator new(k* kGrain);
     }
     FreeBlock* b = head;
+#if MERVOLA_CHECKS
+    MV_ASSERT(b->mark == freeMark(b, k), "a free pool block was written to, or is of another size");
+    b->mark = 0;
+#endif
     head = b->next;
     return b;
 }
@@ -90,6 +106,11 @@ void poolFree(void* block, std::size_t size) noexcept {
         return;
     }
     auto* b = static_cast<FreeBlock*>(block);
+    MV_ASSERT(reinterpret_cast<std::uintptr_t>(block) % kGrain == 0, "not a pool block");
+#if MERVOLA_CHECKS
+    MV_ASSERT(b->mark != freeMark(b, k), "a pool block freed twice");
+    b->mark = freeMark(b, k);
+#endif
     b->next = gBlocks.free[k];
     gBlocks.free[k] = b;
 }

@@ -2,7 +2,8 @@
 // Weak, generation-checked handles between objects and components. A handle whose target was
 // removed reads as empty; `if (ref)` asks "does it still exist". Ownership stays with the World.
 
-#include <cassert>
+#include "engine/check.h"
+
 #include <cstdint>
 #include <type_traits>
 
@@ -52,7 +53,7 @@ template <class T> class Ref {
     explicit operator bool() const { return get() != nullptr; }
     T* operator->() const {
         T* p = get();
-        assert(p && "dereferencing an empty Ref");
+        MV_ASSERT(p, "dereferencing an empty Ref");
         return p;
     }
     T& operator*() const { return *operator->(); }

@@ -13,14 +13,15 @@
 
 namespace mv {
 
-struct RoutineState;
+class Scheduler;
 
 class Routine {
   public:
     // Coroutine frames come from the engine's block pool (the promise's Pooled operators), so
     // that starting a routine allocates nothing once a frame of its size has been used before.
     struct promise_type : Pooled {
-        RoutineState* state = nullptr;
+        Scheduler* scheduler = nullptr; // set when it starts, with its id there
+        uint64_t id = 0;
         Routine get_return_object() {
             return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
         }

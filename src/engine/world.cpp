@@ -2,6 +2,7 @@
 
 #include "engine/audio.h"
 #include "engine/camera.h"
+#include "engine/check.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/settings_store.h"
@@ -107,39 +108,27 @@ void World::programmingError(const std::string& line) {
 World::World(WorldDesc desc)
     : serial_(++gWorldSerial), registry_(desc.registry), physics_(std::move(desc.physics)),
       audio_(desc.audio), services_(std::move(desc.services)), random_(desc.seed),
-      screenW_(desc.screenWidth), screenH_(desc.screenHeight) {
+      soundRandom_(desc.seed ^ 0x5eed50f7d5a1c0deULL), screenW_(desc.screenWidth),
+      screenH_(desc.screenHeight) {
     // The engine knows no physics library of its own: the caller lends it one.
     if (!physics_) throw std::invalid_argument("World needs a physics backend");
     gCurrent = this;
     handles_.acquire(); // slot 0 is never handed out
-    // Room for a busy scene's timers from the start; the pools grow beyond it if need be.
-    timers_.reserve(2048);
-    freeTimers_.reserve(2048);
-    scaledTimers_.reserve(2048);
-    realTimers_.reserve(2048);
-    scaledLane_.keys.reserve(2048);
-    realLane_.keys.reserve(2048);
+    // Room for a busy scene from the start; the lists grow beyond it if need be.
     removals_.reserve(2048);
     moved_.reserve(1024);
-    frameTimers_.reserve(256);
-    pendingTimers_.reserve(1024);
-    dueTimers_.reserve(1024);
 }
 
 World::~World() {
     for (auto& o : objects_)
         if (!o->removed_ && !o->transform().parent()) removeObject(o.get());
-    for (uint32_t slot = 0; slot < routineSlotCount_; ++slot) {
-        RoutineState& state = routineAt(slot);
-        if (state.owner && state.handle) state.handle.destroy();
-    }
-    routineChunks_.clear();
+    scheduler_.clear();
     compact();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
 World& World::current() {
-    assert(gCurrent && "no live World");
+    MV_ASSERT(gCurrent, "no live World");
     return *gCurrent;
 }
 
@@ -155,6 +144,7 @@ void World::setScreenSize(int w, int h) {
 // ---- Handles ----------------------------------------------------------------------------
 
 void World::registerHandle(Handle* h) {
+    MV_ASSERT(h->generation_ == 0, "a handle registered twice");
     uint32_t slot = handles_.acquire();
     handles_[slot] = h;
     h->slot_ = slot;
@@ -191,6 +181,7 @@ GameObject* World::createObject(std::string name) {
 }
 
 void World::componentAdded(Component* c) {
+    MV_ASSERT(!c->created_ && !c->started_, "a component added twice");
     ++componentsAdded_;
     registerHandle(c);
     components_.push_back(c);
@@ -289,6 +280,7 @@ size_t World::objectCount() const {
 
 void World::wakeComponent(Component* c) {
     if (c->created_ || !c->object_->activeInHierarchy()) return;
+    MV_ASSERT(!c->started_ && !c->object_->removed_, "waking a started or removed component");
     c->created_ = true;
     c->wokenFrame_ = frame_;
     c->onCreate();
@@ -296,6 +288,7 @@ void World::wakeComponent(Component* c) {
 }
 
 void World::enableHierarchy(GameObject* obj) {
+    MV_ASSERT(!obj->removed_ && obj->activeInHierarchy(), "enabling what is not active");
     for (size_t k = 0; k < obj->components_.size(); ++k) {
         Component* c = obj->components_[k].get();
         if (!c->created_) {
@@ -314,7 +307,7 @@ void World::disableHierarchy(GameObject* obj) {
     for (size_t k = 0; k < obj->components_.size(); ++k) {
         Component* c = obj->components_[k].get();
         if (!c->created_) continue;
-        stopRoutinesOf(c);
+        scheduler_.stopAllOf(c);
         if (c->enabled_) c->onDisable();
     }
     ChildrenCopy children(obj->transform().children());
@@ -352,7 +345,7 @@ void World::setComponentEnabled(Component* c, bool enabled) {
 }
 
 void World::removeObject(GameObject* obj) {
-    assert(!walking_ && "objects are removed only between the walks of the frame");
+    MV_ASSERT(!walking_, "objects are removed only between the walks of the frame");
     if (obj->removed_) return;
     if (obj->activeInHierarchy() && obj->active_) disableHierarchy(obj);
     ChildrenCopy children(obj->transform().children());
@@ -363,8 +356,8 @@ void World::removeObject(GameObject* obj) {
     for (auto& cp : obj->components_) {
         Component* c = cp.get();
         if (c->created_) c->onDestroy();
-        stopRoutinesOf(c);
-        cancelCalls(c, std::nullopt);
+        scheduler_.stopAllOf(c);
+        scheduler_.cancel(c, std::nullopt);
         releaseHandle(c);
     }
     obj->removed_ = true;
@@ -397,6 +390,7 @@ void World::loadScene(int index) {
 bool World::loadSceneNow(int index) {
     const SceneBuilder* scene = registry_ ? registry_->findScene(index) : nullptr;
     if (!scene) return false;
+    MV_ASSERT(!walking_ && buildDepth_ == 0, "a scene loaded inside a walk or a build");
     for (auto& o : objects_)
         if (!o->removed_ && !o->persistent_ && !o->transform().parent()) removeObject(o.get());
     compact();
@@ -436,6 +430,7 @@ void World::releaseTime() {
 // ---- The frame --------------------------------------------------------------------------
 
 void World::step(double dtReal, const InputState& input) {
+    MV_ASSERT(!inStep_, "a frame stepped inside a frame");
     gCurrent = this;
     ++frame_;
     const PhaseTimes before = phaseTimes_;
@@ -443,6 +438,7 @@ void World::step(double dtReal, const InputState& input) {
     {
         PhaseTimer t(profiling, phaseTimes_.clock);
         phaseClock(dtReal);
+        scheduler_.setClock(frame_, time_, realtime_);
     }
     {
         PhaseTimer t(profiling, phaseTimes_.input);
@@ -548,199 +544,13 @@ void World::phaseUpdate() {
         if (c->object_->removed_ || c->skipsUpdate_) continue;
         components_[keep++] = c;
         if (c->idle_ || !c->started_ || !c->isActiveAndEnabled()) continue;
+        MV_ASSERT(c->created_, "updating a component that was never created");
         c->onUpdate();
         if (c->skipsUpdate_) --keep;
     }
     components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(keep),
                       components_.begin() + static_cast<std::ptrdiff_t>(n));
     walking_ = false;
-}
-
-// ---- Timers -----------------------------------------------------------------------------
-
-// Min-heap order: the earliest due first, ties in order of request.
-bool World::laterTimer(const TimerKey& a, const TimerKey& b) {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-}
-
-uint32_t World::newTimer() {
-    if (freeTimers_.empty()) {
-        timers_.emplace_back();
-        return static_cast<uint32_t>(timers_.size() - 1);
-    }
-    uint32_t slot = freeTimers_.back();
-    freeTimers_.pop_back();
-    timers_[slot] = Timer{};
-    return slot;
-}
-
-void World::freeTimer(uint32_t slot) {
-    Timer& t = timers_[slot];
-    if (t.routine == 0 && !t.dead) unlinkCall(slot);
-    t.target = {};
-    freeTimers_.push_back(slot);
-}
-
-void World::queueTimer(uint32_t slot) {
-    const Timer& t = timers_[slot];
-    if (t.clock == WaitClock::Frame) {
-        frameTimers_.push_back(slot);
-        return;
-    }
-    const TimerKey key{t.due, t.seq, slot};
-    // Most waits join after every other one of their clock (a routine a frame waiting the same
-    // time, say): those go to the back of a queue in due order; the rest into the heap.
-    TimerLane& lane = t.clock == WaitClock::Real ? realLane_ : scaledLane_;
-    if (lane.head == lane.keys.size() || laterTimer(key, lane.keys.back())) {
-        lane.keys.push_back(key);
-        return;
-    }
-    auto& heap = t.clock == WaitClock::Real ? realTimers_ : scaledTimers_;
-    heap.push_back(key);
-    std::push_heap(heap.begin(), heap.end(), laterTimer);
-}
-
-void World::unlinkCall(uint32_t slot) {
-    Timer& t = timers_[slot];
-    if (t.ownerPrev != kNoTimer) {
-        timers_[t.ownerPrev].ownerNext = t.ownerNext;
-    } else if (Component* c = t.target.get(); c && c->callsHead_ == slot) {
-        c->callsHead_ = t.ownerNext;
-    }
-    if (t.ownerNext != kNoTimer) timers_[t.ownerNext].ownerPrev = t.ownerPrev;
-    t.ownerPrev = t.ownerNext = kNoTimer;
-}
-
-void World::scheduleWait(RoutineState* state, WaitClock clock, double seconds) {
-    uint32_t slot = newTimer();
-    Timer& t = timers_[slot];
-    t.clock = clock;
-    double now = clock == WaitClock::Real ? realtime_ : time_;
-    t.due = now + std::max(0.0, seconds);
-    t.seq = ++timerSeq_;
-    t.frameRequested = frame_;
-    t.routine = state->id;
-    pendingTimers_.push_back(slot);
-}
-
-void World::scheduleCall(Component* c, std::string_view name, double first, double every,
-                         bool repeat) {
-    const Component::Method* m = c->findMethod(name);
-    if (!m) {
-        log("no method \"" + std::string(name) + "\" to schedule");
-        return;
-    }
-    uint32_t slot = newTimer();
-    Timer& t = timers_[slot];
-    t.clock = WaitClock::Scaled;
-    t.due = time_ + std::max(0.0, first);
-    t.seq = ++timerSeq_;
-    t.frameRequested = frame_;
-    t.target = Ref<Component>(c);
-    t.method = 0;
-    while (c->methods_[t.method].get() != m)
-        ++t.method;
-    t.every = std::max(0.0, every);
-    t.repeat = repeat;
-    // Linked at the head of the component's list.
-    t.ownerNext = c->callsHead_;
-    if (c->callsHead_ != kNoTimer) timers_[c->callsHead_].ownerPrev = slot;
-    c->callsHead_ = slot;
-    pendingTimers_.push_back(slot);
-}
-
-void World::cancelCalls(Component* c, std::optional<std::string_view> name) {
-    for (uint32_t slot = c->callsHead_; slot != kNoTimer;) {
-        Timer& t = timers_[slot];
-        uint32_t next = t.ownerNext;
-        if (!name || c->methods_[t.method]->name == *name) {
-            unlinkCall(slot);
-            t.dead = true; // freed when its clock reaches it
-        }
-        slot = next;
-    }
-}
-
-bool World::hasCall(const Component* c, std::string_view name) const {
-    for (uint32_t slot = c->callsHead_; slot != kNoTimer; slot = timers_[slot].ownerNext)
-        if (c->methods_[timers_[slot].method]->name == name) return true;
-    return false;
-}
-
-void World::phaseTimers() {
-    // The timers requested before this frame take their places.
-    size_t keep = 0;
-    for (uint32_t slot : pendingTimers_) {
-        if (timers_[slot].frameRequested >= frame_)
-            pendingTimers_[keep++] = slot;
-        else
-            queueTimer(slot);
-    }
-    pendingTimers_.resize(keep);
-
-    // This frame's due timers: every next-frame wait, and the heads of the two clocks' heaps.
-    dueTimers_.clear();
-    for (uint32_t slot : frameTimers_)
-        dueTimers_.push_back({timers_[slot].due, timers_[slot].seq, slot});
-    frameTimers_.clear();
-    auto takeDue = [&](std::vector<TimerKey>& heap, TimerLane& lane, double now) {
-        while (!heap.empty() && heap.front().due <= now + kEps) {
-            std::pop_heap(heap.begin(), heap.end(), laterTimer);
-            dueTimers_.push_back(heap.back());
-            heap.pop_back();
-        }
-        while (lane.head < lane.keys.size() && lane.keys[lane.head].due <= now + kEps)
-            dueTimers_.push_back(lane.keys[lane.head++]);
-        if (lane.head == lane.keys.size()) {
-            lane.keys.clear();
-            lane.head = 0;
-        } else if (lane.head > 256 && lane.head * 2 > lane.keys.size()) {
-            lane.keys.erase(lane.keys.begin(),
-                            lane.keys.begin() + static_cast<std::ptrdiff_t>(lane.head));
-            lane.head = 0;
-        }
-    };
-    takeDue(scaledTimers_, scaledLane_, time_);
-    takeDue(realTimers_, realLane_, realtime_);
-    // One order across the clocks.
-    std::sort(dueTimers_.begin(), dueTimers_.end(),
-              [](const TimerKey& x, const TimerKey& y) { return laterTimer(y, x); });
-
-    for (const TimerKey& key : dueTimers_) {
-        const uint32_t slot = key.slot;
-        if (timers_[slot].dead) { // cancelled before it came due, or by an earlier one this frame
-            freeTimer(slot);
-            continue;
-        }
-        if (timers_[slot].routine != 0) {
-            uint64_t routine = timers_[slot].routine;
-            timers_[slot].dead = true;
-            freeTimer(slot);
-            resumeRoutine(routine);
-            continue;
-        }
-        Component* c = timers_[slot].target.get();
-        if (!c) {
-            unlinkCall(slot);
-            timers_[slot].dead = true;
-            freeTimer(slot);
-            continue;
-        }
-        const Component::Method& m = *c->methods_[timers_[slot].method];
-        if (!timers_[slot].repeat) {
-            unlinkCall(slot);
-            timers_[slot].dead = true;
-        }
-        m.call();                 // the method list may grow while it runs; its entries do not move
-        Timer& t = timers_[slot]; // the pool may have grown
-        if (t.dead) {
-            freeTimer(slot);
-        } else {
-            t.due += t.every;
-            t.frameRequested = frame_; // at most once per frame
-            pendingTimers_.push_back(slot);
-        }
-    }
 }
 
 // Removal requests in a min-heap by due time; an entry whose object went another way, or was
@@ -778,98 +588,6 @@ void World::phaseEndOfFrame() {
     }
     startQueuedSounds();
     compact();
-}
-
-// ---- Routines ---------------------------------------------------------------------------
-
-RoutineState* World::findRoutine(uint64_t id) const {
-    const auto slot = static_cast<uint32_t>(id);
-    if (slot >= routineSlotCount_) return nullptr;
-    RoutineState& s = routineAt(slot);
-    return s.owner && s.id == id ? &s : nullptr;
-}
-
-// The record goes back to the pool and leaves its owner's list.
-void World::freeRoutine(RoutineState* s) {
-    s->handle.destroy();
-    s->handle = {};
-    Component* owner = s->owner;
-    if (s->ownerPrev != kNoTimer)
-        routineAt(s->ownerPrev).ownerNext = s->ownerNext;
-    else
-        owner->routinesHead_ = s->ownerNext;
-    if (s->ownerNext != kNoTimer) routineAt(s->ownerNext).ownerPrev = s->ownerPrev;
-    --owner->routineCount_;
-    s->owner = nullptr;
-    s->id = 0;
-    ++s->generation;
-    freeRoutineSlots_.push_back(s->slot);
-}
-
-uint64_t World::startRoutine(Component* owner, Routine routine) {
-    Routine::Handle h = routine.release();
-    if (!h) return 0;
-    if (!owner->object_->activeInHierarchy() || owner->object_->removed_) {
-        h.destroy(); // routines run only on active objects
-        return 0;
-    }
-    uint32_t slot;
-    if (freeRoutineSlots_.empty()) {
-        if (routineSlotCount_ % kRoutineChunk == 0) {
-            routineChunks_.push_back(std::make_unique<RoutineState[]>(kRoutineChunk));
-            freeRoutineSlots_.reserve(routineChunks_.size() * kRoutineChunk);
-        }
-        slot = routineSlotCount_++;
-    } else {
-        slot = freeRoutineSlots_.back();
-        freeRoutineSlots_.pop_back();
-    }
-    RoutineState* state = &routineAt(slot);
-    state->handle = h;
-    state->owner = owner;
-    state->slot = slot;
-    state->id = (uint64_t{state->generation + 1} << 32) | slot; // never 0
-    state->world = this;
-    state->running = 0;
-    state->killed = false;
-    // At the head of the owner's list.
-    state->ownerPrev = kNoTimer;
-    state->ownerNext = owner->routinesHead_;
-    if (owner->routinesHead_ != kNoTimer) routineAt(owner->routinesHead_).ownerPrev = slot;
-    owner->routinesHead_ = slot;
-    ++owner->routineCount_;
-    h.promise().state = state;
-    uint64_t id = state->id;
-    resumeRoutine(id);
-    return id;
-}
-
-void World::resumeRoutine(uint64_t id) {
-    RoutineState* s = findRoutine(id);
-    if (!s || s->killed) return;
-    ++s->running;
-    s->handle.resume();
-    --s->running;
-    if (s->running == 0 && (s->killed || s->handle.done())) freeRoutine(s);
-}
-
-void World::stopRoutine(uint64_t id) {
-    RoutineState* s = findRoutine(id);
-    if (!s) return;
-    if (s->running > 0) {
-        s->killed = true; // finished once its body returns to the resumer
-        return;
-    }
-    freeRoutine(s);
-}
-
-void World::stopRoutinesOf(Component* owner) {
-    // Stopping one unlinks it (or marks it, while it runs); the next is taken first.
-    for (uint32_t slot = owner->routinesHead_; slot != kNoTimer;) {
-        RoutineState& s = routineAt(slot);
-        slot = s.ownerNext;
-        stopRoutine(s.id);
-    }
 }
 
 // ---- Physics and camera -----------------------------------------------------------------
@@ -1010,10 +728,26 @@ Camera* World::mainCamera() {
 // ---- Audio, settings, counters ----------------------------------------------------------
 
 const AudioClip* World::addClip(const ClipData& data) {
+    for (auto& c : clips_)
+        if (c->name == data.name && !c->loaded) {
+            c->length = data.length();
+            c->handle = audio_ ? audio_->addClip(data) : -1;
+            c->loaded = true;
+            return c.get();
+        }
     auto clip = std::make_unique<AudioClip>();
     clip->name = data.name;
     clip->length = data.length();
     clip->handle = audio_ ? audio_->addClip(data) : -1;
+    clips_.push_back(std::move(clip));
+    return clips_.back().get();
+}
+
+const AudioClip* World::declareClip(std::string_view name) {
+    if (const AudioClip* known = clip(name)) return known;
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = std::string(name);
+    clip->loaded = false;
     clips_.push_back(std::move(clip));
     return clips_.back().get();
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The World: one running game. It owns the objects of the loaded scene (and those that survive
 // loads), runs the frame in the fixed order of the engine contract, and gives components the
-// clock, input, physics, camera, audio, stored settings and the other platform services.
+// clock, input, physics, camera, audio, stored settings and the other platform services. The
+// components' routines and scheduled calls are its Scheduler's (engine/scheduler.h), run in the
+// frame's timer phase.
 
 #include "engine/audio_backend.h"
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/physics_backend.h"
 #include "engine/random.h"
+#include "engine/scheduler.h"
 #include "engine/slot_map.h"
 
 #include <cstdint>
@@ -127,6 +130,9 @@ class World {
     void setScreenSize(int w, int h);
 
     Random& random() { return random_; }
+    // A second stream, for how things sound only (which take of a clip, how loud): drawing
+    // from it never moves random(), so a game plays out the same whatever its sounds drew.
+    Random& soundRandom() { return soundRandom_; }
 
     // --- objects ---------------------------------------------------------------------------
     // A new empty object, active. Hooks of components added later run as they are added
@@ -191,8 +197,12 @@ class World {
 
     // --- audio -----------------------------------------------------------------------------
     AudioBackend* audio() const { return audio_; }
-    // Registers a clip with the backend; the returned clip lives as long as the world.
+    // Registers a clip with the backend; the returned clip lives as long as the world. A clip
+    // declared by that name before takes the data in place: it stays at the same address.
     const AudioClip* addClip(const ClipData& data);
+    // A clip known by name whose sound comes later (addClip): until then it plays as silence,
+    // and a loop started on it begins once it has come.
+    const AudioClip* declareClip(std::string_view name);
     const AudioClip* clip(std::string_view name) const; // null when unknown
 
     // --- services ----------------------------------------------------------------------------
@@ -235,8 +245,6 @@ class World {
     friend class Component;
     friend class Collider;
     friend class TrailRenderer;
-    friend class Transform;
-    friend struct Wait;
     friend Handle* resolveHandle(uint32_t world, uint32_t slot, uint32_t generation);
 
     void registerTrail(TrailRenderer* t);
@@ -253,49 +261,15 @@ class World {
     void releaseHandle(Handle* h);
     Handle* resolve(uint32_t slot, uint32_t generation) const;
     uint32_t serial() const { return serial_; }
-    void scheduleWait(RoutineState* state, WaitClock clock, double seconds);
-    // Called by GameObject / Component.
+    // Called by GameObject / Component / Transform (through its object).
     void wakeComponent(Component* c);
     void setObjectActive(GameObject* obj, bool active);
     void setComponentEnabled(Component* c, bool enabled);
-    uint64_t startRoutine(Component* owner, Routine routine);
-    void stopRoutine(uint64_t id);
-    void stopRoutinesOf(Component* owner);
-    void scheduleCall(Component* c, std::string_view name, double first, double every, bool repeat);
-    void cancelCalls(Component* c, std::optional<std::string_view> name);
-    bool hasCall(const Component* c, std::string_view name) const;
     bool building() const { return buildDepth_ > 0; }
     void componentAdded(Component* c);
 
-    // A timer is a small record in a pool; the clocks' heaps order the live ones by (due, seq),
-    // so a frame looks only at the timers that fall due. Timers requested in the current frame
-    // wait in `pendingTimers_` and join the heaps at the next frame's timer phase: a timer
-    // requested in a frame never runs in that frame. Scheduled calls of one component are
-    // linked through `ownerPrev`/`ownerNext`, so cancelling them walks that component's only.
-    static constexpr uint32_t kNoTimer = 0xffffffffu;
-    struct Timer {
-        double due = 0.0;
-        double every = 0.0;
-        uint64_t seq = 0;
-        uint64_t frameRequested = 0;
-        uint64_t routine = 0;  // resume this routine, or
-        Ref<Component> target; // call method `method` of this component
-        uint32_t method = 0;
-        uint32_t ownerPrev = kNoTimer, ownerNext = kNoTimer;
-        WaitClock clock = WaitClock::Scaled;
-        bool repeat = false;
-        bool dead = false;
-    };
-    struct TimerKey {
-        double due;
-        uint64_t seq;
-        uint32_t slot;
-    };
-    static bool laterTimer(const TimerKey& a, const TimerKey& b);
-    uint32_t newTimer();
-    void freeTimer(uint32_t slot);
-    void queueTimer(uint32_t slot); // into the heap (or list) of its clock
-    void unlinkCall(uint32_t slot); // from its component's list
+    Scheduler& scheduler() { return scheduler_; }
+    const Scheduler& scheduler() const { return scheduler_; }
 
     uint32_t serial_;
     const Registry* registry_;
@@ -303,6 +277,7 @@ class World {
     AudioBackend* audio_;
     Services services_;
     Random random_;
+    Random soundRandom_;
 
     // Clock.
     uint64_t frame_ = 0;
@@ -329,29 +304,7 @@ class World {
 
     SlotMap<Handle*> handles_; // slot 0 is never handed out
 
-    // Routines and timers. A routine's id is its slot with the slot's generation above it.
-    // Records live in chunks, so that their addresses hold while the pool grows.
-    static constexpr uint32_t kRoutineChunk = 256;
-    std::vector<std::unique_ptr<RoutineState[]>> routineChunks_;
-    uint32_t routineSlotCount_ = 0;
-    std::vector<uint32_t> freeRoutineSlots_;
-    RoutineState& routineAt(uint32_t slot) const {
-        return routineChunks_[slot / kRoutineChunk][slot % kRoutineChunk];
-    }
-    RoutineState* findRoutine(uint64_t id) const;
-    void freeRoutine(RoutineState* s);
-    uint64_t timerSeq_ = 0;
-    std::vector<Timer> timers_;
-    std::vector<uint32_t> freeTimers_;
-    std::vector<TimerKey> scaledTimers_, realTimers_; // min-heaps by (due, seq)
-    struct TimerLane {
-        std::vector<TimerKey> keys; // in (due, seq) order from `head` on
-        size_t head = 0;
-    };
-    TimerLane scaledLane_, realLane_;
-    std::vector<uint32_t> frameTimers_;       // next-frame waits, in request order
-    std::vector<uint32_t> pendingTimers_;     // requested since the last timer phase
-    std::vector<TimerKey> dueTimers_;         // scratch of the timer phase
+    Scheduler scheduler_; // routines and scheduled calls, run in the timer phase
     std::vector<TriggerEnter> triggerEvents_; // scratch of the physics phase
     std::vector<GameObject*> dueRemovals_;    // scratch of the end of the frame
     struct RemovalKey {
@@ -387,7 +340,7 @@ class World {
     void phasePhysics();
     void phaseStart();
     void phaseUpdate();
-    void phaseTimers();
+    void phaseTimers() { scheduler_.runDue(); }
     void phaseEndOfFrame();
     void syncBodiesToPhysics();
     void syncMovedBodies();
@@ -399,7 +352,6 @@ class World {
     void enableHierarchy(GameObject* obj);  // after activation
     void disableHierarchy(GameObject* obj); // before deactivation
     void removeObject(GameObject* obj);
-    void resumeRoutine(uint64_t id);
     void runBuild(const std::function<void()>& build);
     void compact();
     GameObject* newObject(std::string name);
@@ -409,17 +361,5 @@ class World {
 inline World& world() {
     return World::current();
 }
-
-struct RoutineState {
-    Routine::Handle handle;
-    Component* owner = nullptr;
-    uint64_t id = 0;
-    World* world = nullptr;
-    int running = 0;
-    bool killed = false;
-    uint32_t generation = 0; // of its slot; bumped when the slot is freed
-    uint32_t slot = 0;
-    uint32_t ownerPrev = 0xffffffffu, ownerNext = 0xffffffffu; // the owner's other routines
-};
 
 } // namespace mv

@@ -1,5 +1,6 @@
 // What the player hears of a real game: a minute of Classic played by the bot, with the music
-// on, rendered through the recording backend's master bus exactly as the device mixes it.
+// on, rendered through the recording backend's master bus exactly as the device mixes it: loud
+// enough, never clipped, the cuts placed where they happen.
 // Set MERVOLA_MIX_WAV to a path to keep the rendered minute as a WAV file.
 
 #include "app/Bot.h"
@@ -92,13 +93,13 @@ TEST(BotGameMix, AMinuteOfPlayOverTheMusicNeverReachesFullScaleAndIsInStereo) {
     int splats = 0;
     float minPan = 0.0f, maxPan = 0.0f;
     for (const mv::PlayRecord& r : *s.audio().records())
-        if (r.clip.starts_with("splat")) {
+        if (r.clip.starts_with("cut")) {
             ++splats;
             minPan = std::min(minPan, r.pan);
             maxPan = std::max(maxPan, r.pan);
         }
     std::printf("bot mix: %.1f s, peak %.2f dBFS, rms %.1f dBFS (left %.1f, right %.1f), %ld "
-                "full-scale samples, %d splats panned %.2f .. %.2f\n",
+                "full-scale samples, %d cuts panned %.2f .. %.2f\n",
                 static_cast<double>(mix->frames()) / mv::kSampleRate, dbfs(all.peak), dbfs(all.rms),
                 dbfs(left.rms), dbfs(right.rms), all.fullScale, splats, static_cast<double>(minPan),
                 static_cast<double>(maxPan));
@@ -109,7 +110,9 @@ TEST(BotGameMix, AMinuteOfPlayOverTheMusicNeverReachesFullScaleAndIsInStereo) {
 
     EXPECT_EQ(all.fullScale, 0);
     EXPECT_LE(all.peak, mv::kLimiterCeiling);
-    EXPECT_GT(dbfs(all.rms), -40.0) << "the game is audible";
+    // As loud as players expect a game to be (about -16 LUFS integrated, measured outside the
+    // test with ffmpeg's ebur128 on MERVOLA_MIX_WAV), yet never at full scale.
+    EXPECT_GT(dbfs(all.rms), -22.0) << "the game is as loud as a game";
     EXPECT_GE(splats, 10) << "the bot cut fruit";
     EXPECT_LT(minPan, -0.1f) << "fruit cut on the left sounds on the left";
     EXPECT_GT(maxPan, 0.1f) << "and on the right on the right";

@@ -1,9 +1,11 @@
 // The mervola binary as a player or a script runs it: bad input, determinism, the blade over a
 // scripted drag, and a best score that survives a killed process.
 
+#include "backends/sqlite/sqlite_db.h"
 #include "backends/sqlite/sqlite_settings.h"
 #include "engine/settings_store.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,8 +44,8 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& args, const std::string& env = "") {
-    std::string cmd = env + " " + std::string(MERVOLA_BINARY) + " " + args + " 2>&1";
+// Runs a shell command line, its stderr with its stdout.
+Result capture(const std::string& cmd) {
     Result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -53,6 +56,10 @@ Result run(const std::string& args, const std::string& env = "") {
     int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+Result run(const std::string& args, const std::string& env = "") {
+    return capture(env + " " + std::string(MERVOLA_BINARY) + " " + args + " 2>&1");
 }
 
 struct Scratch {
@@ -77,6 +84,18 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
     std::string unknownKey = s.file("odd.toml", "# ads\n[ads]\nbanner_unit = \"b\"\nwobble = 3\n");
     // A binary line: terminal control codes (colour, bell) must reach stderr escaped.
     std::string binary = s.file("binary.txt", "1 \x1b[31mred\x07 2 3\n");
+    // A FIFO nobody writes to, and files of N MiB that take no room.
+    const std::string fifo = (s.dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto sparse = [&](int mib) {
+        fs::path p = s.dir / ("big-" + std::to_string(mib));
+        std::ofstream(p) << "";
+        fs::resize_file(p, static_cast<std::uintmax_t>(mib) << 20);
+        return p.string();
+    };
+    const fs::path planted = s.dir / "planted";
+    fs::create_directories(planted);
+    fs::create_symlink(s.dir / "elsewhere" / "made.db", planted / "settings.db");
     struct Case {
         std::string args;
         std::string says;
@@ -111,6 +130,32 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
         {"--headless --frames 1 --windowed 1280by720", "expects WxH, e.g. 1280x720"},
         {"--frames 1 --data-dir " + s.dir.string(), "no display",
          "env -u DISPLAY -u WAYLAND_DISPLAY"},
+        // Numbers out of range, and empty values, are refused rather than taken as a default.
+        {"--headless --frames 1 --scene -1", "--scene must be 0 to 3"},
+        {"--headless --frames 1 --scene ''", "--scene must be 0 to 3"},
+        {"--headless --frames 1 --seed -1", "--seed must be a whole number from 0 to"},
+        {"--headless --frames 1 --seed 18446744073709551616", "not '18446744073709551616'"},
+        {"--headless --frames 1 --seed 123456789012345678901234567890", "--seed must be"},
+        {"--headless --frames 1 --seed ''", "--seed must be a whole number"},
+        {"--headless --frames ''", "--frames expects a whole number of frames, not ''"},
+        {"--headless --frames 1 --windowed ''", "--windowed expects WxH"},
+        {"--headless --frames 1 --replay ''", "--replay must not be empty"},
+        {"--headless --frames 1 --script ''", "--script must not be empty"},
+        {"--headless --frames 1 --config ''", "--config must not be empty"},
+        {"--export-replay classic '' --data-dir " + s.dir.string(), "--export-replay expects"},
+        // Files that are not files: each refused at once, the limit named for one too large.
+        {"--headless --frames 1 --script /dev/zero", "/dev/zero: is not a regular file"},
+        {"--headless --frames 1 --config /dev/zero", "/dev/zero: is not a regular file"},
+        {"--headless --replay /dev/zero", "/dev/zero: is not a regular file"},
+        {"--headless --replay " + s.dir.string(), "is a directory, not a replay"},
+        {"--headless --frames 1 --script " + fifo, "nothing came through the pipe"},
+        {"--headless --frames 1 --config " + fifo, "nothing came through the pipe"},
+        {"--headless --replay " + fifo, "nothing came through the pipe"},
+        {"--headless --frames 1 --script " + sparse(17), "larger than 16 MiB, the most a script"},
+        {"--headless --frames 1 --config " + sparse(2), "larger than 1 MiB, the most a config"},
+        {"--headless --replay " + sparse(65), "larger than 64 MiB, the most a replay may be"},
+        // A link planted as a data file makes nothing where it points.
+        {"--headless --frames 1 --data-dir " + planted.string(), "symbolic link to"},
     };
     for (const Case& c : cases) {
         // A count taken as "run forever" fails here instead of hanging the suite.
@@ -120,7 +165,23 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
         for (char ch : r.out)
             EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << c.args << "\n"
                                                                               << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
     }
+    EXPECT_FALSE(fs::exists(s.dir / "elsewhere")) << "a link's target was made";
+}
+
+// A pipe that brings data is read as a file is: `--script <(...)` plays the same game.
+TEST(CommandLine, AScriptFromAPipeIsReadAsFromAFile) {
+    Scratch s;
+    std::string drag = s.file(
+        "drag.txt", "400 down 100 360\n410 move 600 400\n420 move 1100 300\n430 up 1100 300\n");
+    const std::string args = " --headless --scene 1 --frames 900 --seed 9 --summary --data-dir ";
+    Result fromFile = run(args + (s.dir / "a").string() + " --script " + drag);
+    Result fromPipe = capture("bash -c '" + std::string(MERVOLA_BINARY) + args +
+                              (s.dir / "b").string() + " --script <(cat " + drag + ")' 2>&1");
+    ASSERT_EQ(fromFile.code, 0) << fromFile.out;
+    EXPECT_EQ(fromPipe.code, 0) << fromPipe.out;
+    EXPECT_EQ(fromPipe.out, fromFile.out);
 }
 
 TEST(CommandLine, TheSameSeedScriptAndFramesGiveTheSameSummary) {
@@ -265,16 +326,24 @@ TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
         Result ex =
             run(std::string("--export-replay ") + m.mode + " " + file + " --data-dir " + data);
         ASSERT_EQ(ex.code, 0) << ex.out;
-        Result re = run("--headless --replay " + file);
-        EXPECT_EQ(re.code, 0) << re.out;
-        EXPECT_NE(re.out.find(std::string(m.title) + " replay: " + std::to_string(best) +
-                              " points, as recorded"),
-                  std::string::npos)
-            << re.out;
-
         std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
+        // Checked without a temporary directory to be had, and with CRLF line ends.
+        std::string crlf;
+        for (char c : text.str())
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        const std::string crlfFile = s.file("crlf.replay", crlf);
+        for (const auto& [replay, env] : {std::pair{file, std::string("TMPDIR=/nonexistent")},
+                                          std::pair{crlfFile, "TMPDIR=" + file}}) {
+            Result re = run("--headless --replay " + replay, env);
+            EXPECT_EQ(re.code, 0) << env << "\n" << re.out;
+            EXPECT_NE(re.out.find(std::string(m.title) + " replay: " + std::to_string(best) +
+                                  " points, as recorded"),
+                      std::string::npos)
+                << re.out;
+        }
+
         std::string altered = text.str();
         const std::string score = "\nscore " + std::to_string(best) + "\n";
         ASSERT_NE(altered.find(score), std::string::npos);
@@ -291,4 +360,18 @@ TEST(CommandLine, ExportedBestGamesReplayToTheirScore) {
     Result odd = run("--export-replay zen " + (s.dir / "x").string() + " --data-dir " + data);
     EXPECT_EQ(odd.code, 2);
     EXPECT_NE(odd.out.find("classic, arcade or relax, not 'zen'"), std::string::npos) << odd.out;
+
+    // A stored game that is damaged is said to be, and nothing is written.
+    {
+        mv::sqlite::Connection db = mv::sqlite::openChecked(data + "/replays.db", "test", 2000);
+        db.exec("UPDATE replays SET replay = 'mervola-replay 1\nscene 1\nfrag' WHERE scene = 1");
+    }
+    const fs::path damagedOut = s.dir / "damaged.replay";
+    Result damaged = run("--export-replay classic " + damagedOut.string() + " --data-dir " + data);
+    EXPECT_EQ(damaged.code, 2) << damaged.out;
+    EXPECT_NE(damaged.out.find("the stored best game of Classic mode in " + data +
+                               " is damaged (the replay's header is damaged)"),
+              std::string::npos)
+        << damaged.out;
+    EXPECT_FALSE(fs::exists(damagedOut));
 }

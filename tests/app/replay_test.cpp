@@ -4,9 +4,14 @@
 #include "app/Bot.h"
 #include "app/Replay.h"
 #include "app/Session.h"
+#include "content/services_screens.h"
+#include "engine/ui.h"
+#include "screens/basicUI.h"
 #include "state/modes.h"
 #include "support/scratch_files.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,12 +84,23 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
         t.replace(t.find(from), from.size(), to);
         return t;
     };
+    // A file moved through another system may come back with CRLF line ends.
+    std::string crlf;
+    for (char c : good)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::optional<app::Replay> fromCrlf = app::parseReplay(crlf, error);
+    ASSERT_TRUE(fromCrlf) << error;
+    EXPECT_EQ(app::replayText(*fromCrlf), good);
+
     const struct {
         std::string text;
         const char* reason;
     } bad[] = {
-        {"", "not a Mervola replay"},
-        {replaced("mervola-replay 1", "mervola-replay 2"), "not a Mervola replay"},
+        {"", "the file is empty"},
+        {"PK\x03\x04 a zip", "not a Mervola replay (it does not begin with 'mervola-replay 1')"},
+        {replaced("mervola-replay 1", "mervola-replay 2"), "newer format (version 2)"},
+        // A count of frames the text cannot hold gets no room made for it.
+        {replaced("frames 2", "frames 5000000"), "ends before its 5000000 frames"},
         {replaced("scene 2", "scene 0"), "header is damaged"},
         {replaced("scene 2", "scene 2x"), "header is damaged"},
         {replaced("frames 2", "frames 3"), "ends after 2 of its 3 frames"},
@@ -99,6 +115,59 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
         EXPECT_FALSE(app::parseReplay(c.text, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+// The replay store's file is damaged under a running game (a disk fault): the leaderboard
+// screen opens all the same, with its boards and without a Watch button for the lost game; the
+// file is kept aside, and the next best game goes into a fresh one.
+TEST(Replays, ADamagedStoreUnderTheBoardsScreenIsSetAsideAndPlayGoesOn) {
+    mv::test::ScratchDir dir;
+    app::SessionDesc d;
+    d.scene = 0;
+    d.dataDir = dir.file("data");
+    app::Session s(std::move(d));
+    app::Replay game;
+    game.scene = 1;
+    game.score = 120;
+    // More pages than the connection keeps in memory, even compressed: reading it back goes to
+    // the disk.
+    game.frames.resize(400000);
+    uint32_t noise = 1;
+    for (mv::InputState& f : game.frames) {
+        noise = noise * 1664525u + 1013904223u;
+        f.pointer = {static_cast<float>(noise >> 8) / 13.0f, static_cast<float>(noise & 0xffff)};
+    }
+    const std::string text = app::replayText(game);
+    s.replays().offer(1, 120, [text] { return text; });
+    ASSERT_EQ(s.replays().flush(std::chrono::seconds(5)), 0u);
+    s.gameServices().reportScore("leaderboard_mervola_classic", 120);
+    s.gameServices().flush();
+
+    const std::string file = dir.file("data/replays.db");
+    for (const std::string& part : {file, file + "-wal"}) {
+        const auto size = std::filesystem::file_size(part);
+        std::fstream(part, std::ios::in | std::ios::out | std::ios::binary)
+            << std::string(static_cast<size_t>(size), '\xa5');
+    }
+    // As the window sets the screen's hooks.
+    mv::setReplayWatch({.available = [&](int scene) { return s.replays().best(scene).has_value(); },
+                        .watch = [](int) {}});
+    testing::internal::CaptureStderr();
+    mv::showLeaderboardScreen(s.world());
+    s.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    mv::setReplayWatch({});
+
+    EXPECT_TRUE(servicesScreenOpen(s.world()));
+    EXPECT_EQ(mv::findButton(s.world(), "Watch Classic"), nullptr);
+    EXPECT_NE(mv::findButton(s.world(), "Close"), nullptr);
+    EXPECT_NE(log.find("replays.db is damaged"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged-1"));
+
+    s.replays().offer(1, 130, [text] { return text; });
+    ASSERT_EQ(s.replays().flush(std::chrono::seconds(5)), 0u);
+    EXPECT_EQ(s.replays().best(1), text) << "a fresh file takes the next best game";
 }
 
 } // namespace

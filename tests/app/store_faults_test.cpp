@@ -1,6 +1,7 @@
 // The stored settings under the faults a player's machine has, in real bot games: a file that
-// refuses every write for ten seconds, two copies of the game on one data directory, and
-// (outside the default run) the game killed at random moments again and again.
+// refuses every write for ten seconds, a small disk the three stores share, two copies of the
+// game on one data directory, and (outside the default run) the game killed at random moments
+// again and again.
 
 #include "app/Bot.h"
 #include "app/Session.h"
@@ -11,11 +12,14 @@
 #include "support/scratch_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -180,6 +184,261 @@ TEST(StoreFaults, ABotGameKeepsEveryBestThroughTenSecondsOfRefusedWrites) {
     EXPECT_NE(log.find(file), std::string::npos) << log;
     EXPECT_EQ(stored(file, "classicScore"), finalBest);
     EXPECT_EQ(stored(file, "down_ads"), ads);
+}
+
+// A small disk under every SQLite file of the process: SQLite's own file layer with each file's
+// bytes counted, which refuses a write that would take them past `capacity` as a full disk
+// does (SQLITE_FULL). The default file layer while it lives; the stores open through it.
+class SmallDisk {
+  public:
+    explicit SmallDisk(int64_t capacity) : capacity(capacity) {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "mervola-small-disk";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = open;
+        vfs_.xDelete = remove;
+        methods_ = {};
+        methods_.iVersion = 3;
+        methods_.xClose = [](sqlite3_file* f) {
+            sqlite3_file* r = real(f);
+            return r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+        };
+        methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xRead(real(f), b, n, o);
+        };
+        methods_.xWrite = write;
+        methods_.xTruncate = truncate;
+        methods_.xSync = [](sqlite3_file* f, int flags) {
+            return real(f)->pMethods->xSync(real(f), flags);
+        };
+        methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+            return real(f)->pMethods->xFileSize(real(f), size);
+        };
+        methods_.xLock = [](sqlite3_file* f, int l) {
+            return real(f)->pMethods->xLock(real(f), l);
+        };
+        methods_.xUnlock = [](sqlite3_file* f, int l) {
+            return real(f)->pMethods->xUnlock(real(f), l);
+        };
+        methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+            return real(f)->pMethods->xCheckReservedLock(real(f), out);
+        };
+        methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+            return real(f)->pMethods->xFileControl(real(f), op, arg);
+        };
+        methods_.xSectorSize = [](sqlite3_file* f) {
+            return real(f)->pMethods->xSectorSize(real(f));
+        };
+        methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return real(f)->pMethods->xDeviceCharacteristics(real(f));
+        };
+        methods_.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** p) {
+            return real(f)->pMethods->xShmMap(real(f), page, size, extend, p);
+        };
+        methods_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        };
+        methods_.xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
+        methods_.xShmUnmap = [](sqlite3_file* f, int del) {
+            return real(f)->pMethods->xShmUnmap(real(f), del);
+        };
+        methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+            return real(f)->pMethods->xFetch(real(f), o, n, p);
+        };
+        methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+            return real(f)->pMethods->xUnfetch(real(f), o, p);
+        };
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~SmallDisk() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    int64_t used() const {
+        std::lock_guard lock(m_);
+        return used_;
+    }
+    int64_t peak() const {
+        std::lock_guard lock(m_);
+        return peak_;
+    }
+    // The bytes of the files whose names hold `part`.
+    int64_t bytesOf(const std::string& part) const {
+        std::lock_guard lock(m_);
+        int64_t sum = 0;
+        for (const auto& [name, bytes] : sizes_)
+            if (name.find(part) != std::string::npos) sum += bytes;
+        return sum;
+    }
+
+    // Writes refused to the files whose names hold `part`.
+    int refusedOf(const std::string& part) const {
+        std::lock_guard lock(m_);
+        int sum = 0;
+        for (const auto& [name, n] : refusedOf_)
+            if (name.find(part) != std::string::npos) sum += n;
+        return sum;
+    }
+
+    std::atomic<int64_t> capacity;
+    std::atomic<int> refused{0}; // writes refused for want of room
+
+  private:
+    struct File {
+        sqlite3_file base;
+        SmallDisk* disk;
+        const char* name; // null for a temporary file, which is not counted
+    };
+    static sqlite3_file* real(sqlite3_file* f) {
+        return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(File));
+    }
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* out) {
+        auto* disk = static_cast<SmallDisk*>(vfs->pAppData);
+        auto* file = reinterpret_cast<File*>(f);
+        file->base.pMethods = nullptr;
+        int rc = disk->real_->xOpen(disk->real_, name, real(f), flags, out);
+        if (rc != SQLITE_OK) return rc;
+        file->base.pMethods = &disk->methods_;
+        file->disk = disk;
+        file->name = name;
+        if (name) {
+            sqlite3_int64 size = 0;
+            real(f)->pMethods->xFileSize(real(f), &size);
+            std::lock_guard lock(disk->m_);
+            if (disk->sizes_.emplace(name, size).second) disk->used_ += size;
+        }
+        return SQLITE_OK;
+    }
+    static int remove(sqlite3_vfs* vfs, const char* name, int syncDir) {
+        auto* disk = static_cast<SmallDisk*>(vfs->pAppData);
+        int rc = disk->real_->xDelete(disk->real_, name, syncDir);
+        std::lock_guard lock(disk->m_);
+        if (auto it = disk->sizes_.find(name); rc == SQLITE_OK && it != disk->sizes_.end()) {
+            disk->used_ -= it->second;
+            disk->sizes_.erase(it);
+        }
+        return rc;
+    }
+    static int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
+        auto* file = reinterpret_cast<File*>(f);
+        if (!file->name) return real(f)->pMethods->xWrite(real(f), data, n, offset);
+        SmallDisk& disk = *file->disk;
+        std::lock_guard lock(disk.m_);
+        int64_t& size = disk.sizes_[file->name];
+        const int64_t grows = std::max<int64_t>(0, offset + n - size);
+        if (disk.used_ + grows > disk.capacity) {
+            ++disk.refused;
+            ++disk.refusedOf_[std::string(file->name)];
+            return SQLITE_FULL;
+        }
+        int rc = real(f)->pMethods->xWrite(real(f), data, n, offset);
+        if (rc == SQLITE_OK) {
+            size += grows;
+            disk.used_ += grows;
+            disk.peak_ = std::max(disk.peak_, disk.used_);
+        }
+        return rc;
+    }
+    static int truncate(sqlite3_file* f, sqlite3_int64 to) {
+        auto* file = reinterpret_cast<File*>(f);
+        int rc = real(f)->pMethods->xTruncate(real(f), to);
+        if (!file->name || rc != SQLITE_OK) return rc;
+        SmallDisk& disk = *file->disk;
+        std::lock_guard lock(disk.m_);
+        int64_t& size = disk.sizes_[file->name];
+        if (to < size) {
+            disk.used_ -= size - to;
+            size = to;
+        }
+        return rc;
+    }
+
+    sqlite3_vfs* real_;
+    sqlite3_vfs vfs_{};
+    sqlite3_io_methods methods_{};
+    mutable std::mutex m_;
+    std::map<std::string, int64_t> sizes_;
+    std::map<std::string, int> refusedOf_;
+    int64_t used_ = 0, peak_ = 0;
+};
+
+// Rows of a table, read on a connection of the test's own.
+int64_t rows(const std::string& path, const char* sql) {
+    mv::sqlite::Connection db = mv::sqlite::openChecked(path, "test", 2000);
+    mv::sqlite::Statement q(db, sql);
+    int64_t n = q.step() ? q.integer(0) : -1;
+    q.reset();
+    return n;
+}
+
+// The three stores share a 2 MB disk, as on a small tmpfs. A best game's replay is many times a
+// score's size: the replay store keeps to its rows, and while its write cannot land (the disk
+// all but full for a while) it waits in memory and lands later; every best score and every
+// board row reaches its file all the same.
+TEST(StoreFaults, OnASmallDiskTheReplaysLeaveRoomForEveryScoreAndLandLater) {
+    mv::test::ScratchDir dir;
+    const std::string data = dir.file("data");
+    SmallDisk disk(2 << 20);
+    testing::internal::CaptureStderr();
+    auto g = std::make_unique<BotGame>(data, 5);
+    int64_t replaysPeak = 0;
+    auto play = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            g->frame();
+            replaysPeak = std::max(replaysPeak, disk.bytesOf("replays.db"));
+        }
+    };
+    play(30000);
+    // The disk all but fills (another program's files): room for scores, none for a replay.
+    disk.capacity = disk.used() + (12 << 10);
+    const int bestBefore = g->store->bestAsked;
+    auto offered = [&](int score) {
+        std::optional<std::string> best = g->s->replays().best(1);
+        return best && best->find("\nscore " + std::to_string(score) + "\n") != std::string::npos;
+    };
+    // Until a game ends above the best (its replay is offered), then a while for its write.
+    for (int f = 0;
+         f < 60000 && (g->store->bestAsked == bestBefore || !offered(g->store->bestAsked)); f += 60)
+        play(60);
+    const int waitingBest = g->store->bestAsked;
+    ASSERT_TRUE(offered(waitingBest)) << "the new best's replay is kept";
+    // Play goes on while the worker tries to write it.
+    const auto offeredAt = Clock::now();
+    while (disk.refusedOf("replays.db") == 0 && Clock::now() - offeredAt < std::chrono::seconds(5))
+        play(60);
+    EXPECT_GT(disk.refusedOf("replays.db"), 0) << "the replay of the new best did not fit";
+    EXPECT_TRUE(offered(waitingBest)) << "the replay waits in memory";
+    EXPECT_LT(rows(data + "/replays.db", "SELECT score FROM replays WHERE scene = 1"), waitingBest);
+    // Room again: the replay lands on a retry.
+    disk.capacity = 2 << 20;
+    play(20000);
+    ASSERT_EQ(g->s->replays().flush(std::chrono::seconds(5)), 0u);
+    const int64_t walInPlay = disk.bytesOf("replays.db-wal");
+    const int finalBest = g->store->bestAsked;
+    const int64_t games = g->games();
+    g.reset();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    std::printf("small disk: %lld games, best %d; replays' files at most %lld KiB, disk at most "
+                "%lld KiB of %lld; %d writes refused while it was full\n",
+                static_cast<long long>(games), finalBest, static_cast<long long>(replaysPeak >> 10),
+                static_cast<long long>(disk.peak() >> 10), static_cast<long long>(2 << 10),
+                disk.refused.load());
+    EXPECT_EQ(stored(data + "/settings.db", "classicScore"), finalBest) << log;
+    EXPECT_EQ(rows(data + "/games.db", "SELECT count(*) FROM scores"), games) << log;
+    EXPECT_EQ(rows(data + "/replays.db", "SELECT score FROM replays WHERE scene = 1"), finalBest)
+        << log;
+    // The database with one game a mode, compressed, and the WAL of one write at a time.
+    EXPECT_LT(replaysPeak, 160 << 10);
+    EXPECT_EQ(walInPlay, 0) << "the WAL is emptied after each write";
+    EXPECT_NE(log.find("replays.db: cannot store the replay of a best game yet"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("lost"), std::string::npos) << log;
 }
 
 // A kill lands between any two frames: at the end of every frame the file must already hold

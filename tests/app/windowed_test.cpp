@@ -199,8 +199,8 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
 
     // Without the profile's members (they come last), the line is what a run without it prints.
     const std::vector<std::string> profileKeys = {
-        "phase_us",       "frame_us",   "render_ms_median",  "render_ms_p99",
-        "first_frame_ms", "startup_ms", "startup_threads_ms"};
+        "phase_us",  "frame_us",        "render_ms_median", "render_ms_p99",     "first_frame_ms",
+        "sounds_ms", "sounds_ready_ms", "startup_ms",       "startup_threads_ms"};
     Json rest = line;
     std::vector<std::string> keys;
     for (const auto& [key, value] : line.items())
@@ -246,6 +246,30 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         EXPECT_GE(ms, 0.0) << name;
         EXPECT_LT(ms, firstFrame) << name << " ran beside the start-up, not after it";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"sounds", "audio_device", "session", "text"}))
-        << profiled;
+    EXPECT_EQ(names, (std::vector<std::string>{"audio_device", "session", "text"})) << profiled;
 }
+
+namespace {
+
+// A replay says which screen its pointer positions were recorded on; the window is the
+// player's all the same. One that claims the largest screen opens the window asked for, and
+// its first frames come at once.
+TEST_F(DISABLED_Windowed, AReplayDoesNotSetTheWindowSize) {
+    std::ofstream replay(dir / "huge.replay");
+    replay << "mervola-replay 1\nscene 1\nseed 7\nsize 16384 16384\nscore 0\nframes 120\n";
+    for (int f = 0; f < 120; ++f)
+        replay << 8192 + 40 * f << " 8192 " << (f == 0 ? 3 : 1) << "\n";
+    replay.close();
+    fs::path shot = dir / "shot.png";
+    std::string cmd = "timeout 60 " + std::string(MERVOLA_BINARY) + " --replay " +
+                      (dir / "huge.replay").string() + " --windowed 320x240 --screenshot " +
+                      shot.string() + " --at-frame 30";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(stbi_info(shot.string().c_str(), &w, &h, &n), 1);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
+} // namespace

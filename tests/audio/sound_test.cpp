@@ -104,6 +104,33 @@ TEST(Music, TheSceneLoopIsSilentExactlyWhileTheMusicIsOff) {
     EXPECT_FLOAT_EQ(out->voices[loop].volume, 1.0f);
 }
 
+// A window's session starts before its sounds are made (SessionDesc::clipsLater): the menu runs
+// silent, then its music begins, once, when the clips are given.
+TEST(Music, AMenuMadeBeforeItsClipsBeginsItsMusicWhenTheyCome) {
+    auto audio = std::make_unique<TrackingAudio>();
+    TrackingAudio* out = audio.get();
+    app::SessionDesc d;
+    d.scene = 0;
+    d.audio = std::move(audio);
+    d.clipsLater = true;
+    app::Session s(std::move(d));
+    drive::seconds(s, 0.5);
+    EXPECT_TRUE(out->voices.empty());
+    const mv::AudioClip* music = s.world().clip(mv::clips::kMusic);
+    ASSERT_NE(music, nullptr);
+    EXPECT_FALSE(music->loaded);
+
+    s.addClips();
+    s.addClips(); // a second call adds nothing
+    EXPECT_TRUE(music->loaded);
+    EXPECT_EQ(s.world().clip(mv::clips::kMusic), music) << "the same clip, now with its sound";
+    drive::seconds(s, 0.5);
+    auto loops = out->of(mv::clips::kMusic);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_TRUE(loops[0]->loop);
+    EXPECT_TRUE(loops[0]->audible(out->now));
+}
+
 // With the music off, no scene load lets its background loop through, not even for the frame
 // before the loop's music switch first runs.
 TEST(Music, WithTheMusicOffASceneLoadIsSilentFromItsFirstSample) {

@@ -64,15 +64,18 @@ struct LengthBounds {
 
 // What the game's content expects of each clip's length.
 const std::map<std::string, LengthBounds> kLengths = {
-    {"swish1", {0.2f, 0.35f}}, {"swish2", {0.2f, 0.35f}},     {"swish3", {0.2f, 0.35f}},
-    {"swish4", {0.2f, 0.35f}}, {"splat1", {0.2f, 0.3f}},      {"splat2", {0.2f, 0.3f}},
-    {"splat3", {0.2f, 0.3f}},  {"throw", {0.25f, 0.35f}},     {"bombThrow", {0.3f, 0.7f}},
-    {"fuse", {0.8f, 1.2f}},    {"blast", {1.0f, 1.4f}},       {"combo", {0.4f, 1.2f}},
-    {"tick", {0.03f, 0.15f}},  {"freezeIn", {0.5f, 1.5f}},    {"freezeOut", {0.5f, 1.5f}},
-    {"frenzy", {0.5f, 1.2f}},  {"doubleScore", {0.4f, 1.2f}}, {"gameOver", {1.2f, 1.8f}},
-    {"loose", {0.2f, 0.6f}},   {"bombHit", {0.35f, 0.45f}},   {"timeUp", {0.6f, 1.6f}},
-    {"cheer", {1.2f, 1.8f}},   {"start", {3.5f, 4.5f}},       {"music", {16.0f, 24.0f}},
+    {"swish1", {0.2f, 0.35f}},   {"swish2", {0.2f, 0.35f}},  {"swish3", {0.2f, 0.35f}},
+    {"swish4", {0.2f, 0.35f}},   {"comboBig", {0.6f, 1.6f}}, {"throw", {0.25f, 0.35f}},
+    {"bombThrow", {0.3f, 0.7f}}, {"fuse", {0.8f, 1.2f}},     {"blast", {1.0f, 1.4f}},
+    {"combo", {0.4f, 1.2f}},     {"tick", {0.03f, 0.15f}},   {"freezeIn", {0.5f, 1.5f}},
+    {"freezeOut", {0.5f, 1.5f}}, {"frenzy", {0.5f, 1.2f}},   {"doubleScore", {0.4f, 1.2f}},
+    {"gameOver", {1.2f, 1.8f}},  {"loose", {0.2f, 0.6f}},    {"bombHit", {0.35f, 0.45f}},
+    {"timeUp", {0.6f, 1.6f}},    {"cheer", {1.2f, 1.8f}},    {"start", {3.5f, 4.5f}},
+    {"music", {16.0f, 24.0f}},
 };
+
+// A cut is short: it must not outlast the flurry it is part of.
+constexpr LengthBounds kCutLength = {0.15f, 0.45f};
 
 TEST(SynthesizedClips, EveryNamedClipIsMadeOnceAudibleAndInItsBounds) {
     const auto& clips = bank();
@@ -84,8 +87,9 @@ TEST(SynthesizedClips, EveryNamedClipIsMadeOnceAudibleAndInItsBounds) {
                   1);
         const ClipData* clip = findClip(clips, name);
         ASSERT_NE(clip, nullptr);
-        ASSERT_TRUE(kLengths.contains(name));
-        const LengthBounds& bounds = kLengths.at(name);
+        const bool cut = std::string_view(name).starts_with("cut");
+        ASSERT_TRUE(cut || kLengths.contains(name));
+        const LengthBounds& bounds = cut ? kCutLength : kLengths.at(name);
         EXPECT_GE(clip->length(), bounds.min);
         EXPECT_LE(clip->length(), bounds.max);
         EXPECT_TRUE(std::all_of(clip->samples.begin(), clip->samples.end(),
@@ -110,8 +114,8 @@ float loudest(const std::vector<float>& s, float window = 0.1f) {
 
 TEST(SynthesizedClips, TheMusicSitsUnderTheSoundsOfCutting) {
     const float music = rms(findClip(bank(), mv::clips::kMusic)->samples);
-    for (const char* name : {"swish1", "swish2", "swish3", "swish4", "splat1", "splat2", "splat3",
-                             "throw", "combo", "blast"}) {
+    for (const char* name : {"swish1", "swish2", "swish3", "swish4", "cutApple2", "cutWatermelon2",
+                             "cutCoconut2", "cutKiwi2", "throw", "combo", "comboBig", "blast"}) {
         SCOPED_TRACE(name);
         float effect = loudest(findClip(bank(), name)->samples);
         EXPECT_GT(20.0f * std::log10(effect / music), 6.0f) << "dB above the music";
@@ -300,7 +304,7 @@ TEST(RecordingAudioMix, AFiveFruitComboOverTheMusicStaysBelowFullScale) {
         audio->update(at);
         for (int i = 0; i < 5; ++i) {
             float pan = -0.6f + 0.3f * static_cast<float>(i);
-            audio->playPanned(h[mv::clips::kSplat[i % 3]], 1.0f, false, pan);
+            audio->playPanned(h[mv::clips::kCut[i % 3][0]], 1.0f, false, pan);
             audio->playPanned(h[mv::clips::kSwish[i % 4]], 1.0f, false, pan);
         }
         audio->play(h["combo"], 1.0f, false);
@@ -310,14 +314,15 @@ TEST(RecordingAudioMix, AFiveFruitComboOverTheMusicStaysBelowFullScale) {
     }
     for (int f = 1; f <= 12 * 60; ++f)
         audio->update(static_cast<double>(f) / 60.0);
-    for (const char* name : {"splat1", "splat2", "splat3", "swish1", "swish2", "combo", "music"})
+    for (const char* name :
+         {"cutApple1", "cutOrange1", "cutWatermelon1", "swish1", "swish2", "combo", "music"})
         rawPeak += peak(findClip(bank(), name)->samples);
 
     const float heard = peak(mix->stereo);
     const auto fullScale = std::count_if(mix->stereo.begin(), mix->stereo.end(), [](float x) {
         return std::abs(x) >= 32767.0f / 32768.0f;
     });
-    EXPECT_GT(rawPeak * mv::kVoiceHeadroom, 1.0f) << "the pile-up is loud enough to clip";
+    EXPECT_GT(rawPeak * mv::kVoiceGain, 1.0f) << "the pile-up is loud enough to clip";
     EXPECT_EQ(fullScale, 0);
     EXPECT_LE(heard, mv::kLimiterCeiling);
     EXPECT_GT(heard, 0.5f) << "still loud";

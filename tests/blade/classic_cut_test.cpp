@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST(ClassicCut, ACutLeavesPiecesThatHoldThenFlyApartAndAStainThatSlidesDown) {
     EXPECT_NEAR(glm::distance(oneAt, at), 0.078f, 0.02f);
     EXPECT_NEAR(glm::distance(twoAt, at), 0.078f, 0.02f);
     for (mv::GameObject* p : {one[0], two[0]})
-        EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), 1.0f) << "music is on";
+        EXPECT_GE(p->getComponent<mv::AudioSource>()->volume(), 0.8f) << "music is on";
     g.s.run(3); // under 0.1 s of real time: held still
     EXPECT_NEAR(glm::distance(one[0]->transform().position(), oneAt), 0.0f, 0.01f);
     EXPECT_TRUE(one[0]->getComponent<mv::RigidBody>()->isKinematic());
@@ -93,8 +94,9 @@ TEST(ClassicCut, ACutLeavesPiecesThatHoldThenFlyApartAndAStainThatSlidesDown) {
     EXPECT_FALSE(g.world().find("AppleSplash(Clone)"));
 }
 
-// What the sound output was asked to play for a cut's splat: it starts at the volume the music
-// switch gives, never loud for a moment before the pieces are muted.
+// What the sound output was asked to play for a cut: it starts at the volume the music switch
+// gives (a little under full, as each cut varies), never loud for a moment before the pieces
+// are muted.
 TEST(ClassicCut, PiecesAreSilentWithMusicOff) {
     for (bool music : {true, false}) {
         SCOPED_TRACE(music ? "music on" : "music off");
@@ -107,15 +109,54 @@ TEST(ClassicCut, PiecesAreSilentWithMusicOff) {
         const auto& played = *g.s.audio().records();
         int splats = 0;
         for (size_t i = before; i < played.size(); ++i) {
-            if (!played[i].clip.starts_with("splat")) continue;
+            if (!played[i].clip.starts_with("cut")) continue;
             ++splats;
-            EXPECT_EQ(played[i].volume, music ? 1.0f : 0.0f) << played[i].clip;
+            if (music) {
+                EXPECT_GE(played[i].volume, 0.8f) << played[i].clip;
+                EXPECT_LE(played[i].volume, 1.0f) << played[i].clip;
+            } else {
+                EXPECT_EQ(played[i].volume, 0.0f) << played[i].clip;
+            }
         }
-        EXPECT_EQ(splats, 2) << "one splat per cut fruit";
+        EXPECT_EQ(splats, 2) << "one cut sound per cut fruit";
         for (const char* tag : {tags::kPieceOne, tags::kPieceTwo})
-            for (mv::GameObject* p : withTag(g, tag))
-                EXPECT_EQ(p->getComponent<mv::AudioSource>()->volume(), music ? 1.0f : 0.0f);
+            for (mv::GameObject* p : withTag(g, tag)) {
+                float v = p->getComponent<mv::AudioSource>()->volume();
+                if (music)
+                    EXPECT_GE(v, 0.8f);
+                else
+                    EXPECT_EQ(v, 0.0f);
+            }
     }
+}
+
+// Each kind of fruit sounds its own cut, and cuts of one kind differ in take and level from cut
+// to cut, so a flurry of them sounds like many.
+TEST(ClassicCut, EachKindSoundsItsOwnCutAndNoTwoCutsAlike) {
+    ClassicGame g;
+    g.begin();
+    globalValue::isMusic = true;
+    std::set<std::string> takes;
+    std::set<float> levels;
+    int i = 0;
+    for (const char* kind : {"Apple", "Watermelon", "Coconut", "Kiwi", "Pineapple"})
+        for (int round = 0; round < 4; ++round, ++i) {
+            SCOPED_TRACE(kind);
+            const size_t before = g.s.audio().records()->size();
+            g.cutAt(ClassicGame::spot(i % 21), std::string("Fruits/") + kind);
+            const auto& played = *g.s.audio().records();
+            std::vector<const mv::PlayRecord*> cuts;
+            for (size_t k = before; k < played.size(); ++k)
+                if (played[k].clip.starts_with("cut")) cuts.push_back(&played[k]);
+            ASSERT_EQ(cuts.size(), 1u);
+            EXPECT_TRUE(cuts[0]->clip.starts_with(std::string("cut") + kind)) << cuts[0]->clip;
+            if (std::string(kind) == "Watermelon") {
+                takes.insert(cuts[0]->clip);
+                levels.insert(cuts[0]->volume);
+            }
+        }
+    EXPECT_GE(takes.size(), 2u) << "more than one take of the watermelon's cut";
+    EXPECT_GE(levels.size(), 3u) << "at more than one level";
 }
 
 TEST(ClassicCut, APauseDelaysNeitherThePiecesNorTheStainsWaitButStopsTheSlide) {
@@ -195,8 +236,9 @@ struct ComboCase {
     int bonus;    // points on top of one per fruit
     int goodJobs; // labels present after the last cut
     int perfects;
-    int comboInt; // the count left standing
-    int awards;   // bonuses paid: one star and one chime each
+    int comboInt;          // the count left standing
+    int awards;            // bonuses paid: one star and one chime each
+    int perfectAwards = 0; // of them, for four fruit: the bigger fanfare
 };
 void PrintTo(const ComboCase& c, std::ostream* os) {
     *os << c.name;
@@ -223,22 +265,30 @@ TEST_P(Combos, BonusLabelsStarsAndCount) {
         stars += n.size() > 11 && n.compare(n.size() - 11, 11, "Star(Clone)") == 0 ? 1 : 0;
     });
     EXPECT_EQ(stars, k.awards) << "a star in the blade's colour for each award";
-    EXPECT_EQ(g.plays(mv::clips::kCombo), k.awards);
+    // Heard as well as seen: the chime for three, the bigger fanfare for four.
+    EXPECT_EQ(g.plays(mv::clips::kCombo), k.awards - k.perfectAwards);
+    EXPECT_EQ(g.plays(mv::clips::kComboBig), k.perfectAwards);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classic, Combos,
     ::testing::Values(
         ComboCase{"ThreeInOneFrame", {{0, 3}}, 5, 1, 0, 3, 1},
-        ComboCase{"FourInOneFrame", {{0, 4}}, 15, 0, 1, 4, 2},
-        ComboCase{"ThirdAndFourthInTheNextFrame", {{0, 2}, {1, 2}}, 15, 0, 1, 4, 2},
+        ComboCase{"FourInOneFrame", {{0, 4}}, 15, 0, 1, 4, 2, 1},
+        ComboCase{"ThirdAndFourthInTheNextFrame", {{0, 2}, {1, 2}}, 15, 0, 1, 4, 2, 1},
         ComboCase{"ThirdInTheNinthFrameAfterTheFirst", {{0, 1}, {9, 2}}, 5, 1, 0, 3, 1},
         ComboCase{"ThirdInTheTenthFrameAfterTheFirst", {{0, 1}, {10, 2}}, 0, 0, 0, 3, 0},
         ComboCase{"FourthTooLateKeepsTheGoodJob", {{0, 3}, {12, 1}}, 5, 1, 0, 4, 1},
-        ComboCase{"FifthRemovesNothingMore", {{0, 5}}, 15, 0, 1, 5, 2},
-        ComboCase{"SixthSetsTheCountBack", {{0, 6}}, 15, 0, 1, 0, 2},
-        ComboCase{
-            "NinthAndTenthScoreAgain", {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}, 30, 0, 2, 4, 4}),
+        ComboCase{"FifthRemovesNothingMore", {{0, 5}}, 15, 0, 1, 5, 2, 1},
+        ComboCase{"SixthSetsTheCountBack", {{0, 6}}, 15, 0, 1, 0, 2, 1},
+        ComboCase{"NinthAndTenthScoreAgain",
+                  {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}},
+                  30,
+                  0,
+                  2,
+                  4,
+                  4,
+                  2}),
     [](const ::testing::TestParamInfo<ComboCase>& i) { return std::string(i.param.name); });
 
 // Every ray that hits something else while the count stands at three pays again: the bomb

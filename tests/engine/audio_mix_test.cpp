@@ -76,7 +76,7 @@ TEST(MasterLimiter, AQuietMixPassesUnchangedOnlyDelayedAndTheGainComesBackAfterA
 }
 
 TEST(PanLaw, KeepsThePowerAcrossTheFieldAndHeadsToTheRightSide) {
-    const float h2 = mv::kVoiceHeadroom * mv::kVoiceHeadroom;
+    const float h2 = mv::kVoiceGain * mv::kVoiceGain;
     for (float pan : {-1.0f, -0.5f, 0.0f, 0.3f, 1.0f}) {
         mv::PanGains g = mv::panGains(pan);
         EXPECT_NEAR(g.left * g.left + g.right * g.right, h2, 1e-5f) << pan;

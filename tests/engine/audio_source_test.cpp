@@ -62,4 +62,45 @@ TEST(AudioSourcePan, FollowsTheScreenXOfItsObjectAsItStartsAndWhileItPlays) {
     EXPECT_NEAR(t.audio.voices[once].pan, mv::kPanWidth, 1e-4f) << "an ended sound is let be";
 }
 
+// A clip known only by name plays as silence; a loop started on it begins when the sound comes,
+// at the same clip address, and a one-shot played before then is not heard late.
+TEST(AudioSourceLateClip, ALoopBeginsWhenItsClipComesAndAnEarlyOneShotStaysSilent) {
+    AudibleWorld t;
+    const mv::AudioClip* tune = t.w().declareClip("tune");
+    const mv::AudioClip* knock = t.w().declareClip("knock");
+    EXPECT_EQ(t.w().declareClip("tune"), tune);
+    mv::AudioSource* src = nullptr;
+    t.w().build([&] {
+        mv::GameObject* o = t.w().createObject("music");
+        src = o->addComponent<mv::AudioSource>();
+        src->setClip(tune);
+        src->loop = true;
+        src->playOnAwake = true;
+    });
+    t.frame();
+    src->playOneShot(knock);
+    t.frames(3);
+    EXPECT_TRUE(t.audio.voices.empty());
+    EXPECT_TRUE(src->isPlaying()) << "a loop counts as playing while it waits";
+
+    EXPECT_EQ(t.clip("tune", 2.0f), tune);
+    EXPECT_EQ(t.clip("knock", 0.2f), knock);
+    EXPECT_FLOAT_EQ(tune->length, 2.0f);
+    t.frame();
+    ASSERT_EQ(t.audio.of("tune").size(), 1u);
+    EXPECT_TRUE(t.audio.of("tune")[0]->loop);
+    t.frames(3);
+    EXPECT_EQ(t.audio.of("tune").size(), 1u) << "started once";
+    EXPECT_TRUE(t.audio.of("knock").empty());
+
+    // Stopped before its clip came: it stays stopped.
+    const mv::AudioClip* late = t.w().declareClip("late");
+    src->setClip(late);
+    src->play();
+    src->stop();
+    t.clip("late", 1.0f);
+    t.frames(2);
+    EXPECT_TRUE(t.audio.of("late").empty());
+}
+
 } // namespace

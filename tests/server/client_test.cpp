@@ -216,8 +216,10 @@ TEST(GameClient, TheBoardsScreensEveryoneViewShowsTheServersBoard) {
     ASSERT_EQ(rival.submit(game, "arcade", g.peak, g.text(), app::kRulesVersion).status, 202);
     ASSERT_EQ(awaitVerdict(rival, game).json()["status"], "ranked");
 
+    Scratch scratch;
     app::SessionDesc d;
     d.scene = 0;
+    d.dataDir = (scratch.dir / "data").string();
     d.config.servicesUrl = "http://127.0.0.1:" + std::to_string(server->port());
     d.config.playerName = "Me Myself";
     app::Session s(std::move(d));

@@ -8,6 +8,7 @@
 
 #include "backends/bullet/bullet_physics.h"
 
+#include "engine/check.h"
 #include "engine/physics_backend.h"
 #include "engine/pool.h"
 #include "engine/slot_map.h"
@@ -328,6 +329,7 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
     BodyId create(const BodyDesc& desc) override {
         const uint32_t index = bodies_.acquire();
         Body& body = bodies_[index];
+        MV_ASSERT(!body.object && !body.shape, "a free body slot still holds its object");
         body.shape = makeShape(desc.shape, desc.scale);
         body.centerOffset = desc.shape.center * desc.scale;
         body.user = desc.user;
@@ -466,6 +468,8 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
         if (!ray.hit) return std::nullopt;
 
         const auto index = static_cast<uint32_t>(ray.hit->getUserIndex());
+        MV_ASSERT(bodies_.live(index) && bodies_[index].object.get() == ray.hit,
+                  "a ray hit an object that is no live body");
         const Body& body = bodies_[index];
         RayHit hit;
         hit.point = toGlm(from + unit * ray.nearest);
@@ -562,6 +566,8 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
         if (body.rigid) body.rigid->clearForces();
         // Out of its list in constant time: the last one takes its place.
         auto& list = body.trigger ? triggers_ : others_;
+        MV_ASSERT(body.listIndex < list.size() && list[body.listIndex] == body.object.get(),
+                  "a body out of place in its list");
         btCollisionObject* last = list.back();
         list[body.listIndex] = last;
         bodies_[static_cast<uint32_t>(last->getUserIndex())].listIndex = body.listIndex;
@@ -611,6 +617,7 @@ class BulletPhysics final : public PhysicsBackend, TriggerPairs {
             if (!touching) continue;
             auto a = static_cast<uint32_t>(manifold->getBody0()->getUserIndex());
             auto b = static_cast<uint32_t>(manifold->getBody1()->getUserIndex());
+            MV_ASSERT(bodies_.live(a) && bodies_.live(b), "a contact of a body that is gone");
             if (!bodies_[a].trigger) std::swap(a, b);
             if (!bodies_[a].trigger || bodies_[b].trigger) continue;
             current_.push_back((uint64_t{a} << 32) | b);

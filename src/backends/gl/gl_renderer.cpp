@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
@@ -100,7 +101,22 @@ class GlRenderer final : public Renderer {
     void adopt(const PreparedText& text) { text_.adopt(text.bitmaps); }
 
   private:
-    bool buildPrograms(std::string& error);
+    // The programs, each compiled on its first use: the first frame waits only for those it
+    // draws with, and the warm-up frames after it build the others.
+    enum class Program : uint8_t {
+        Board,
+        Skin,
+        Flesh,
+        Glow,
+        Sprite,
+        Trail,
+        UiBox,
+        UiIcon,
+        Text,
+        Count
+    };
+    bool ready(Program p);
+    bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
     void warmUp();
 
@@ -115,11 +131,11 @@ class GlRenderer final : public Renderer {
     void drawAds(const RenderFrame& frame);
     void drawInterstitial(const RenderFrame& frame);
 
-    void useSprite();
+    bool useSprite();
     void spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
                     const glm::vec4& color, float angle = 0.0f, float glowScale = 1.0f,
                     glm::vec2 quadScale = glm::vec2(1.0f));
-    void useUi();
+    bool useUi(UiKind kind);
     void uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                const glm::vec4& color, const glm::vec4& outline, float shadow);
     void uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
@@ -146,12 +162,20 @@ class GlRenderer final : public Renderer {
         GLuint id = 0;
         GLint viewProj, color;
     } trail_;
-    struct {
+    struct UiProgram {
         GLuint id = 0;
         GLint screen, center, quad, rotation, kind, size, radius, cell, icon, color, outline,
             accent, shadow, tex;
-    } ui_;
-    enum class UiPass { None, Shapes, Text } uiPass_ = UiPass::None;
+    };
+    // By UiKind: boxes, made without the atlas fetch they never use, and icons.
+    std::array<UiProgram, 2> ui_{};
+    struct {
+        GLuint id = 0;
+        GLint screen, center, size, ink, drop, rotation, color, outline, shadow, tex;
+    } uiText_;
+    enum class UiPass { None, Boxes, Icons, Text } uiPass_ = UiPass::None;
+    // Per program: 0 not built yet, 1 built, -1 failed to build (its draws are skipped).
+    std::array<int8_t, static_cast<size_t>(Program::Count)> built_{};
 
     std::vector<MeshGpu> meshes_;
     std::array<int, meshSlots> meshIndex_{};
@@ -162,6 +186,7 @@ class GlRenderer final : public Renderer {
     int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint emptyVao_ = 0;
+    GLuint nearest_ = 0; // a sampler: the nearest texel, clamped
     GLuint trailVao_ = 0, trailVbo_ = 0;
     TextCache text_;
     std::vector<TrailVertex> trailVertices_;
@@ -187,21 +212,22 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(2, buffers);
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
+    glDeleteSamplers(1, &nearest_);
     GLuint textures[] = {boardTexture_, atlasTexture_};
     glDeleteTextures(2, textures);
-    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_.id})
+    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
+                     ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
 }
 
 bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     // The CPU-side assets are made on other threads (started by openWindow when it could)
-    // while the shaders compile here.
+    // while the fonts open here. The programs are built as the first frame draws with them.
     using Clock = std::chrono::steady_clock;
     RendererStartup ignored;
     RendererStartup& at = desc.startup ? *desc.startup : ignored;
     bool ok = text_.open(desc.titleFont, desc.numberFont, error);
     at.fonts = Clock::now();
-    ok = ok && buildPrograms(error);
     at.shaders = Clock::now();
     RendererAssets assets = takeRendererAssets();
     at.assets = Clock::now();
@@ -222,67 +248,110 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     return true;
 }
 
-bool GlRenderer::buildPrograms(std::string& error) {
-    const char* const v = glslVersion;
-    struct Build {
-        GLuint* id;
-        const char* name;
-        std::initializer_list<const char*> vs, fs;
-    } builds[] = {
-        {&board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}},
-        {&skin_.id,
-         "skin",
-         {v, meshVertexShader},
-         {v, glslNoise, glslMeshLighting, skinFragmentShader}},
-        {&flesh_.id,
-         "flesh",
-         {v, meshVertexShader},
-         {v, glslNoise, glslMeshLighting, fleshFragmentShader}},
-        {&glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader}},
-        {&sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}},
-        {&trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}},
-        {&ui_.id, "ui", {v, uiVertexShader}, {v, uiFragmentShader}},
-    };
-    for (const Build& b : builds) {
-        *b.id = buildProgram(b.name, b.vs, b.fs, error);
-        if (!*b.id) return false;
+bool GlRenderer::ready(Program p) {
+    int8_t& state = built_[static_cast<size_t>(p)];
+    if (state == 0) {
+        std::string error;
+        state = build(p, error) ? 1 : -1;
+        if (state < 0) std::fprintf(stderr, "renderer: %s\n", error.c_str());
     }
-    auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-    board_.halfView = loc(board_.id, "uHalfView");
-    board_.camera = loc(board_.id, "uCamera");
-    board_.boardSize = loc(board_.id, "uBoardSize");
-    board_.board = loc(board_.id, "uBoard");
-    board_.aspect = loc(board_.id, "uAspect");
-    board_.columns = loc(board_.id, "uColumns");
-    skin_.locate();
-    flesh_.locate();
-    glow_.locate();
-    sprite_.viewProj = loc(sprite_.id, "uViewProj");
-    sprite_.model = loc(sprite_.id, "uModel");
-    sprite_.quadScale = loc(sprite_.id, "uQuadScale");
-    sprite_.mode = loc(sprite_.id, "uMode");
-    sprite_.color = loc(sprite_.id, "uColor");
-    sprite_.cell = loc(sprite_.id, "uCell");
-    sprite_.glowScale = loc(sprite_.id, "uGlowScale");
-    sprite_.outline = loc(sprite_.id, "uOutline");
-    sprite_.tex = loc(sprite_.id, "uTex");
-    trail_.viewProj = loc(trail_.id, "uViewProj");
-    trail_.color = loc(trail_.id, "uColor");
-    ui_.screen = loc(ui_.id, "uScreen");
-    ui_.center = loc(ui_.id, "uCenter");
-    ui_.quad = loc(ui_.id, "uQuad");
-    ui_.rotation = loc(ui_.id, "uRotation");
-    ui_.kind = loc(ui_.id, "uKind");
-    ui_.size = loc(ui_.id, "uSize");
-    ui_.radius = loc(ui_.id, "uRadius");
-    ui_.cell = loc(ui_.id, "uCell");
-    ui_.icon = loc(ui_.id, "uIcon");
-    ui_.color = loc(ui_.id, "uColor");
-    ui_.outline = loc(ui_.id, "uOutline");
-    ui_.accent = loc(ui_.id, "uAccent");
-    ui_.shadow = loc(ui_.id, "uShadow");
-    ui_.tex = loc(ui_.id, "uTex");
-    return true;
+    return state > 0;
+}
+
+bool GlRenderer::build(Program p, std::string& error) {
+    const char* const v = glslVersion;
+    auto loc = [](GLuint id, const char* name) { return glGetUniformLocation(id, name); };
+    auto make = [&](GLuint& id, const char* name, std::initializer_list<const char*> vs,
+                    std::initializer_list<const char*> fs) {
+        id = buildProgram(name, vs, fs, error);
+        return id != 0;
+    };
+    switch (p) {
+    case Program::Board:
+        if (!make(board_.id, "board", {v, boardVertexShader}, {v, boardFragmentShader}))
+            return false;
+        board_.halfView = loc(board_.id, "uHalfView");
+        board_.camera = loc(board_.id, "uCamera");
+        board_.boardSize = loc(board_.id, "uBoardSize");
+        board_.board = loc(board_.id, "uBoard");
+        board_.aspect = loc(board_.id, "uAspect");
+        board_.columns = loc(board_.id, "uColumns");
+        return true;
+    case Program::Skin:
+        if (!make(skin_.id, "skin", {v, meshVertexShader},
+                  {v, glslNoise, glslMeshLighting, skinFragmentShader}))
+            return false;
+        skin_.locate();
+        return true;
+    case Program::Flesh:
+        if (!make(flesh_.id, "flesh", {v, meshVertexShader},
+                  {v, glslNoise, glslMeshLighting, fleshFragmentShader}))
+            return false;
+        flesh_.locate();
+        return true;
+    case Program::Glow:
+        if (!make(glow_.id, "glow", {v, meshVertexShader}, {v, glowFragmentShader})) return false;
+        glow_.locate();
+        return true;
+    case Program::Sprite:
+        if (!make(sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}))
+            return false;
+        sprite_.viewProj = loc(sprite_.id, "uViewProj");
+        sprite_.model = loc(sprite_.id, "uModel");
+        sprite_.quadScale = loc(sprite_.id, "uQuadScale");
+        sprite_.mode = loc(sprite_.id, "uMode");
+        sprite_.color = loc(sprite_.id, "uColor");
+        sprite_.cell = loc(sprite_.id, "uCell");
+        sprite_.glowScale = loc(sprite_.id, "uGlowScale");
+        sprite_.outline = loc(sprite_.id, "uOutline");
+        sprite_.tex = loc(sprite_.id, "uTex");
+        return true;
+    case Program::Trail:
+        if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
+            return false;
+        trail_.viewProj = loc(trail_.id, "uViewProj");
+        trail_.color = loc(trail_.id, "uColor");
+        return true;
+    case Program::UiBox:
+    case Program::UiIcon: {
+        const bool box = p == Program::UiBox;
+        UiProgram& u = ui_[static_cast<size_t>(box ? UiKind::Box : UiKind::Icon)];
+        if (box ? !make(u.id, "ui box", {v, uiVertexShader}, {v, uiBoxDefine, uiFragmentShader})
+                : !make(u.id, "ui icon", {v, uiVertexShader}, {v, uiFragmentShader}))
+            return false;
+        u.screen = loc(u.id, "uScreen");
+        u.center = loc(u.id, "uCenter");
+        u.quad = loc(u.id, "uQuad");
+        u.rotation = loc(u.id, "uRotation");
+        u.kind = loc(u.id, "uKind");
+        u.size = loc(u.id, "uSize");
+        u.radius = loc(u.id, "uRadius");
+        u.cell = loc(u.id, "uCell");
+        u.icon = loc(u.id, "uIcon");
+        u.color = loc(u.id, "uColor");
+        u.outline = loc(u.id, "uOutline");
+        u.accent = loc(u.id, "uAccent");
+        u.shadow = loc(u.id, "uShadow");
+        u.tex = loc(u.id, "uTex");
+        return true;
+    }
+    case Program::Text:
+        if (!make(uiText_.id, "text", {v, textVertexShader}, {v, textFragmentShader})) return false;
+        uiText_.screen = loc(uiText_.id, "uScreen");
+        uiText_.center = loc(uiText_.id, "uCenter");
+        uiText_.size = loc(uiText_.id, "uSize");
+        uiText_.ink = loc(uiText_.id, "uInk");
+        uiText_.drop = loc(uiText_.id, "uDrop");
+        uiText_.rotation = loc(uiText_.id, "uRotation");
+        uiText_.color = loc(uiText_.id, "uColor");
+        uiText_.outline = loc(uiText_.id, "uOutline");
+        uiText_.shadow = loc(uiText_.id, "uShadow");
+        uiText_.tex = loc(uiText_.id, "uTex");
+        return true;
+    case Program::Count:
+        break;
+    }
+    return false;
 }
 
 void GlRenderer::upload(const RendererAssets& assets) {
@@ -370,6 +439,11 @@ void GlRenderer::upload(const RendererAssets& assets) {
                           reinterpret_cast<const void*>(offsetof(TrailVertex, alpha)));
 
     glGenVertexArrays(1, &emptyVao_);
+    glGenSamplers(1, &nearest_);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindVertexArray(0);
 }
 
@@ -500,7 +574,7 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    if (!frame.trails.empty()) {
+    if (!frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
@@ -517,6 +591,7 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    if (!ready(Program::Board)) return;
     glUseProgram(board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
@@ -531,12 +606,14 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     glDrawArrays(GL_TRIANGLES, 0, columns * columns * 6);
 }
 
-void GlRenderer::useSprite() {
+bool GlRenderer::useSprite() {
+    if (!ready(Program::Sprite)) return false;
     glUseProgram(sprite_.id);
     glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniform1i(sprite_.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(quadVao_);
+    return true;
 }
 
 void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::mat4& model,
@@ -559,7 +636,7 @@ void GlRenderer::drawShadows(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    useSprite();
+    if (!useSprite()) return;
     for (const MeshDraw& d : frame.meshes) {
         const MeshGpu* m = mesh(d.mesh);
         if (!m || d.tint.w <= 0.01f) continue;
@@ -618,6 +695,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     // programs per mesh costs llvmpipe more than the second pass over the list.
     // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
     bool anyGlow = false, anyFlesh = false;
+    if (!ready(Program::Skin)) return;
     begin(skin_);
     glDisable(GL_BLEND);
     for (size_t i : order_) {
@@ -633,7 +711,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         anyGlow = anyGlow || d.glow.w > 0.0f;
         anyFlesh = anyFlesh || m->fleshCount > 0;
     }
-    if (anyFlesh) {
+    if (anyFlesh && ready(Program::Flesh)) {
         begin(flesh_);
         glDisable(GL_BLEND);
         for (size_t i : order_) {
@@ -654,7 +732,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     glEnable(GL_BLEND);
 
     // Glow: the back faces of an inflated copy, added on top, hidden where the body is.
-    if (anyGlow) {
+    if (anyGlow && ready(Program::Glow)) {
         glDepthMask(GL_FALSE);
         glCullFace(GL_FRONT);
         begin(glow_);
@@ -681,7 +759,7 @@ void GlRenderer::drawSparks(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    useSprite();
+    if (!useSprite()) return;
     const glm::vec4 fire(1.0f, 0.75f, 0.3f, 1.0f);
     for (size_t i = 0; i < frame.meshes.size(); ++i) {
         const MeshDraw& d = frame.meshes[i];
@@ -728,7 +806,7 @@ void GlRenderer::drawSprites(const RenderFrame& frame) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    useSprite();
+    if (!useSprite()) return;
 
     // Back to front: a larger z is farther from the camera.
     order_.resize(frame.sprites.size());
@@ -887,62 +965,74 @@ void GlRenderer::drawTrail(const TrailDraw& trail) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(trailVertices_.size()));
 }
 
-void GlRenderer::useUi() {
-    if (uiPass_ == UiPass::Shapes) return;
-    uiPass_ = UiPass::Shapes;
-    glUseProgram(ui_.id);
-    glUniform2f(ui_.screen, static_cast<float>(width_), static_cast<float>(height_));
-    glUniform2f(ui_.icon, iconCellSpan, iconDistanceRange);
-    glUniform1i(ui_.tex, 0);
+bool GlRenderer::useUi(UiKind kind) {
+    const bool box = kind == UiKind::Box;
+    const UiPass pass = box ? UiPass::Boxes : UiPass::Icons;
+    if (uiPass_ == pass) return true;
+    if (!ready(box ? Program::UiBox : Program::UiIcon)) return false;
+    uiPass_ = pass;
+    const UiProgram& u = ui_[static_cast<size_t>(kind)];
+    glUseProgram(u.id);
+    glUniform2f(u.screen, static_cast<float>(width_), static_cast<float>(height_));
+    glUniform2f(u.icon, iconCellSpan, iconDistanceRange);
+    glUniform1i(u.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(quadVao_);
+    return true;
 }
 
 void GlRenderer::uiQuad(UiKind kind, glm::vec2 center, glm::vec2 size, glm::vec2 quad,
                         float rotation, const glm::vec4& color, const glm::vec4& outline,
                         float shadow) {
-    glUniform1i(ui_.kind, static_cast<int>(kind));
-    glUniform2f(ui_.center, center.x, center.y);
-    glUniform2f(ui_.size, size.x, size.y);
-    glUniform2f(ui_.quad, quad.x, quad.y);
-    glUniform1f(ui_.rotation, rotation);
-    glUniform4fv(ui_.color, 1, glm::value_ptr(color));
-    glUniform4fv(ui_.outline, 1, glm::value_ptr(outline));
-    glUniform1f(ui_.shadow, shadow);
+    const UiProgram& u = ui_[static_cast<size_t>(kind)];
+    glUniform1i(u.kind, static_cast<int>(kind));
+    glUniform2f(u.center, center.x, center.y);
+    glUniform2f(u.size, size.x, size.y);
+    glUniform2f(u.quad, quad.x, quad.y);
+    glUniform1f(u.rotation, rotation);
+    glUniform4fv(u.color, 1, glm::value_ptr(color));
+    glUniform4fv(u.outline, 1, glm::value_ptr(outline));
+    glUniform1f(u.shadow, shadow);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void GlRenderer::uiBox(glm::vec2 center, glm::vec2 size, float radius, float rotation,
                        const glm::vec4& color, const glm::vec4& outline, float shadow) {
-    useUi();
-    float pad = 0.12f * std::min(size.x, size.y) + 4.0f;
-    glUniform1f(ui_.radius, std::min(radius, 0.5f * std::min(size.x, size.y)));
-    glUniform4f(ui_.accent, 0, 0, 0, 0);
+    if (!useUi(UiKind::Box)) return;
+    // Room round the box for what the shader draws outside it: the antialiased edge, and the
+    // shadow's halo as far as it reaches (see uiFragmentShader).
+    const float s = std::min(size.x, size.y);
+    const float pad =
+        shadow > 0.0f ? std::ceil(std::max(3.0f, 0.09f * s) + 0.03f * s) + 1.0f : 2.0f;
+    const UiProgram& u = ui_[static_cast<size_t>(UiKind::Box)];
+    glUniform1f(u.radius, std::min(radius, 0.5f * s));
+    glUniform4f(u.accent, 0, 0, 0, 0);
     uiQuad(UiKind::Box, center, size, size + 2.0f * pad, rotation, color, outline, shadow);
 }
 
 void GlRenderer::uiIcon(IconPicture icon, glm::vec2 center, glm::vec2 size, float rotation,
                         const glm::vec4& color, const glm::vec4& outline, float shadow,
                         const glm::vec4& accent) {
-    useUi();
+    if (!useUi(UiKind::Icon)) return;
     const AtlasCell& cell = atlas_.icons[static_cast<int>(icon)];
     float s = std::min(size.x, size.y);
-    glUniform4f(ui_.cell, cell.x, cell.y, cell.w, cell.h);
-    glUniform4fv(ui_.accent, 1, glm::value_ptr(accent));
+    const UiProgram& u = ui_[static_cast<size_t>(UiKind::Icon)];
+    glUniform4f(u.cell, cell.x, cell.y, cell.w, cell.h);
+    glUniform4fv(u.accent, 1, glm::value_ptr(accent));
     uiQuad(UiKind::Icon, center, size, glm::vec2(s * iconCellSpan), rotation, color, outline,
            shadow);
 }
 
-// UI text is a sprite in pixel space.
+// UI text is one quad of the text program in pixel space, its drop shadow included.
 void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotation,
                             const glm::vec4& color, const glm::vec4& outline, float shadow) {
+    if (t.inkX1 <= t.inkX0 || t.inkY1 <= t.inkY0) return; // nothing to see
     if (uiPass_ != UiPass::Text) {
+        if (!ready(Program::Text)) return;
         uiPass_ = UiPass::Text;
-        glUseProgram(sprite_.id);
-        glm::mat4 pixels = glm::ortho(0.0f, static_cast<float>(width_), 0.0f,
-                                      static_cast<float>(height_), -1.0f, 1.0f);
-        glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(pixels));
-        glUniform1i(sprite_.tex, 0);
+        glUseProgram(uiText_.id);
+        glUniform2f(uiText_.screen, static_cast<float>(width_), static_cast<float>(height_));
+        glUniform1i(uiText_.tex, 0);
         glBindVertexArray(quadVao_);
     }
     glm::vec2 size(static_cast<float>(t.width), static_cast<float>(t.height));
@@ -950,21 +1040,23 @@ void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotati
         // Whole texels on whole pixels keep small text sharp.
         center = glm::floor(center - 0.5f * size + 0.5f) + 0.5f * size;
     }
+    // A whole number of pixels, so the shadow's texels land on whole pixels too.
+    float drop = shadow > 0.0f ? std::max(1.0f, std::round(0.04f * size.y)) : 0.0f;
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    auto model = [&](glm::vec2 at) {
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(at, 0.0f));
-        m = glm::rotate(m, rotation, glm::vec3(0, 0, 1));
-        return glm::scale(m, glm::vec3(size, 1.0f));
-    };
-    const AtlasCell flipped{0.0f, 1.0f, 1.0f, -1.0f};
-    if (shadow > 0.0f) {
-        float drop = std::max(1.0f, 0.04f * size.y);
-        glm::vec2 down(std::sin(rotation), -std::cos(rotation));
-        spriteQuad(SpriteMode::TextShadow, flipped, model(center + down * drop),
-                   glm::vec4(0.0f, 0.0f, 0.0f, shadow));
-    }
-    glUniform4fv(sprite_.outline, 1, glm::value_ptr(outline));
-    spriteQuad(SpriteMode::Text, flipped, model(center), color);
+    glUniform2f(uiText_.center, center.x, center.y);
+    glUniform2f(uiText_.size, size.x, size.y);
+    glUniform4f(uiText_.ink, static_cast<float>(t.inkX0), static_cast<float>(t.inkY0),
+                static_cast<float>(t.inkX1), static_cast<float>(t.inkY1));
+    glUniform1f(uiText_.drop, drop);
+    glUniform1f(uiText_.rotation, rotation);
+    glUniform4fv(uiText_.color, 1, glm::value_ptr(color));
+    glUniform4fv(uiText_.outline, 1, glm::value_ptr(outline));
+    glUniform1f(uiText_.shadow, shadow);
+    // Upright text lies texel on pixel: the nearest texel is the filtered one, at a quarter of
+    // the fetches.
+    if (rotation == 0.0f) glBindSampler(0, nearest_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (rotation == 0.0f) glBindSampler(0, 0);
 }
 
 void GlRenderer::drawUi(const UiDraw& item) {

@@ -392,6 +392,55 @@ void main() {
 }
 )";
 
+// ---- screen text ---------------------------------------------------------------------------
+
+// A string of the UI in one quad: its drop shadow is a second fetch of the same texture, not a
+// second blended quad, so each covered pixel is blended once. The quad covers only the inked
+// texels, and reaches `uDrop` pixels below them to hold the shadow.
+const char* const textVertexShader = R"(
+layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
+uniform vec2 uScreen;   // pixels
+uniform vec2 uCenter;   // centre of the text's box, pixels
+uniform vec2 uSize;     // the text's box (its texture), pixels
+uniform vec4 uInk;      // the texels with coverage: x0, y0, x1, y1, rows from the top
+uniform float uDrop;    // the shadow's offset below the text, pixels
+uniform float uRotation;
+out vec2 vFill;
+out vec2 vShadow;
+void main() {
+    vec2 texel = uInk.xy + vec2(aCorner.x + 0.5, 0.5 - aCorner.y) *
+                               (uInk.zw - uInk.xy + vec2(0.0, uDrop));
+    vFill = texel / uSize;
+    vShadow = (texel - vec2(0.0, uDrop)) / uSize;
+    vec2 l = vec2(texel.x - 0.5 * uSize.x, 0.5 * uSize.y - texel.y);
+    float c = cos(uRotation), s = sin(uRotation);
+    vec2 p = uCenter + vec2(c * l.x - s * l.y, s * l.x + c * l.y);
+    gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const textFragmentShader = R"(
+in vec2 vFill;
+in vec2 vShadow;
+uniform vec4 uColor;
+uniform vec4 uOutline;  // the texture's green channel
+uniform float uShadow;  // opacity of the drop shadow
+uniform sampler2D uTex;
+out vec4 fragColor;
+// Coverage at uv, none above or below the texture (it is clamped, not bordered).
+vec2 coverage(vec2 uv) {
+    return texture(uTex, uv).rg * step(0.0, uv.y) * step(uv.y, 1.0);
+}
+void main() {
+    vec2 t = coverage(vFill);
+    vec2 d = coverage(vShadow);
+    float alpha = t.r * uColor.a;
+    float oa = t.g * uOutline.a * (1.0 - alpha);
+    vec4 c = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
+    fragColor = c + vec4(0.0, 0.0, 0.0, max(d.r, d.g) * uShadow) * (1.0 - c.a);
+}
+)";
+
 // ---- user interface ----------------------------------------------------------------------
 
 const char* const uiVertexShader = R"(
@@ -409,6 +458,8 @@ void main() {
     gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
+
+const char* const uiBoxDefine = "#define UI_BOX\n";
 
 const char* const uiFragmentShader = R"(
 in vec2 vLocal;
@@ -430,8 +481,13 @@ void main() {
     // Signed distance in pixels (negative inside) of a box or an atlas icon.
     vec2 b = abs(p) - (uSize * 0.5 - uRadius);
     float box = length(max(b, 0.0)) + min(max(b.x, b.y), 0.0) - uRadius;
-    vec4 t = texture(uTex, uCell.xy + clamp(p / (s * uIcon.x) + 0.5, 0.0, 1.0) * uCell.zw);
+#ifdef UI_BOX
+    const bool icon = false;
+    vec4 t = vec4(0.0);
+#else
     bool icon = uKind == 1;
+    vec4 t = texture(uTex, uCell.xy + clamp(p / (s * uIcon.x) + 0.5, 0.0, 1.0) * uCell.zw);
+#endif
     float d = icon ? (0.5 - t.r) * 2.0 * uIcon.y * s : box;
     float accent = icon ? t.g : 0.0;
 

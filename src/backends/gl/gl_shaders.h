@@ -28,13 +28,18 @@ extern const char* const spriteVertexShader;
 extern const char* const spriteFragmentShader;
 extern const char* const trailVertexShader;
 extern const char* const trailFragmentShader;
+extern const char* const textVertexShader; // UI strings with their drop shadow
+extern const char* const textFragmentShader;
 extern const char* const uiVertexShader;
 extern const char* const uiFragmentShader;
+// Put before uiFragmentShader: the program for boxes only, without the icons' atlas fetch
+// (llvmpipe would make it for every pixel of every box).
+extern const char* const uiBoxDefine;
 
 // Sprite program modes.
 enum class SpriteMode : int { Atlas = 0, Confetti = 1, Text = 2, TextShadow = 3, Plain = 4 };
 
-// UI program kinds; UI text goes through the sprite program.
+// UI program kinds; UI text has a program of its own.
 enum class UiKind : int { Box = 0, Icon = 1 };
 
 // Compiles and links; 0 and `error` (with the compiler's log) on failure. Needs a current

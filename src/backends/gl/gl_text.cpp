@@ -176,6 +176,19 @@ TextTexture upload(const TextBitmap& b) {
     if (b.rg.empty()) return t;
     t.width = b.width;
     t.height = b.height;
+    t.inkX0 = b.width;
+    t.inkY0 = b.height;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            size_t i =
+                (static_cast<size_t>(y) * static_cast<size_t>(b.width) + static_cast<size_t>(x)) *
+                2;
+            if (b.rg[i] == 0 && b.rg[i + 1] == 0) continue;
+            t.inkX0 = std::min(t.inkX0, x);
+            t.inkY0 = std::min(t.inkY0, y);
+            t.inkX1 = std::max(t.inkX1, x + 1);
+            t.inkY1 = std::max(t.inkY1, y + 1);
+        }
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

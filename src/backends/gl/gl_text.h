@@ -16,6 +16,9 @@ namespace mv {
 struct TextTexture {
     uint32_t texture = 0; // GL_RG8, top row first
     int width = 0, height = 0;
+    // The texels with any coverage, [x0, x1) x [y0, y1) from the top left: a quad over them
+    // alone draws the same string as one over the whole texture.
+    int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
 };
 
 // A string to render: what TextCache::get is asked for.

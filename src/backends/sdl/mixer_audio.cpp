@@ -2,7 +2,7 @@
 // here for the mixer to read; each voice is a mixer channel. A voice handle names a channel and
 // the generation of that channel's use, so a handle kept after its voice ended (and the channel
 // went to another sound) reads as stale instead of changing the newer sound. The device runs in
-// float, so the mixer's sum can go past full scale without wrapping; the master bus (headroom
+// float, so the mixer's sum can go past full scale without wrapping; the master bus (bus gain
 // and limiter) runs on that sum after every mixed block.
 
 #include "backends/sdl/mixer_audio.h"
@@ -172,25 +172,25 @@ class MixerAudio final : public AudioBackend {
         float volume = 0.0f;
     };
 
-    // The pan law of the master bus, as the mixer's 0..255 speaker levels; the headroom is
+    // The pan law of the master bus, as the mixer's 0..255 speaker levels; the bus gain is
     // applied in master().
     void setPanning(int channel, float pan) const {
         if (deviceChannels_ != 2) return;
         PanGains g = panGains(pan);
         auto level = [](float gain) {
             return static_cast<Uint8>(
-                std::clamp(std::lround(gain / kVoiceHeadroom * 255.0f), 0L, 255L));
+                std::clamp(std::lround(gain / kVoiceGain * 255.0f), 0L, 255L));
         };
         Mix_SetPanning(channel, level(g.left), level(g.right));
     }
 
-    // The master bus, on the audio thread after each mixed block: headroom, then the limiter.
+    // The master bus, on the audio thread after each mixed block: the bus gain, then the limiter.
     static void master(void* self, Uint8* stream, int bytes) {
         auto* me = static_cast<MixerAudio*>(self);
         auto* frames = reinterpret_cast<float*>(stream); // NOLINT: the device format is float
         std::size_t n = static_cast<std::size_t>(bytes) / (2 * sizeof(float));
         for (std::size_t i = 0; i < 2 * n; ++i)
-            frames[i] *= kVoiceHeadroom;
+            frames[i] *= kVoiceGain;
         me->limiter_.process(frames, n);
     }
 

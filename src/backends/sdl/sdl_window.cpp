@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <initializer_list>
+#include <sys/stat.h>
 
 namespace mv {
 
@@ -186,6 +187,17 @@ class SdlWindow final : public Window {
     float pointerX_ = 0, pointerY_ = 0;
 };
 
+// libwayland prints a line of its own each time it cannot find its socket's directory; without
+// one (and without WAYLAND_DISPLAY naming a socket by its full path) it cannot start, so it is
+// not asked to.
+bool waylandCanStart() {
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    if (display && display[0] == '/') return true;
+    const char* dir = SDL_getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // SDL falls back to drivers that show nothing when there is no display; those count as no
 // display unless the user picked one with SDL_VIDEODRIVER.
 bool onScreenDriver(std::string& reason) {
@@ -197,6 +209,7 @@ bool onScreenDriver(std::string& reason) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         // Ask the real drivers why they could not start.
         for (const char* real : {"x11", "wayland"}) {
+            if (SDL_strcmp(real, "wayland") == 0 && !waylandCanStart()) continue;
             if (SDL_VideoInit(real) == 0) {
                 SDL_VideoQuit();
                 continue;
@@ -223,6 +236,8 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // SDL would keep the screen awake by default; keepAwake() is what decides it.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !(asked && *asked) && !waylandCanStart())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // The events first, on their own: this is where libdbus may fork (see WindowStartup).
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: ") + SDL_GetError();

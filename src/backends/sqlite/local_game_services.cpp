@@ -384,6 +384,117 @@ class LocalGameServices final : public GameServices {
     std::thread worker_;       // last: starts once everything above exists
 };
 
+// The same services kept in memory, for a session without a data directory (a replay, a test):
+// nothing is written anywhere, so nothing needs a directory or is left behind.
+class MemoryGameServices final : public GameServices {
+  public:
+    MemoryGameServices(ServiceIds ids, ServicesClock clock)
+        : ids_(std::move(ids)), clock_(clock ? std::move(clock) : ServicesClock(systemSeconds)),
+          boardNames_(orderedNames(ids_.leaderboards, ids_.leaderboardOrder)),
+          achievementNames_(orderedNames(ids_.achievements, ids_.achievementOrder)) {
+        // Room made now: a game's end reports and unlocks without allocating.
+        scores_.reserve(kScoresReserved);
+        unlocked_.reserve(ids_.achievements.size());
+    }
+
+    void initialise() override { initialised_ = true; }
+    bool isInitialised() const override { return initialised_; }
+
+    std::string_view leaderboardId(std::string_view name) const override {
+        return idOf(ids_.leaderboards, name);
+    }
+    std::string_view achievementId(std::string_view name) const override {
+        return idOf(ids_.achievements, name);
+    }
+
+    void reportScore(std::string_view leaderboardName, int64_t score) override {
+        std::string_view id = leaderboardId(leaderboardName);
+        if (id.empty()) {
+            std::fprintf(stderr, "mervola: unknown leaderboard \"%.*s\"; score %lld ignored\n",
+                         static_cast<int>(leaderboardName.size()), leaderboardName.data(),
+                         static_cast<long long>(score));
+            return;
+        }
+        std::lock_guard lock(m_);
+        scores_.push_back({id, score, clock_(), static_cast<int64_t>(scores_.size()) + 1});
+    }
+
+    void unlock(std::string_view achievementName) override {
+        std::string_view id = achievementId(achievementName);
+        if (id.empty()) {
+            std::fprintf(stderr, "mervola: unknown achievement \"%.*s\" ignored\n",
+                         static_cast<int>(achievementName.size()), achievementName.data());
+            return;
+        }
+        std::lock_guard lock(m_);
+        if (!unlockTime(id)) unlocked_.push_back({id, clock_()}); // the first unlock's time stays
+    }
+
+    std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) override {
+        std::vector<LeaderboardEntry> entries;
+        const std::string_view id = leaderboardId(leaderboardName);
+        if (id.empty() || count <= 0) return entries;
+        std::vector<Score> rows;
+        {
+            std::lock_guard lock(m_);
+            for (const Score& s : scores_)
+                if (s.id == id) rows.push_back(s);
+        }
+        // Ties go to the earlier score, as in the file.
+        std::stable_sort(rows.begin(), rows.end(), [](const Score& a, const Score& b) {
+            return a.score != b.score ? a.score > b.score : a.time < b.time;
+        });
+        if (rows.size() > static_cast<std::size_t>(count))
+            rows.resize(static_cast<std::size_t>(count));
+        for (const Score& r : rows)
+            entries.push_back({r.score, localDate(r.time), r.order});
+        return entries;
+    }
+
+    std::vector<AchievementState> achievements() override {
+        std::lock_guard lock(m_);
+        std::vector<AchievementState> states;
+        for (const std::string& name : achievementNames_) {
+            AchievementState s{.name = name, .id = std::string(idOf(ids_.achievements, name))};
+            if (const int64_t* time = unlockTime(s.id)) {
+                s.unlocked = true;
+                s.date = localDate(*time);
+            }
+            states.push_back(std::move(s));
+        }
+        return states;
+    }
+
+    std::vector<std::string> leaderboardNames() const override { return boardNames_; }
+    std::size_t flush(std::chrono::milliseconds) override { return 0; }
+
+  private:
+    static constexpr std::size_t kScoresReserved = 1024;
+    struct Score {
+        std::string_view id; // in ids_
+        int64_t score, time, order;
+    };
+    struct Unlock {
+        std::string_view id; // in ids_
+        int64_t time;
+    };
+
+    // Under m_.
+    const int64_t* unlockTime(std::string_view id) const {
+        for (const Unlock& u : unlocked_)
+            if (u.id == id) return &u.time;
+        return nullptr;
+    }
+
+    ServiceIds ids_;
+    ServicesClock clock_;
+    std::vector<std::string> boardNames_, achievementNames_;
+    std::atomic<bool> initialised_{false};
+    std::mutex m_;
+    std::vector<Score> scores_;
+    std::vector<Unlock> unlocked_;
+};
+
 } // namespace
 
 std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids) {
@@ -393,6 +504,10 @@ std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, Ser
 std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids,
                                                     ServicesClock clock) {
     return std::make_unique<LocalGameServices>(path, std::move(ids), std::move(clock));
+}
+
+std::unique_ptr<GameServices> makeMemoryGameServices(ServiceIds ids, ServicesClock clock) {
+    return std::make_unique<MemoryGameServices>(std::move(ids), std::move(clock));
 }
 
 } // namespace mv

@@ -13,5 +13,7 @@ std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, Ser
 // The same with another clock (tests).
 std::unique_ptr<GameServices> openLocalGameServices(const std::string& path, ServiceIds ids,
                                                     ServicesClock clock);
+// The same services in memory only: nothing is written, no file or directory is needed.
+std::unique_ptr<GameServices> makeMemoryGameServices(ServiceIds ids, ServicesClock clock = nullptr);
 
 } // namespace mv

@@ -29,11 +29,6 @@ std::string errorOf(sqlite3* db) {
     return message;
 }
 
-bool isDamage(int code) {
-    int p = primary(code);
-    return p == SQLITE_NOTADB || p == SQLITE_CORRUPT || p == SQLITE_FORMAT;
-}
-
 [[noreturn]] void unreachable(const std::string& path, std::string_view what,
                               const std::string& reason) {
     throw StoreError(path + ": cannot open " + std::string(what) + " file: " + reason);
@@ -73,7 +68,25 @@ std::string whyCannotOpen(const std::string& path, sqlite3* db) {
 
 // Opens (creating when absent) and insists on a writable handle: SQLite quietly falls back to
 // read-only for a file without write permission, which would only show at the first write.
+// A link whose target does not exist would make SQLite create that target, wherever it points:
+// the game makes its files only where the data directory says.
+void refuseDanglingLinks(const std::string& path, std::string_view what) {
+    namespace fs = std::filesystem;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string name = path + suffix;
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(name, ec)) || fs::exists(fs::status(name, ec)))
+            continue;
+        fs::path target = fs::read_symlink(name, ec);
+        unreachable(path, what,
+                    (suffix[0] ? name : std::string("it")) + " is a symbolic link to " +
+                        target.string() +
+                        ", which does not exist; the game makes no file through a link");
+    }
+}
+
 Connection connect(const std::string& path, std::string_view what) {
+    refuseDanglingLinks(path, what);
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -258,6 +271,19 @@ std::string moveAside(const std::string& path, std::string_view what) {
 
 } // namespace
 
+bool isDamage(int code) {
+    int p = primary(code);
+    return p == SQLITE_NOTADB || p == SQLITE_CORRUPT || p == SQLITE_FORMAT;
+}
+
+std::string setAside(const std::string& path, std::string_view what, std::string damage) {
+    std::replace(damage.begin(), damage.end(), '\n', ' ');
+    std::string kept = moveAside(path, what);
+    std::fprintf(stderr, "mervola: %s file %s is damaged (%s); kept as %s, starting afresh\n",
+                 std::string(what).c_str(), path.c_str(), damage.c_str(), kept.c_str());
+    return kept;
+}
+
 Connection::~Connection() {
     sqlite3_close_v2(db_);
 }
@@ -301,6 +327,11 @@ Statement& Statement::bind(int index, std::string_view text) {
     return *this;
 }
 
+Statement& Statement::bindBlob(int index, std::string_view bytes) {
+    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 bool Statement::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -324,6 +355,13 @@ void Statement::reset() {
 std::string Statement::text(int column) const {
     const unsigned char* s = sqlite3_column_text(stmt_, column);
     return s ? std::string(reinterpret_cast<const char*>(s),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
+}
+
+std::string Statement::blob(int column) const {
+    const void* b = sqlite3_column_blob(stmt_, column);
+    return b ? std::string(static_cast<const char*>(b),
                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
              : std::string();
 }
@@ -373,11 +411,11 @@ Opened openStore(const std::string& path, std::string_view what, const Schema& s
                 damage = e.what();
             }
         } // closed before the file is moved
-        std::replace(damage.begin(), damage.end(), '\n', ' ');
-        if (attempt > 0) unreachable(path, what, "a fresh file is damaged too: " + damage);
-        std::string kept = moveAside(path, what);
-        std::fprintf(stderr, "mervola: %s file %s is damaged (%s); kept as %s, starting afresh\n",
-                     std::string(what).c_str(), path.c_str(), damage.c_str(), kept.c_str());
+        if (attempt > 0) {
+            std::replace(damage.begin(), damage.end(), '\n', ' ');
+            unreachable(path, what, "a fresh file is damaged too: " + damage);
+        }
+        setAside(path, what, damage);
     }
 }
 

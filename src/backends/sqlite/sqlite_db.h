@@ -55,6 +55,7 @@ class Statement {
     // Parameters count from 1.
     Statement& bind(int index, int64_t value);
     Statement& bind(int index, std::string_view text);
+    Statement& bindBlob(int index, std::string_view bytes);
     // True while a row is ready. Resets the statement before throwing.
     bool step();
     // Steps to the end, then resets and clears the bindings for the next use.
@@ -64,6 +65,7 @@ class Statement {
     int type(int column) const { return sqlite3_column_type(stmt_, column); }
     int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::string text(int column) const;
+    std::string blob(int column) const;
 
   private:
     const Connection& db_;
@@ -113,6 +115,14 @@ Opened openStore(const std::string& path, std::string_view what, const Schema& s
 
 // A further connection to a file openStore has already checked (a worker thread's own).
 Connection openChecked(const std::string& path, std::string_view what, int busyTimeoutMs);
+
+// The file found damaged while the game runs is renamed as openStore does, with the same line
+// logged; `damage` says what was found. Returns the name it is kept under. Throws StoreError
+// when it cannot be moved. Every connection to it must be closed first.
+std::string setAside(const std::string& path, std::string_view what, std::string damage);
+
+// The result code says the file is damaged (not a database, corrupt), not merely unreachable.
+bool isDamage(int code);
 
 // Primary result code of an extended one: SQLITE_BUSY for SQLITE_BUSY_SNAPSHOT and so on.
 inline int primary(int code) {

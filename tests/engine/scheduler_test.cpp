@@ -1,8 +1,12 @@
-// Timers of routines and scheduled calls: one due order across the clocks, nothing requested in
-// a frame runs in that frame, cancellation inside the timer phase, cancellation by component,
-// and routine ids that stay unique when their records are reused.
+// The Scheduler's routines and scheduled calls: one due order across the clocks, nothing
+// requested in a frame runs in that frame, cancellation inside the timer phase, cancellation by
+// component, routine ids that stay unique when their records are reused, and records that move
+// as the slot maps grow under a running routine or call. Then the slot map itself, and the
+// invariant checks of the Debug and sanitizer builds.
 
 #include "backends/bullet/bullet_physics.h"
+#include "engine/check.h"
+#include "engine/slot_map.h"
 #include "engine/world.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +48,7 @@ class Clock : public mv::Component {
     bool rescheduleOnA = false;
 };
 
-struct TimersTest : ::testing::Test {
+struct SchedulerTest : ::testing::Test {
     std::unique_ptr<World> world;
     mv::InputState input;
     void SetUp() override {
@@ -61,7 +65,7 @@ struct TimersTest : ::testing::Test {
     void frame(double dt = 1.0 / 60.0) { world->step(dt, input); }
 };
 
-TEST_F(TimersTest, DueTimersRunByDueTimeAcrossClocksTiesInRequestOrder) {
+TEST_F(SchedulerTest, DueTimersRunByDueTimeAcrossClocksTiesInRequestOrder) {
     Clock* k = clock("k");
     Clock* j = clock("j");
     k->startRoutine(k->after(mv::seconds(0.3), "scaled0.3"));
@@ -79,7 +83,7 @@ TEST_F(TimersTest, DueTimersRunByDueTimeAcrossClocksTiesInRequestOrder) {
     EXPECT_EQ(gOrder, (std::vector<std::string>{"k.scaled0.5"}));
 }
 
-TEST_F(TimersTest, WhatATimerRequestsRunsInALaterFrame) {
+TEST_F(SchedulerTest, WhatATimerRequestsRunsInALaterFrame) {
     Clock* k = clock("k");
     k->rescheduleOnA = true;
     k->schedule("a", 0.0);
@@ -97,7 +101,7 @@ TEST_F(TimersTest, WhatATimerRequestsRunsInALaterFrame) {
     EXPECT_FALSE(k->isScheduled("b"));
 }
 
-TEST_F(TimersTest, ACallCancelledByAnEarlierOneInTheSameFrameDoesNotRun) {
+TEST_F(SchedulerTest, ACallCancelledByAnEarlierOneInTheSameFrameDoesNotRun) {
     struct Case {
         std::string cancel;
         std::vector<std::string> expect;
@@ -121,7 +125,7 @@ TEST_F(TimersTest, ACallCancelledByAnEarlierOneInTheSameFrameDoesNotRun) {
     }
 }
 
-TEST_F(TimersTest, CancellingOrRemovingOneComponentLeavesTheOthersCalls) {
+TEST_F(SchedulerTest, CancellingOrRemovingOneComponentLeavesTheOthersCalls) {
     std::vector<Clock*> clocks;
     for (int i = 0; i < 50; ++i) {
         Clock* k = clock("k" + std::to_string(i));
@@ -152,7 +156,7 @@ TEST_F(TimersTest, CancellingOrRemovingOneComponentLeavesTheOthersCalls) {
     EXPECT_EQ(ran("k49.c"), 1);
 }
 
-TEST_F(TimersTest, AStaleRoutineIdStopsNothingOnceItsRecordIsReused) {
+TEST_F(SchedulerTest, AStaleRoutineIdStopsNothingOnceItsRecordIsReused) {
     Clock* k = clock("k");
     uint64_t first = k->startRoutine(k->after(mv::nextFrame(), "first"));
     frame(); // "first" finishes; its record is free
@@ -167,6 +171,95 @@ TEST_F(TimersTest, AStaleRoutineIdStopsNothingOnceItsRecordIsReused) {
         frame();
     EXPECT_EQ(gOrder, (std::vector<std::string>{"k.first", "k.stopped", "k.second"}));
     EXPECT_EQ(k->runningRoutines(), 0u);
+}
+
+// Starts routines and schedules calls from inside its own, far past the room the scheduler
+// starts with, and then goes on with its own.
+class Crowd : public mv::Component {
+  public:
+    Crowd() {
+        method("burst", &Crowd::burst);
+        method("tick", &Crowd::tick);
+    }
+    mv::Routine waiter() {
+        co_await mv::seconds(0.5);
+        ++finished;
+    }
+    mv::Routine leader() {
+        for (int i = 0; i < 3000; ++i)
+            startRoutine(waiter());
+        co_await mv::nextFrame();
+        ++leaderSteps;
+        co_await mv::seconds(0.1);
+        ++leaderSteps;
+    }
+    void burst() {
+        for (int i = 0; i < 5000; ++i)
+            schedule("tick", 0.2);
+        ++bursts;
+    }
+    void tick() { ++ticks; }
+    int finished = 0, leaderSteps = 0, bursts = 0, ticks = 0;
+};
+
+TEST_F(SchedulerTest, ARoutineOrCallThatMakesThousandsMoreGoesOnWithItsOwn) {
+    auto* crowd = world->createObject("crowd")->addComponent<Crowd>();
+    const uint64_t leader = crowd->startRoutine(crowd->leader());
+    crowd->scheduleRepeating("burst", 0.0, 10.0);
+    EXPECT_EQ(crowd->runningRoutines(), 3001u);
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_EQ(crowd->leaderSteps, 2);
+    EXPECT_EQ(crowd->finished, 3000);
+    EXPECT_EQ(crowd->bursts, 1);
+    EXPECT_EQ(crowd->ticks, 5000);
+    EXPECT_TRUE(crowd->isScheduled("burst")) << "the repeating call kept its place";
+    EXPECT_EQ(crowd->runningRoutines(), 0u);
+    // The leader's id names nothing now, even with its slot handed out again.
+    const uint64_t next = crowd->startRoutine(crowd->waiter());
+    EXPECT_NE(next, leader);
+    crowd->stopRoutine(leader);
+    EXPECT_EQ(crowd->runningRoutines(), 1u);
+}
+
+TEST(SlotMap, AGenerationNamesOneUseOfASlotAndFreedSlotsComeBackLastFreedFirst) {
+    mv::SlotMap<int> map;
+    const uint32_t a = map.acquire();
+    const uint32_t b = map.acquire();
+    map[a] = 1;
+    map[b] = 2;
+    const uint32_t firstA = map.generation(a);
+    ASSERT_NE(map.find(a, firstA), nullptr);
+    EXPECT_EQ(*map.find(a, firstA), 1);
+    map.release(a);
+    map.release(b);
+    EXPECT_EQ(map.find(a, firstA), nullptr);
+    EXPECT_EQ(map.acquire(), b);
+    EXPECT_EQ(map.acquire(), a);
+    EXPECT_NE(map.generation(a), firstA);
+    EXPECT_EQ(map.find(a, firstA), nullptr) << "the old id stays stale once the slot is reused";
+    EXPECT_NE(map.find(a, map.generation(a)), nullptr);
+    EXPECT_EQ(map.find(7, 1), nullptr);
+    EXPECT_EQ(map.size(), 2u);
+}
+
+TEST(Checks, ABrokenInvariantStopsTheChecksBuildsAndCostsNothingInRelease) {
+    int evaluated = 0;
+    auto broken = [&evaluated] {
+        ++evaluated;
+        return false;
+    };
+#if MERVOLA_CHECKS
+    EXPECT_DEATH(MV_ASSERT(broken(), "a broken invariant"), "invariant broken: a broken invariant");
+    mv::SlotMap<int> map;
+    const uint32_t slot = map.acquire();
+    map.release(slot);
+    EXPECT_DEATH(map.release(slot), "releasing a slot twice");
+    EXPECT_DEATH(map[5] = 1, "slot index out of range");
+#else
+    MV_ASSERT(broken(), "not even evaluated");
+    EXPECT_EQ(evaluated, 0);
+#endif
 }
 
 } // namespace
