@@ -8,6 +8,7 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/sdl_window.h"
 #include "backends/sqlite/replay_store.h"
+#include "content/play_ui.h"
 #include "content/services_screens.h"
 #include "content/ui_kit.h"
 #include "engine/frame_builder.h"
@@ -267,7 +268,6 @@ int writeScreenshot(const Options& o, mv::Renderer& renderer, const mv::RenderFr
 }
 
 void showReplayNote(mv::World& w, int scene, const std::string& why);
-void showReplayTag(mv::World& w);
 
 // A new session for the window; null (with the reason on stderr) when the store cannot be used.
 std::unique_ptr<Session> openSession(WindowedGame& g, SessionDesc desc) {
@@ -333,7 +333,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     globalValue::isVibrate = vibrate;
     mv::World& w = g.session->world();
     if (plays)
-        showReplayTag(w);
+        content::showReplayTag(w);
     else
         showReplayNote(w, scene, note);
     mv::RenderFrame frame;
@@ -609,21 +609,6 @@ void showReplayNote(mv::World& w, int scene, const std::string& why) {
     });
 }
 
-// The small tag that says a replay is playing.
-void showReplayTag(mv::World& w) {
-    w.build([&] {
-        mv::GameObject* c = content::canvas(w, "replayTag", 9);
-        w.dontDestroyOnLoad(c);
-        content::text(*c, {.name = "replayTagText",
-                           .pos = {0.0f, -40.0f},
-                           .anchorAt = content::anchor::kTop,
-                           .value = "Replay",
-                           .size = 36.0f,
-                           .color = content::colors::kGold,
-                           .width = 200.0f});
-    });
-}
-
 int runReplay(const Options& o, SessionDesc desc) {
     std::string text, why;
     if (std::string refused = readInputFile(o.replay, kReplayFile, text); !refused.empty())
@@ -670,7 +655,7 @@ int runReplay(const Options& o, SessionDesc desc) {
     if (w.screenWidth() != shown.width || w.screenHeight() != shown.height)
         w.setScreenSize(shown.width, shown.height);
     if (out.reproduced)
-        showReplayTag(w);
+        content::showReplayTag(w);
     else
         showReplayNote(w, r->scene, note);
     return playWindowed(o, g, {}, times, out.reproduced ? &shown : nullptr, true);

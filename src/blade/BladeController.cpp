@@ -29,11 +29,9 @@ void BladeController::leavePieces(mv::GameObject& h) {
     mv::World& w = world();
     const glm::vec3 at = h.transform().position();
     if (auto* capsule = h.getComponent<mv::CapsuleCollider>()) capsule->setColliderEnabled(false);
-    mv::Ref<mv::GameObject> pieces = w.create(cutPath("Slices/", h.name, "Slice"));
-    if (pieces) {
-        pieces->transform().setRotation(h.transform().rotation());
-        pieces->transform().setPosition(at);
-    }
+    // Placed as they are made, so that the pieces lay themselves open where they are.
+    mv::Ref<mv::GameObject> pieces =
+        w.create(cutPath("Slices/", h.name, "Slice"), at, h.transform().rotation());
     w.destroy(pieces, 2.5);
     w.destroy(w.create(cutPath("Splash/", h.name, "Splash"), at), 2.5);
     w.destroy(w.create(cutPath("Shades/", h.name, "Shade"), {at.x, at.y, 30.0f}), 2.5);

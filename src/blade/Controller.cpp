@@ -98,6 +98,9 @@ void Controller::BlowObject(const mv::RaycastHit& hit) {
                 volume->setColliderEnabled(false);
         startRoutine(lableWait());
         w.destroy(w.create(paths::kExplode, at), 4.5);
+        // Its shell is blown apart (the blast throws the pieces): the body waits out its time
+        // unseen, with no fuse burning.
+        if (auto* look = h.getComponent<mv::MeshRenderer>()) look->tint.w = 0.0f;
         if (!lpOne) {
             soundManager::soundFX(OverClip);
             lpOne = true;

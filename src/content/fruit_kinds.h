@@ -14,7 +14,10 @@ struct FruitKindInfo {
     const char* name; // template name: "Fruits/<name>", "Slices/<name>Slice", ...
     mv::FruitKind kind;
     float size;      // world units across
-    glm::vec4 juice; // splash and stain colour
+    glm::vec4 juice; // splash colour
+    // The stain on the board, at its full opacity: the juice made vivid (or, for the milky
+    // coconut, white) and bright enough to read on the dark wood.
+    glm::vec4 stain;
 };
 
 std::span<const FruitKindInfo> fruitKinds();

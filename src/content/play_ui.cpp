@@ -14,6 +14,7 @@
 #include "spawn/fruitSpawner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace content {
@@ -30,11 +31,58 @@ void setAlpha(mv::GameObject& o, float a) {
 
 } // namespace
 
+float bounceScale(float peak, float t) {
+    return 1.0f + (peak - 1.0f) * (1.0f - t) * (1.0f - t);
+}
+
 mv::Tween bounceTween(float peak, float duration) {
     return {duration, false, [peak](mv::GameObject& o, float t) {
-                float s = 1.0f + (peak - 1.0f) * (1.0f - t) * (1.0f - t);
-                o.transform().setLocalScale(glm::vec3(s));
+                o.transform().setLocalScale(glm::vec3(bounceScale(peak, t)));
             }};
+}
+
+mv::Tween bounceTween(float peak, float duration, glm::vec2 rest, glm::vec2 pin) {
+    return {duration, false, [=](mv::GameObject& o, float t) {
+                const float s = bounceScale(peak, t);
+                o.transform().setLocalScale(glm::vec3(s));
+                o.transform().setLocalPosition(glm::vec3(pin + (rest - pin) * s, 0.0f));
+            }};
+}
+
+// A pill at the bottom of the window, below the play and clear of the HUD and the bonus
+// banners at the top: a red light that pulses as a recording light does, and the word in large
+// gold letters.
+void showReplayTag(mv::World& w) {
+    w.build([&] {
+        mv::GameObject* c = canvas(w, "replayTag", 9);
+        w.dontDestroyOnLoad(c);
+        constexpr float kUp = 64.0f; // canvas units from the bottom edge to the pill's centre
+        mv::UiImage* pill = image(*c, {.name = "replayTagPanel",
+                                       .pos = {0.0f, kUp},
+                                       .anchorAt = anchor::kBottom,
+                                       .size = {340.0f, 96.0f},
+                                       .shape = mv::UiShape::RoundRect,
+                                       .color = {0.10f, 0.06f, 0.03f, 0.85f}});
+        pill->outline = colors::kGold;
+        mv::UiImage* light = image(*c, {.name = "replayTagLight",
+                                        .pos = {-118.0f, kUp},
+                                        .anchorAt = anchor::kBottom,
+                                        .size = {30.0f, 30.0f},
+                                        .shape = mv::UiShape::Circle,
+                                        .color = {0.95f, 0.20f, 0.15f, 1.0f}});
+        light->gameObject().addComponent<mv::Animator>()->whileEnabled =
+            mv::Tween{1.2f, true, [](mv::GameObject& o, float t) {
+                          if (auto* e = o.getComponent<mv::UiElement>())
+                              e->color.a = 0.35f + 0.65f * (0.5f + 0.5f * std::cos(6.2831853f * t));
+                      }};
+        text(*c, {.name = "replayTagText",
+                  .pos = {24.0f, kUp},
+                  .anchorAt = anchor::kBottom,
+                  .value = "Replay",
+                  .size = 62.0f,
+                  .color = colors::kGold,
+                  .width = 240.0f});
+    });
 }
 
 mv::Tween fadeOutTween(float duration) {
@@ -128,17 +176,22 @@ AddButtons buildHud(mv::World& w, PlayUi& p) {
                   .size = {16.0f, 16.0f},
                   .shape = mv::UiShape::Circle,
                   .color = {1.0f, 0.95f, 0.85f, 0.6f}});
+    // The number's bounce swells it from the left end of its box, beside the badge, so that the
+    // digits grow away from the badge and never over it.
+    constexpr glm::vec2 kScoreAt{260.0f, -70.0f};
+    constexpr float kScoreWidth = 260.0f;
     mv::UiText* score = text(*p.hud, {.name = "ScoreText",
-                                      .pos = {260.0f, -70.0f},
+                                      .pos = kScoreAt,
                                       .anchorAt = anchor::kTopLeft,
                                       .value = "0",
                                       .size = 76.0f,
                                       .font = mv::FontFace::Number,
                                       .align = mv::Align::Left,
-                                      .width = 260.0f});
+                                      .width = kScoreWidth});
     p.scoreDisplay = &score->gameObject();
     auto* bounce = p.scoreDisplay->addComponent<mv::Animator>();
-    bounce->triggers.emplace("once", bounceTween(1.35f, 0.25f));
+    bounce->triggers.emplace("once", bounceTween(1.35f, 0.25f, kScoreAt,
+                                                 kScoreAt - glm::vec2(kScoreWidth / 2.0f, 0.0f)));
 
     // The double-score display: a banner, then (second child) the running total. The banner
     // slides in from the top edge and rises away again (its mover places it). Both keep to the
@@ -216,9 +269,10 @@ AddButtons buildPauseScreen(PlayUi& p) {
     };
 }
 
-// Where the ending's title stands: above the results panel, under the ad banner's strip.
-constexpr glm::vec2 kOverTitleAt{0.0f, 272.0f};
-constexpr float kOverTitleSize = 96.0f;
+// Where the ending's title stands: above the results panel (its top at 195), clear of the ad
+// banner's strip (the top 75 canvas units of a 16:9 window).
+constexpr glm::vec2 kOverTitleAt{0.0f, 258.0f};
+constexpr float kOverTitleSize = 84.0f;
 constexpr glm::vec4 kOverTitleColor{1.0f, 0.35f, 0.25f, 1.0f};
 
 AddButtons buildResultsScreen(PlayUi& p) {

@@ -40,8 +40,16 @@ PlayUi buildPlayStage(mv::World& w);
 // The visible blade trail with its follower.
 mv::GameObject* buildCutter(mv::World& w);
 
+// The tag that says a replay is playing, over every scene of it.
+void showReplayTag(mv::World& w);
+
 // Small tweens the content uses.
 mv::Tween bounceTween(float peak, float duration);
+// The same bounce about the point `pin` of the element's parent: the element, at rest at `rest`,
+// swells away from it and the pin stays where it is (the left end of a left-aligned number).
+mv::Tween bounceTween(float peak, float duration, glm::vec2 rest, glm::vec2 pin);
+// The bounce's scale at `t` (0 to 1) of its time.
+float bounceScale(float peak, float t);
 mv::Tween fadeOutTween(float duration);
 mv::Tween popInTween(float duration);
 

@@ -52,11 +52,13 @@ mv::GameObject* buildStartScreen(mv::World& w) {
     mv::GameObject* screen = object(w, "startCanvas");
     mv::GameObject* ui = canvas(w, "startTexts", 0);
     ui->transform().setParent(screen);
+    // Kept narrower than the gap between the settings panel's button columns.
     text(*ui, {.name = "title",
                .pos = {0.0f, 215.0f},
                .value = "Mervola",
-               .size = 160.0f,
-               .color = colors::kGold});
+               .size = 150.0f,
+               .color = colors::kGold,
+               .width = 540.0f});
     text(*ui, {.name = "tagline",
                .pos = {0.0f, 120.0f},
                .value = "Cut the fruit. Dodge the bombs.",
@@ -242,9 +244,9 @@ void buildSettings(mv::World& w, mv::GameObject* selection) {
                                             if (self) self->vibrateManager();
                                         }});
     button(*ui, {.name = "Leaderboards",
-                 .pos = {-230.0f, -60.0f},
+                 .pos = {-185.0f, -60.0f},
                  .anchorAt = anchor::kTopRight,
-                 .size = {400.0f, 76.0f},
+                 .size = {330.0f, 76.0f},
                  .icon = mv::UiShape::BestBadge,
                  .label = "Leaderboards",
                  .color = colors::kButton,
@@ -252,9 +254,9 @@ void buildSettings(mv::World& w, mv::GameObject* selection) {
                      if (self) self->onShowLeaderBoardClick();
                  }});
     button(*ui, {.name = "Achievements",
-                 .pos = {-230.0f, -150.0f},
+                 .pos = {-185.0f, -150.0f},
                  .anchorAt = anchor::kTopRight,
-                 .size = {400.0f, 76.0f},
+                 .size = {330.0f, 76.0f},
                  .icon = mv::UiShape::BestBadge,
                  .label = "Achievements",
                  .color = colors::kButton,

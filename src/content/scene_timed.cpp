@@ -34,21 +34,28 @@ const glm::vec4 kIce{0.55f, 0.88f, 1.0f, 1.0f};
 const glm::vec4 kFrenzyRed{1.0f, 0.36f, 0.26f, 1.0f};
 
 // The countdown display under the score, clear of the banners; it pulses red on "timeAnim".
-// Until play starts it shows the whole game's time.
+// Until play starts it shows the whole game's time. The pulse swells it from the left end of
+// its box, so that the digits never reach the window's edge.
+constexpr glm::vec2 kCountdownAt{205.0f, -165.0f};
+constexpr float kCountdownWidth = 330.0f;
+constexpr glm::vec2 kCountdownPin = kCountdownAt - glm::vec2(kCountdownWidth / 2.0f, 0.0f);
+
 mv::UiText* buildCountdownText(PlayUi& ui, std::string wholeGame) {
     mv::UiText* t = text(*ui.hud, {.name = "timeText",
-                                   .pos = {205.0f, -165.0f},
+                                   .pos = kCountdownAt,
                                    .anchorAt = anchor::kTopLeft,
                                    .value = std::move(wholeGame),
                                    .size = 70.0f,
                                    .font = mv::FontFace::Number,
                                    .align = mv::Align::Left,
-                                   .width = 330.0f});
+                                   .width = kCountdownWidth});
     auto* pulse = t->gameObject().addComponent<mv::Animator>();
     pulse->triggers.emplace(
         "timeAnim", mv::Tween{0.5f, false, [](mv::GameObject& o, float u) {
                                   float s = 1.0f + 0.25f * (1.0f - u);
                                   o.transform().setLocalScale(glm::vec3(s));
+                                  o.transform().setLocalPosition(glm::vec3(
+                                      kCountdownPin + (kCountdownAt - kCountdownPin) * s, 0.0f));
                                   if (auto* e = o.getComponent<mv::UiText>())
                                       e->color = {1.0f, 0.35f + 0.6f * u, 0.25f + 0.55f * u, 1.0f};
                               }});

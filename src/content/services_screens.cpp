@@ -318,39 +318,93 @@ void showLeaderboardScreen(World& w) {
     });
 }
 
+namespace {
+
+// What an achievement asks, from the mode table: the mode whose stored best it watches and the
+// score it waits for. Null when no mode names it.
+struct Goal {
+    const ModeInfo* mode = nullptr;
+    int threshold = 0;
+};
+
+Goal goalOf(const std::string& achievement) {
+    for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m) {
+        if (achievement == m->firstAchievement) return {m, m->firstThreshold};
+        if (achievement == m->secondAchievement) return {m, m->secondThreshold};
+    }
+    return {};
+}
+
+} // namespace
+
+// Each achievement in a row: its badge and name, what it asks, and how far the player's best
+// has come towards it (a bar and "best N / goal"), or the date it was unlocked.
 void showAchievementScreen(World& w) {
     GameServices* services = w.services().gameServices;
     GameObject* root = open(w, "Achievements");
     if (!services) return;
     std::vector<AchievementState> all = services->achievements();
+    constexpr float kBarLeft = 40.0f, kBarWidth = 420.0f;
+    const glm::vec4 kLockedBadge(0.4f, 0.35f, 0.3f, 1.0f);
     w.build([&] {
         for (size_t i = 0; i < all.size(); ++i) {
-            float y = 200.0f - 72.0f * static_cast<float>(i);
+            const float y = 205.0f - 84.0f * static_cast<float>(i);
             const AchievementState& a = all[i];
-            content::image(*root,
-                           {.name = "badge",
-                            .pos = {-420.0f, y},
-                            .size = {48.0f, 48.0f},
-                            .shape = a.unlocked ? UiShape::BestBadge : UiShape::Circle,
-                            .color = a.unlocked ? kGold : glm::vec4(0.4f, 0.35f, 0.3f, 1.0f)});
+            const Goal goal = goalOf(a.name);
+            content::image(*root, {.name = "badge",
+                                   .pos = {-480.0f, y},
+                                   .size = {52.0f, 52.0f},
+                                   .shape = a.unlocked ? UiShape::BestBadge : UiShape::Circle,
+                                   .color = a.unlocked ? kGold : kLockedBadge});
             std::string name = a.name;
             if (!name.empty())
                 name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
             content::text(*root, {.name = "achievement",
-                                  .pos = {-160.0f, y},
+                                  .pos = {-230.0f, y + 18.0f},
                                   .value = name,
-                                  .size = 44.0f,
+                                  .size = 40.0f,
                                   .align = Align::Left,
                                   .color = a.unlocked ? kCream : kDim,
-                                  .width = 420.0f});
-            content::text(*root, {.name = "unlocked",
-                                  .pos = {300.0f, y},
-                                  .value = a.unlocked ? "unlocked " + a.date : "locked",
-                                  .size = 28.0f,
+                                  .width = 440.0f});
+            if (goal.mode)
+                content::text(*root, {.name = "goal",
+                                      .pos = {-230.0f, y - 24.0f},
+                                      .value = "Reach " + std::to_string(goal.threshold) +
+                                               " points in " + boardTitle(goal.mode->leaderboard),
+                                      .size = 24.0f,
+                                      .align = Align::Left,
+                                      .color = kDim,
+                                      .width = 440.0f});
+            // The best so far against the goal; an unlocked one shows its date on a full bar.
+            const int best = goal.mode ? std::max(w.getInt(goal.mode->bestKey), 0) : 0;
+            std::string progress = a.unlocked  ? "unlocked " + a.date
+                                   : goal.mode ? "best " + std::to_string(best) + " / " +
+                                                     std::to_string(goal.threshold)
+                                               : "locked";
+            content::text(*root, {.name = "progress",
+                                  .pos = {kBarLeft + kBarWidth / 2.0f, y + 14.0f},
+                                  .value = std::move(progress),
+                                  .size = 26.0f,
                                   .font = FontFace::Number,
                                   .align = Align::Right,
-                                  .color = a.unlocked ? kGold : kDim,
-                                  .width = 420.0f});
+                                  .color = a.unlocked ? kGold : kCream,
+                                  .width = kBarWidth});
+            if (!goal.mode && !a.unlocked) continue;
+            content::image(*root, {.name = "progressBar",
+                                   .pos = {kBarLeft + kBarWidth / 2.0f, y - 20.0f},
+                                   .size = {kBarWidth, 14.0f},
+                                   .shape = UiShape::RoundRect,
+                                   .color = {0.12f, 0.07f, 0.04f, 1.0f}});
+            const float share =
+                a.unlocked ? 1.0f
+                           : std::min(1.0f, static_cast<float>(best) /
+                                                static_cast<float>(std::max(goal.threshold, 1)));
+            if (share > 0.0f)
+                content::image(*root, {.name = "progressFill",
+                                       .pos = {kBarLeft + kBarWidth * share / 2.0f, y - 20.0f},
+                                       .size = {kBarWidth * share, 14.0f},
+                                       .shape = UiShape::RoundRect,
+                                       .color = a.unlocked ? kGold : kNew});
         }
     });
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The local game services' own screens, shown over the game: every leaderboard's best ten with
 // their dates (the newest game marked) and a Watch button for each mode whose best game is kept
-// as a replay, and every achievement locked or unlocked with its date. A Close button or the back
-// key removes the overlay. The overlay is named names::kServicesScreen: the menu's components
-// find it by that name (servicesScreenOpen in screens/basicUI.h), as they sit below the content.
+// as a replay, and every achievement with what it asks and how far the player's best has come
+// towards it, or the date it was unlocked. A Close button or the back key removes the overlay.
+// The overlay is named names::kServicesScreen: the menu's components find it by that name
+// (servicesScreenOpen in screens/basicUI.h), as they sit below the content.
 // With online boards the leaderboard screen has a second view, "Everyone": each mode's top ten
 // of all players, and a Watch button for the leader's game. One line says when the online boards
 // are off or cannot be reached.

@@ -52,6 +52,12 @@ void animate(mv::GameObject& o, mv::Tween t) {
     o.addComponent<mv::Animator>()->whileEnabled = std::move(t);
 }
 
+// A part of an effect that is over in `seconds`: it goes then rather than with the effect, so
+// that a blast leaves no more behind it than its smoke, fire, shock ring, flash and scorch.
+void brief(mv::GameObject& o, double seconds) {
+    o.world().destroy(&o, seconds);
+}
+
 // Grows from `from` to `to` while fading out over `duration`, spinning by `spin` turns.
 mv::Tween burst(float from, float to, float duration, float spin = 0.0f, float holdAlpha = 0.0f) {
     return {duration, false, [=](mv::GameObject& o, float t) {
@@ -96,6 +102,7 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
             setScale(*half, f.size);
             half->addComponent<mv::RigidBody>();
             half->addComponent<mv::SphereCollider>()->radius = 0.4f;
+            // The piece's manager lays the picture open along the stroke.
             half->addComponent<mv::MeshRenderer>()->mesh = {mv::MeshShape::FruitHalf, f.kind,
                                                             static_cast<uint8_t>(side)};
             // The piece's manager comes before its sound: it sets the volume from the music
@@ -136,21 +143,22 @@ void addCutTemplates(mv::Registry& r, const FruitKindInfo& f) {
         }
     });
     r.addTemplate("Shades/" + name + "Shade", [f](mv::GameObject& o) {
-        glm::vec4 stain = f.juice * glm::vec4(0.85f, 0.85f, 0.85f, 0.78f);
-        sprite(o, mv::SpriteShape::Stain, stain, o.world().random().next());
+        sprite(o, mv::SpriteShape::Stain, f.stain, o.world().random().next());
         setScale(o, 2.3f * f.size);
         o.addComponent<shadeMover>();
-        animate(o, {2.5f, false, [](mv::GameObject& g, float t) {
+        const float full = f.stain.a;
+        animate(o, {2.5f, false, [full](mv::GameObject& g, float t) {
                         if (auto* s = g.getComponent<mv::SpriteRenderer>())
-                            s->color.w = t < 0.7f ? 0.78f : 0.78f * (1.0f - t) / 0.3f;
+                            s->color.w = t < 0.7f ? full : full * (1.0f - t) / 0.3f;
                     }});
     });
 }
 
 } // namespace
 
-// A world-space combo label: grows from nothing, holds, then rises and fades. In front of the
-// fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the fruit it names).
+// A world-space combo label: pops up readable on the frame it is made, holds, then rises and
+// fades. In front of the fruit plane (fruit fly at z 10 to 30, the label 16 nearer than the
+// fruit it names).
 void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec4 color) {
     r.addTemplate(path, [=](mv::GameObject& o) {
         o.addComponent<LabelPlacer>();
@@ -159,8 +167,10 @@ void labelTemplate(mv::Registry& r, const char* path, const char* text, glm::vec
         s->shape = mv::SpriteShape::Text;
         s->color = color;
         s->text = text;
-        setScale(*t, 0.0f); // hidden until it starts to grow
-        t->addComponent<animManager>()->moveSpeed = 2.0f;
+        auto* anim = t->addComponent<animManager>();
+        anim->moveSpeed = 2.0f;
+        anim->popFrom = 0.8f;
+        setScale(*t, animManager::kFullScale * anim->popFrom);
     });
 }
 
@@ -168,9 +178,11 @@ void addEffectTemplates(mv::Registry& r) {
     for (const FruitKindInfo& f : fruitKinds())
         addCutTemplates(r, f);
 
-    // The blast: a white flash, the fireball, a fast shock ring and a slower glowing one, then
-    // smoke rolling out and up. Fixed offsets, not the world's random source, so that a blast
-    // draws nothing from the game's throws.
+    // The blast, all at once: a short flash of the whole view, a white-hot core inside the
+    // fireball, a shock ring with a ring of dust running over the wood behind it, sparks and
+    // the bomb's broken shell flying out and falling, then smoke rolling out and up, and a
+    // scorch on the board that outlasts the smoke. Fixed offsets, not the world's random
+    // source, so that a blast draws nothing from the game's throws.
     r.addTemplate(paths::kExplode, [](mv::GameObject& o) {
         for (int i = 0; i < 9; ++i) {
             float a =
@@ -178,7 +190,7 @@ void addEffectTemplates(mv::Registry& r) {
             float reach = 2.6f + 0.6f * static_cast<float>((i * 5) % 4);
             float size = 3.4f + 0.6f * static_cast<float>((i * 7) % 3);
             float delay = 0.04f * static_cast<float>(i % 4);
-            float grey = 0.42f + 0.05f * static_cast<float>(i % 3);
+            float grey = 0.36f + 0.05f * static_cast<float>(i % 3);
             mv::GameObject* puff = child(o, "smoke", {0.0f, 0.0f, -0.8f});
             sprite(*puff, mv::SpriteShape::Smoke, {grey, grey * 0.95f, grey * 0.9f, 0.0f},
                    static_cast<uint32_t>(31 * i + 7));
@@ -196,18 +208,98 @@ void addEffectTemplates(mv::Registry& r) {
                                                        : 0.85f * (1.0f - s) / 0.88f;
                      }});
         }
+        // On the board (z 30, where the stains lie), behind the fruit: a scorch that outlasts the
+        // smoke, and a ring of dust running out over the wood.
+        mv::GameObject* scorch = child(o, "scorch");
+        sprite(*scorch, mv::SpriteShape::Stain, {0.05f, 0.035f, 0.03f, 0.0f}, 19);
+        animate(*scorch, {4.4f, false, [](mv::GameObject& g, float t) {
+                              if (mv::GameObject* p = g.transform().parent()) {
+                                  glm::vec3 at = p->transform().position();
+                                  g.transform().setPosition({at.x, at.y, 29.9f});
+                              }
+                              float grow = std::min(1.0f, t * 4.4f / 0.15f);
+                              g.transform().setLocalScale(glm::vec3(1.8f + 2.6f * ease(grow)));
+                              if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                                  sp->color.w = t < 0.6f ? 0.7f * grow : 0.7f * (1.0f - t) / 0.4f;
+                          }});
+        mv::GameObject* dust = child(o, "dust");
+        sprite(*dust, mv::SpriteShape::Ring, {0.10f, 0.07f, 0.05f, 0.0f});
+        animate(*dust, {0.8f, false, [](mv::GameObject& g, float t) {
+                            if (mv::GameObject* p = g.transform().parent()) {
+                                glm::vec3 at = p->transform().position();
+                                g.transform().setPosition({at.x, at.y, 29.8f});
+                            }
+                            g.transform().setLocalScale(glm::vec3(1.5f + 16.0f * ease(t)));
+                            if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                                sp->color.w = 0.75f * (1.0f - t);
+                        }});
+        brief(*dust, 0.8);
         mv::GameObject* fire = child(o, "fire", {0.0f, 0.0f, -1.1f});
         sprite(*fire, mv::SpriteShape::Burst, {1.0f, 0.55f, 0.12f, 1.0f}, 7);
-        animate(*fire, burst(0.5f, 7.0f, 0.9f, 0.15f, 0.3f));
+        animate(*fire, burst(0.8f, 7.5f, 0.9f, 0.15f, 0.3f));
+        mv::GameObject* core = child(o, "core", {0.0f, 0.0f, -1.15f});
+        sprite(*core, mv::SpriteShape::Disc, {1.0f, 0.98f, 0.85f, 1.0f});
+        animate(*core, burst(1.2f, 5.0f, 0.3f, 0.0f, 0.35f));
+        brief(*core, 0.3);
         mv::GameObject* glow = child(o, "ring", {0.0f, 0.0f, -1.2f});
-        sprite(*glow, mv::SpriteShape::Ring, {1.0f, 0.85f, 0.5f, 1.0f});
+        sprite(*glow, mv::SpriteShape::Ring, {1.0f, 0.75f, 0.35f, 1.0f});
         animate(*glow, burst(0.5f, 10.0f, 0.7f));
+        brief(*glow, 0.7);
         mv::GameObject* shock = child(o, "shock", {0.0f, 0.0f, -1.25f});
-        sprite(*shock, mv::SpriteShape::Ring, {1.0f, 1.0f, 1.0f, 1.0f});
-        animate(*shock, burst(1.0f, 22.0f, 0.4f));
-        mv::GameObject* flash = child(o, "flash", {0.0f, 0.0f, -1.3f});
-        sprite(*flash, mv::SpriteShape::Disc, {1.0f, 0.97f, 0.88f, 1.0f});
-        animate(*flash, burst(2.0f, 16.0f, 0.35f));
+        sprite(*shock, mv::SpriteShape::Ring, {1.0f, 1.0f, 0.95f, 1.0f});
+        animate(*shock, burst(1.0f, 20.0f, 0.5f, 0.0f, 0.25f));
+        for (int i = 0; i < 16; ++i) {
+            const float a =
+                6.2831853f * (static_cast<float>(i) + 0.5f * static_cast<float>(i % 2)) / 16.0f;
+            const float speed = 5.0f + 1.3f * static_cast<float>((i * 7) % 5);
+            const float size = 0.45f + 0.12f * static_cast<float>(i % 3);
+            mv::GameObject* spark = child(o, "spark", {0.0f, 0.0f, -1.3f});
+            sprite(*spark, mv::SpriteShape::Burst, {1.0f, 0.9f, 0.55f, 1.0f},
+                   static_cast<uint32_t>(5 * i + 1));
+            animate(*spark,
+                    {0.8f, false, [=](mv::GameObject& g, float t) {
+                         const float s = 0.8f * t; // seconds
+                         g.transform().setLocalPosition(
+                             {std::cos(a) * speed * s * (1.0f - 0.4f * t),
+                              std::sin(a) * speed * s * (1.0f - 0.4f * t) - 6.0f * s * s, -1.3f});
+                         g.transform().setLocalScale(glm::vec3(size * (1.0f - 0.7f * t)));
+                         if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                             sp->color.w = 1.0f - t * t;
+                     }});
+            brief(*spark, 0.8);
+        }
+        // The bomb's shell, in pieces: chunks of dark metal that spin out and fall.
+        for (int i = 0; i < 7; ++i) {
+            const float a = 6.2831853f * (static_cast<float>(i) + 0.3f) / 7.0f + 0.4f;
+            const float speed = 3.2f + 0.7f * static_cast<float>((i * 3) % 4);
+            const float size = 0.8f + 0.2f * static_cast<float>((i * 5) % 3);
+            const float spin = (i % 2 ? 1.0f : -1.0f) * (1.5f + 0.5f * static_cast<float>(i % 3));
+            mv::GameObject* piece = child(o, "shell", {0.0f, 0.0f, -1.0f});
+            sprite(*piece, mv::SpriteShape::Stain, {0.30f, 0.30f, 0.35f, 1.0f},
+                   static_cast<uint32_t>(13 * i + 2));
+            animate(*piece, {1.3f, false, [=](mv::GameObject& g, float t) {
+                                 const float s = 1.3f * t;
+                                 g.transform().setLocalPosition(
+                                     {std::cos(a) * speed * s,
+                                      std::sin(a) * speed * s - 5.0f * s * s, -1.0f});
+                                 g.transform().setLocalRotation(
+                                     glm::angleAxis(spin * 6.2831853f * t, glm::vec3(0, 0, 1)));
+                                 g.transform().setLocalScale(glm::vec3(size));
+                                 if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                                     sp->color.w = t < 0.7f ? 1.0f : (1.0f - t) / 0.3f;
+                             }});
+            brief(*piece, 1.3);
+        }
+        // The whole view, for a moment: in front of everything, and wide enough for any window
+        // shape and the camera's shake.
+        mv::GameObject* flash = child(o, "flash");
+        sprite(*flash, mv::SpriteShape::Square, {1.0f, 0.96f, 0.86f, 0.0f}); // placed by its tween
+        animate(*flash, {0.25f, false, [](mv::GameObject& g, float t) {
+                             g.transform().setPosition({0.0f, 0.0f, 0.4f});
+                             g.transform().setLocalScale({120.0f, 120.0f, 1.0f});
+                             if (auto* sp = g.getComponent<mv::SpriteRenderer>())
+                                 sp->color.w = 0.9f * (1.0f - t) * (1.0f - t);
+                         }});
         sound(o, mv::clips::kBlast);
     });
 

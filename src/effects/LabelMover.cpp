@@ -1,6 +1,9 @@
 #include "effects/LabelMover.h"
 
+#include "engine/ui.h"
 #include "engine/world.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +50,10 @@ void LabelMover::onEnable() {
     } else {
         placed = false; // no fourth place: it keeps where it was
     }
-    if (placed) l->transform().setLocalPosition({x, kStartHeight, transform().localPosition().z});
+    // Whole from its first frame: its top on the window's top edge.
+    if (placed) l->transform().setLocalPosition({x, topInside(*l), transform().localPosition().z});
+    rising = false;
+    if (auto* e = l->getComponent<mv::UiElement>()) e->color.a = 1.0f;
     // A banner switched on again slides once, not twice as fast.
     cancelScheduled("downMove");
     scheduleRepeating("downMove", 0.01, 0.01);
@@ -57,8 +63,27 @@ void LabelMover::onEnable() {
 void LabelMover::onUpdate() {
     mv::GameObject* l = label();
     if (!l) return;
-    if (l->transform().localPosition().y <= stopLine(world().screenWidth(), world().screenHeight()))
-        cancelScheduled("downMove");
+    const float stop = stopLine(world().screenWidth(), world().screenHeight());
+    if (l->transform().localPosition().y <= stop) cancelScheduled("downMove");
+    if (rising) fadeAtEdge(*l, stop);
+}
+
+float LabelMover::topInside(const mv::GameObject& label) {
+    const auto* e = label.getComponent<mv::UiElement>();
+    return e ? kStartHeight - 0.5f * e->size.y * label.transform().localScale().y : kStartHeight;
+}
+
+// Rising away, the label fades as it climbs from its line towards the edge, and is gone before
+// its top would touch it.
+void LabelMover::fadeAtEdge(mv::GameObject& l, float stop) {
+    auto* e = l.getComponent<mv::UiElement>();
+    if (!e) return;
+    // The rise moves the label after this frame's fade (routines run after the updates): the
+    // fade ends a few frames' climb early, so that the moved label is still inside.
+    constexpr float kLead = 4.0f;
+    const float top = topInside(l) - kLead;
+    const float y = l.transform().localPosition().y;
+    e->color.a = top > stop ? std::clamp((top - y) / (top - stop), 0.0f, 1.0f) : 0.0f;
 }
 
 void LabelMover::onDisable() {
@@ -84,6 +109,7 @@ mv::Routine LabelMover::moveUp() {
     // The rise takes over from a slide that a pause kept from reaching its line: both at once
     // would hold the label still, half way in.
     cancelScheduled("downMove");
+    rising = true;
     for (;;) {
         co_await mv::seconds(0.001);
         if (mv::GameObject* l = label())

@@ -25,7 +25,30 @@ mv::Routine animManager::moveWait() {
         startRoutine(mover());
 }
 
+float animManager::popShare(float from, float t) {
+    const float x = std::clamp(t / kPopTime, 0.0f, 1.0f);
+    constexpr float kRise = 0.35f; // the share of the pop spent swelling to its top
+    if (x < kRise) {
+        const float u = x / kRise;
+        return from + (kPopPeak - from) * (1.0f - (1.0f - u) * (1.0f - u));
+    }
+    const float u = (x - kRise) / (1.0f - kRise);
+    return kPopPeak + (1.0f - kPopPeak) * u * u * (3.0f - 2.0f * u);
+}
+
 mv::Routine animManager::sizeIncreaser() {
+    if (popFrom > 0.0f) {
+        float t = 0.0f;
+        scaLe = kFullScale * popFrom;
+        transform().setLocalScale(glm::vec3(scaLe));
+        while (t < kPopTime) {
+            co_await mv::seconds(0.001);
+            t += world().deltaTime();
+            scaLe = kFullScale * popShare(popFrom, t);
+            transform().setLocalScale(glm::vec3(scaLe));
+        }
+        co_return;
+    }
     while (scaLe < kFullScale) {
         co_await mv::seconds(0.001);
         scaLe += world().deltaTime() * kGrowthRate;

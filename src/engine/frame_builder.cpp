@@ -50,7 +50,8 @@ void gatherFrame(World& world, RenderFrame& frame) {
             Component* c = cp.get();
             if (!c->enabled()) continue;
             if (auto* m = dynamic_cast<MeshRenderer*>(c)) {
-                frame.meshes.push_back({m->mesh, o.transform().localToWorld(), m->tint, m->glow});
+                frame.meshes.push_back(
+                    {m->mesh, o.transform().localToWorld() * m->placement, m->tint, m->glow});
             } else if (auto* s = dynamic_cast<SpriteRenderer*>(c)) {
                 SpriteDraw d;
                 d.shape = s->shape;

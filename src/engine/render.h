@@ -25,6 +25,9 @@ class MeshRenderer final : public Component {
     MeshKey mesh;
     glm::vec4 tint{1.0f};
     glm::vec4 glow{0.0f};
+    // Where the mesh is drawn in its object's own space: the picture can stand apart from the
+    // body it belongs to (a cut half laid open beside the point where the fruit was split).
+    glm::mat4 placement{1.0f};
 };
 
 class SpriteRenderer final : public Component {

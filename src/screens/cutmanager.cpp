@@ -72,8 +72,9 @@ void cutmanager::onStart() {
     if (world().activeScene() == 0) startRoutine(musicWait());
 }
 
+// The hint is for the menu itself: a services screen over it keeps it hidden.
 void cutmanager::handManager() {
-    setShown(Hand.get(), true);
+    if (!servicesScreenOpen(world())) setShown(Hand.get(), true);
 }
 
 void cutmanager::handFalse() {
@@ -213,7 +214,9 @@ void cutmanager::onUpdate() {
     time = menu ? w.find("arcadeMoving") : nullptr;
     relax = menu ? w.find("relaxMoving") : nullptr;
     if (menu && w.input().backReleased) backBtn();
-    if (menu && w.input().pressed && Hand && !Hand->activeSelf()) {
+    if (menu && Hand && servicesScreenOpen(w)) {
+        setShown(Hand.get(), false);
+    } else if (menu && w.input().pressed && Hand && !Hand->activeSelf()) {
         Hand->setActive(true);
         startRoutine(handDestroy());
     }

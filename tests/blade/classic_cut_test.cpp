@@ -3,6 +3,7 @@
 // achievements that the pieces unlock at the stored best's thresholds.
 
 #include "art/sound_bank.h"
+#include "blade/sliceManager.h"
 #include "engine/audio.h"
 #include "engine/game_services.h"
 #include "engine/render.h"
@@ -33,6 +34,50 @@ std::vector<mv::GameObject*> withTag(ClassicGame& g, const std::string& tag) {
         if (o.tag == tag) out.push_back(&o);
     });
     return out;
+}
+
+// The halves show the cut on the frame it is made, whichever way the blade went: what is seen of
+// them stands apart across the stroke, each cut face turned to the player and to the gap.
+TEST(ClassicCut, TheHalvesLieOpenAlongTheStrokeFromTheFrameOfTheCut) {
+    const glm::vec2 strokes[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 0.4f}, {0.3f, -1}};
+    for (glm::vec2 dir : strokes) {
+        SCOPED_TRACE(testing::Message() << "stroke " << dir.x << "," << dir.y);
+        ClassicGame g;
+        g.begin();
+        const glm::vec2 px = ClassicGame::spot(3);
+        mv::Ref<mv::GameObject> apple = g.place("Fruits/Apple", px);
+        const float size = apple->transform().localScale().x;
+        g.s.frame();
+        const glm::vec2 d = glm::normalize(dir);
+        g.bladeAt(px - 240.0f * d);
+        g.bladeAt(px - 120.0f * d);
+        g.bladeAt(px + 120.0f * d);
+        ASSERT_EQ(g.world().counter("cuts"), 1);
+
+        // Where each half is seen: its mesh's placement in the world.
+        glm::mat4 seen[2];
+        for (int side = 0; side < 2; ++side) {
+            std::vector<mv::GameObject*> half =
+                withTag(g, side == 0 ? tags::kPieceOne : tags::kPieceTwo);
+            ASSERT_EQ(half.size(), 1u);
+            auto* mesh = half[0]->getComponent<mv::MeshRenderer>();
+            ASSERT_NE(mesh, nullptr);
+            seen[side] = half[0]->transform().localToWorld() * mesh->placement;
+        }
+        const glm::vec3 gap = glm::vec3(seen[0][3]) - glm::vec3(seen[1][3]);
+        const glm::vec2 across(-d.y, d.x);
+        EXPECT_NEAR(std::abs(glm::dot(glm::vec2(gap), d)), 0.0f, 1e-3f) << "split along the stroke";
+        EXPECT_NEAR(std::abs(glm::dot(glm::vec2(gap), across)), 2.0f * sliceManager::kGap * size,
+                    1e-3f);
+        EXPECT_GE(gap.x, 0.0f) << "the right-hand half is the one that flies right";
+        for (int side = 0; side < 2; ++side) {
+            // The face's outward normal: -x of the right half's mesh, +x of the left half's.
+            const glm::vec3 face = glm::normalize(glm::mat3(seen[side]) *
+                                                  glm::vec3(side == 0 ? -1.0f : 1.0f, 0.0f, 0.0f));
+            EXPECT_LT(face.z, -0.2f) << "side " << side << " faces the player";
+            EXPECT_GT(glm::dot(face, side == 0 ? -gap : gap), 0.0f) << "side " << side;
+        }
+    }
 }
 
 TEST(ClassicCut, ACutLeavesPiecesThatHoldThenFlyApartAndAStainThatSlidesDown) {

@@ -1,10 +1,15 @@
-// The Classic play screen in windows from tall phones to wide monitors: every place fruit and
-// bombs are thrown from is on screen, and the HUD's items (with the double-score display and the
-// ad banner) stay apart and inside the window.
+// The screens in windows from tall phones to wide monitors: every place fruit and bombs are
+// thrown from is on screen; the HUD's items (with the double-score display and the ad banner)
+// stay apart and inside the window, also while the score and the countdown pulse; the menu's
+// title keeps clear of the settings buttons, the ending's title of the ad banner, a bonus banner
+// is never seen cut by the top edge, and the menu's hint stays away while a services screen is
+// up.
 
 #include "app/Session.h"
+#include "content/play_ui.h"
 #include "effects/LabelMover.h"
 #include "engine/camera.h"
+#include "engine/render.h"
 #include "engine/render_frame.h"
 #include "engine/ui.h"
 #include "spawn/fruitBehave.h"
@@ -12,6 +17,7 @@
 #include "state/names.h"
 #include "support/SessionDriver.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -32,13 +38,23 @@ std::string label(WindowSize s) {
     return std::to_string(s.w) + "x" + std::to_string(s.h);
 }
 
-std::unique_ptr<app::Session> classicIn(WindowSize s, uint64_t seed = 5) {
+std::unique_ptr<app::Session> sceneIn(int scene, WindowSize s, uint64_t seed = 5) {
     app::SessionDesc d;
-    d.scene = 1;
+    d.scene = scene;
     d.seed = seed;
     d.width = s.w;
     d.height = s.h;
     return std::make_unique<app::Session>(std::move(d));
+}
+
+std::unique_ptr<app::Session> classicIn(WindowSize s, uint64_t seed = 5) {
+    return sceneIn(1, s, seed);
+}
+
+mv::PixelRect rectOf(app::Session& s, std::string_view name) {
+    mv::GameObject* o = drive::named(s, name);
+    auto* e = o ? o->getComponent<mv::UiElement>() : nullptr;
+    return e ? e->screenRect() : mv::PixelRect{-1e6f, -1e6f, 0.0f, 0.0f};
 }
 
 bool overlaps(const mv::PixelRect& a, const mv::PixelRect& b) {
@@ -141,6 +157,145 @@ TEST(WindowShapes, HudItemsStayApartAndInsideTheWindow) {
             if (items[a].name.rfind("double", 0) != 0) {
                 EXPECT_FALSE(overlaps(items[a].rect, ad)) << items[a].name << " and the ad banner";
             }
+        }
+    }
+}
+
+TEST(WindowShapes, TheScoreAndTheCountdownPulseInsideTheWindowAndClearOfTheBadge) {
+    for (WindowSize size : kSizes) {
+        SCOPED_TRACE(label(size));
+        auto s = sceneIn(2, size);
+        s->frame();
+        for (const char* name : {"ScoreText", "timeText"}) {
+            mv::GameObject* o = drive::named(*s, name);
+            ASSERT_NE(o, nullptr) << name;
+            auto* pulse = o->getComponent<mv::Animator>();
+            ASSERT_NE(pulse, nullptr) << name;
+            pulse->setTrigger(name == std::string("ScoreText") ? "once" : "timeAnim");
+        }
+        float grew = 0.0f;
+        for (int f = 0; f < 40; ++f) {
+            s->frame();
+            const mv::PixelRect score = rectOf(*s, "ScoreText"), clock = rectOf(*s, "timeText");
+            grew = std::max(grew, drive::named(*s, "ScoreText")->transform().localScale().x);
+            EXPECT_FALSE(overlaps(score, rectOf(*s, "scoreFruit"))) << "frame " << f;
+            EXPECT_TRUE(inside(score, size)) << "frame " << f;
+            EXPECT_TRUE(inside(clock, size)) << "frame " << f;
+        }
+        EXPECT_GT(grew, 1.2f) << "the score pulsed";
+    }
+}
+
+TEST(WindowShapes, TheMenuTitleKeepsClearOfTheSettingsButtons) {
+    for (WindowSize size : kSizes) {
+        SCOPED_TRACE(label(size));
+        auto s = sceneIn(0, size);
+        s->run(60);
+        const mv::PixelRect title = rectOf(*s, "title");
+        EXPECT_TRUE(inside(title, size));
+        for (const char* b : {"musicButton", "VibrateButton", "Leaderboards", "Achievements"}) {
+            const mv::PixelRect r = rectOf(*s, b);
+            EXPECT_TRUE(inside(r, size)) << b;
+            EXPECT_FALSE(overlaps(title, r)) << "the title and " << b;
+        }
+    }
+}
+
+TEST(WindowShapes, TheEndingsTitleStandsClearOfTheAdBanner) {
+    for (WindowSize size : kSizes) {
+        SCOPED_TRACE(label(size));
+        auto s = classicIn(size);
+        s->frame();
+        drive::named(*s, "overCanvas")->setActive(true);
+        drive::named(*s, "overLable")->setActive(true);
+        s->run(30); // past their pop-in
+        mv::PixelRect ad = mv::bannerRect(size.w, size.h);
+        // A margin of a tenth of the banner's height, so that the two never read as touching.
+        ad.y -= 0.1f * ad.h;
+        for (const char* name : {"overTitle", "overText"}) {
+            const mv::PixelRect r = rectOf(*s, name);
+            EXPECT_TRUE(inside(r, size)) << name;
+            EXPECT_FALSE(overlaps(r, ad)) << name << " and the ad banner";
+        }
+    }
+}
+
+// Switched on, a banner's label slides in, rests and rises away; whenever any of it is seen it
+// is whole inside the window.
+TEST(WindowShapes, ABonusBannerIsNeverSeenCutByTheTopEdge) {
+    for (WindowSize size : kSizes) {
+        SCOPED_TRACE(label(size));
+        auto s = sceneIn(2, size);
+        s->frame();
+        mv::GameObject* banner = drive::named(*s, "freezyCanvas");
+        ASSERT_NE(banner, nullptr);
+        banner->setActive(true);
+        auto* text = banner->transform().child(0)->getComponent<mv::UiElement>();
+        ASSERT_NE(text, nullptr);
+        int whole = 0, cut = 0;
+        for (int f = 0; f < 11 * drive::kFps; ++f) {
+            s->frame();
+            if (text->color.a <= 0.0f) continue;
+            const bool in = inside(text->screenRect(), size);
+            whole += in && text->color.a >= 1.0f;
+            if (!in) {
+                ++cut;
+                ADD_FAILURE() << "frame " << f << ": seen at opacity " << text->color.a
+                              << " past the top edge";
+                break;
+            }
+        }
+        EXPECT_GT(whole, drive::kFps) << "it rests, fully there, for a while";
+        EXPECT_EQ(cut, 0);
+    }
+}
+
+TEST(WindowShapes, TheMenuHintStaysAwayWhileAServicesScreenIsUp) {
+    for (WindowSize size : {WindowSize{1280, 720}, WindowSize{720, 1280}}) {
+        SCOPED_TRACE(label(size));
+        auto s = sceneIn(0, size);
+        s->run(30);
+        ASSERT_TRUE(drive::tap(*s, "Achievements"));
+        mv::GameObject* hand = drive::named(*s, "Hand");
+        ASSERT_NE(hand, nullptr);
+        // Through the hint's timers (it would show every five seconds), and a touch on the
+        // screen, which shows it too over the menu itself.
+        for (int f = 0; f < 7 * drive::kFps; ++f) {
+            if (f == 3 * drive::kFps) s->press(100.0f, 100.0f);
+            if (f == 3 * drive::kFps + 2) s->release(100.0f, 100.0f);
+            s->frame();
+            ASSERT_FALSE(hand->activeInHierarchy()) << "frame " << f;
+        }
+        ASSERT_TRUE(drive::tap(*s, "Close"));
+        bool shown = false;
+        for (int f = 0; f < 6 * drive::kFps && !shown; ++f) {
+            s->frame();
+            shown = hand->activeInHierarchy();
+        }
+        EXPECT_TRUE(shown) << "back over the menu, the hint comes again";
+    }
+}
+
+TEST(WindowShapes, TheReplayTagIsLargeAndClearOfTheHud) {
+    for (WindowSize size : kSizes) {
+        SCOPED_TRACE(label(size));
+        auto s = sceneIn(2, size);
+        content::showReplayTag(s->world());
+        s->frame();
+        mv::GameObject* tag = drive::named(*s, "replayTagText");
+        ASSERT_NE(tag, nullptr);
+        // About the size of the HUD's own numbers: 56 pixels high at 1280 x 720.
+        const float letters = tag->getComponent<mv::UiText>()->fontSize;
+        const float clock = drive::named(*s, "timeText")->getComponent<mv::UiText>()->fontSize;
+        EXPECT_GE(letters, 0.85f * clock);
+        if (size.w == 1280 && size.h == 720) {
+            EXPECT_GE(letters * mv::canvasUnitPx(size.w, size.h), 54.0f);
+        }
+        for (const char* part : {"replayTagPanel", "replayTagText", "replayTagLight"}) {
+            const mv::PixelRect r = rectOf(*s, part);
+            EXPECT_TRUE(inside(r, size)) << part;
+            for (const char* hud : {"scoreFruit", "ScoreText", "timeText", "pauseButton"})
+                EXPECT_FALSE(overlaps(r, rectOf(*s, hud))) << part << " and " << hud;
         }
     }
 }

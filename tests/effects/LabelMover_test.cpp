@@ -1,6 +1,7 @@
 // Banner labels: the Classic double-score banner slides in from the top edge, rests at the line
-// its screen size calls for and rises away 6.5 s of real time later, pause or no pause; in the
-// timed modes banners that are on together stand side by side.
+// its screen size calls for and rises away 6.5 s of real time later, pause or no pause, fading
+// before it reaches the edge; in the timed modes banners that are on together stand side by
+// side.
 
 #include "content/content.h"
 #include "effects/LabelMover.h"
@@ -40,17 +41,24 @@ TEST(LabelMover, TheDoubleScoreBannerSlidesInRestsAndRisesAway) {
     EXPECT_FALSE(d.banner->activeInHierarchy());
     d.cutDouble();
     const double on = d.g.now();
-    // Placed at the top edge, centred, and on its way down.
+    // Placed whole at the top edge (its top on it), centred, fully seen, and on its way down.
+    mv::GameObject* label = d.banner->transform().child(0);
+    auto* text = label->getComponent<mv::UiElement>();
+    const float top = LabelMover::topInside(*label);
+    EXPECT_NEAR(top, LabelMover::kStartHeight - 0.5f * text->size.y, 1e-3f);
     EXPECT_EQ(d.label().x, 0.0f);
-    EXPECT_LE(d.label().y, LabelMover::kStartHeight);
-    EXPECT_GT(d.label().y, LabelMover::kStartHeight - 3.0f * kStep);
+    EXPECT_LE(d.label().y, top);
+    EXPECT_GT(d.label().y, top - 3.0f * kStep);
+    EXPECT_EQ(text->color.a, 1.0f);
 
-    d.g.runFor(1.0);
+    d.g.runFor(0.5);
     const float midway = d.label().y;
-    EXPECT_LT(midway, 400.0f - 20.0f);
+    EXPECT_LT(midway, top - 15.0f);
     EXPECT_GT(midway, 321.0f);
+    EXPECT_EQ(text->color.a, 1.0f);
 
-    // 400 to 321 takes about 2 s; then it rests on the line until 6.5 s after it came on.
+    // From there to 321 takes about a second; then it rests on the line until 6.5 s after it
+    // came on.
     d.g.runTo(on + 3.0);
     EXPECT_LE(d.label().y, 321.0f);
     EXPECT_GT(d.label().y, 321.0f - kStep - 1e-3f);
@@ -61,6 +69,14 @@ TEST(LabelMover, TheDoubleScoreBannerSlidesInRestsAndRisesAway) {
     d.g.runTo(on + 6.9);
     EXPECT_GT(d.label().y, rest + 10.0f) << "rising again";
     EXPECT_EQ(d.label().x, 0.0f);
+    EXPECT_LT(text->color.a, 1.0f) << "fading as it nears the edge";
+    // Until the bonus ends and takes the banner away, it is never seen past the edge.
+    while (d.banner->activeInHierarchy() && d.g.now() < on + 15.0) {
+        if (text->color.a > 0.0f) {
+            ASSERT_LT(d.label().y, top) << "seen with its top past the edge";
+        }
+        d.g.runFor(1.0 / 60.0);
+    }
 }
 
 // Screen size (exact match, first wins) -> the line the label rests on.
@@ -115,7 +131,7 @@ TEST(LabelMover, ABannerShownAgainStartsOverFromTheTop) {
     d.g.runFor(1.0);
     d.banner->setActive(true);
     d.g.s.frame();
-    EXPECT_GT(d.label().y, LabelMover::kStartHeight - 3.0f * kStep);
+    EXPECT_GT(d.label().y, LabelMover::topInside(*d.banner->transform().child(0)) - 3.0f * kStep);
     // One slide, at the normal speed: the same second covers the same distance as before.
     const float from = d.label().y;
     d.g.runFor(1.0);

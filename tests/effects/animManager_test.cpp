@@ -1,4 +1,4 @@
-// Combo labels grow from nothing, hold, then rise and fade; the countdown's "60seconds" and
+// Combo labels pop up, hold, then rise and fade; the countdown's "60seconds" and
 // "120seconds" labels reveal their child instead; every such sprite goes 7 s after its first
 // frame.
 
@@ -9,11 +9,12 @@
 #include "support/ClassicGame.h"
 #include "support/TestWorld.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(animManager, AGoodJobLabelGrowsHoldsThenRisesAndFades) {
+TEST(animManager, AGoodJobLabelPopsHoldsThenRisesAndFades) {
     ClassicGame g;
     g.begin();
     g.strokeThrough({{0, 3}});
@@ -24,18 +25,21 @@ TEST(animManager, AGoodJobLabelGrowsHoldsThenRisesAndFades) {
     auto* sprite = text->getComponent<mv::SpriteRenderer>();
     ASSERT_NE(anim, nullptr);
     const double born = g.now();
-    EXPECT_EQ(text->transform().localScale(), glm::vec3(0.0f)) << "nothing shows before it grows";
+    // Readable on the frame it is made: four fifths of its full size.
+    EXPECT_FLOAT_EQ(text->transform().localScale().x, 0.8f * animManager::kFullScale);
     g.lift();
     // Where it rests once placed (its first frame keeps it clear of the HUD).
     const glm::vec3 at = text->transform().position();
 
-    // 1.5 scale units a second up to 1.2: about 0.8 s.
-    g.runTo(born + 0.4);
-    EXPECT_NEAR(anim->scale(), 0.6f, 0.05f);
-    EXPECT_FLOAT_EQ(text->transform().localScale().x, anim->scale());
-    g.runTo(born + 1.0);
-    EXPECT_GE(anim->scale(), animManager::kFullScale);
-    EXPECT_LT(anim->scale(), animManager::kFullScale + 1.5f / 60.0f + 1e-4f);
+    // It swells past its full size and settles on it within a quarter of a second.
+    float peak = 0.0f;
+    while (g.now() < born + 0.3) {
+        g.runFor(1.0 / 60.0);
+        peak = std::max(peak, anim->scale());
+        EXPECT_FLOAT_EQ(text->transform().localScale().x, anim->scale());
+    }
+    EXPECT_NEAR(peak, animManager::kPopPeak * animManager::kFullScale, 0.03f);
+    EXPECT_FLOAT_EQ(anim->scale(), animManager::kFullScale);
     // Holding still, fully opaque, until 1.5 s.
     g.runTo(born + 1.4);
     EXPECT_EQ(text->transform().position(), at);

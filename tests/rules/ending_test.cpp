@@ -294,6 +294,8 @@ TEST(Bomb, LabelAtTwoSecondsResultsAtFiveThenInterstitialBannerAndCheers) {
     g.lift();
     g.s.run(20); // a third of a second: a falling bomb would drop half a unit
     EXPECT_EQ(bomb->transform().position(), at) << "it stops where it was hit";
+    EXPECT_EQ(bomb->getComponent<mv::MeshRenderer>()->tint.w, 0.0f)
+        << "blown apart: its body waits out its time unseen, no fuse burning";
     g.s.back();
     g.s.frame();
     EXPECT_FALSE(active(g.c->pauseCanvas)) << "no pause once the game is over";
