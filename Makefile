@@ -6,10 +6,11 @@
 #               make ci     (what CI runs: make test and make lint)
 #               make web    (the browser page in build-web/: WebAssembly and WebGL 2)
 #               make serve  (serves that page on 127.0.0.1:8080)
+#               make boards (the board server on 127.0.0.1 against a throwaway PostgreSQL)
 JOBS ?= $(shell nproc)
 
 .PHONY: play test check deps build debug asan sanitize soak fuzz ci bench lint clean web web-deps \
-	serve web-test
+	serve web-test boards
 
 play: build
 	./build/mervola $(ARGS)
@@ -45,6 +46,14 @@ fuzz: deps
 	scripts/fuzz
 
 ci: test lint
+
+# The board server on 127.0.0.1:8740 against a throwaway PostgreSQL cluster in BOARDS_PG
+# (made on first use, kept between runs); Ctrl+C stops the server, `scripts/pg-cluster stop
+# $(BOARDS_PG)` the database.
+BOARDS_PG ?= /tmp/mervola-boards-pg
+BOARDS_PORT ?= 8740
+boards: build
+	./build/mervola-boards --db "$$(scripts/pg-cluster start $(BOARDS_PG))" --port $(BOARDS_PORT)
 
 # 200 bot games under ASan+UBSan; outside the default run.
 soak: asan

@@ -160,6 +160,10 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->expected(2)
         ->type_name("MODE FILE")
         ->check(kModeAndFile);
+    cli.add_option("--print-board", o.printBoard,
+                   "Print the board of MODE (classic, arcade, relax) as one JSON line: the "
+                   "online one when a server is configured and reachable, else this device's")
+        ->type_name("MODE");
     cli.add_flag("--verbose", o.verbose, "Show the sound libraries' own messages too");
     try {
         cli.parse(argc, argv);

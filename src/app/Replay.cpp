@@ -1,12 +1,14 @@
 #include "app/Replay.h"
 
 #include "app/Session.h"
+#include "engine/game_services.h"
 #include "engine/replay_store.h"
 #include "engine/world.h"
 #include "state/gameSeed.h"
 #include "state/globalValue.h"
 #include "state/modes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -49,14 +51,19 @@ void ReplayRecorder::after(mv::World& w) {
     if (done_ || !globalValue::gameIsOver) return;
     done_ = true;
     const ModeInfo* mode = modeForScene(w.activeScene());
-    if (!mode || !store_) return;
+    if (!mode) return;
     const int score = *mode->score;
-    if (score <= bestBefore_) return;
     current_.score = score;
+    const bool best = store_ && score > bestBefore_;
+    const bool send = services_ && services_->takesGames();
+    if (!best && !send) return;
     // The text is made and written off the frame.
     auto game = std::make_shared<Replay>(current_);
     game->frames.assign(frames_.begin(), frames_.end());
-    store_->offer(game->scene, score, [game] { return replayText(*game); });
+    if (send)
+        services_->submitGame(game->scene, std::max(score, modeState::gamePeak),
+                              [game] { return replayText(*game); });
+    if (best) store_->offer(game->scene, score, [game] { return replayText(*game); });
 }
 
 namespace {
@@ -127,6 +134,7 @@ ReplayOutcome verifyReplay(const Replay& r, std::string* summary) {
         }
     }
     if (!out.ended) out.score = *mode->score;
+    out.peak = std::max(out.score, modeState::gamePeak);
     if (summary) *summary = summaryJson(s);
     return out;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace mv {
+class GameServices;
 class ReplayStore;
 class World;
 } // namespace mv
@@ -47,15 +48,17 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error);
 Replay scaledTo(const Replay& r, int width, int height);
 
 // Watches a session frame by frame: call before() with each frame's input and after() once the
-// frame has run.
+// frame has run. Every finished game goes to game services that take games (the online boards).
 class ReplayRecorder {
   public:
-    explicit ReplayRecorder(mv::ReplayStore* store) : store_(store) {}
+    explicit ReplayRecorder(mv::ReplayStore* store, mv::GameServices* services = nullptr)
+        : store_(store), services_(services) {}
     void before(mv::World& w, const mv::InputState& input);
     void after(mv::World& w);
 
   private:
     mv::ReplayStore* store_;
+    mv::GameServices* services_;
     uint64_t game_ = 0;  // gameSeed::started of the game being recorded; 0 none
     int bestBefore_ = 0; // the mode's best when the game began
     bool done_ = true;   // the game has ended (or is not one to record)
@@ -70,6 +73,7 @@ class ReplayRecorder {
 struct ReplayOutcome {
     bool reproduced = false; // the game ended on the replay's last frame with its score
     int score = 0;           // the score the game reached here
+    int peak = 0;            // its peak: the score of the game's board row
     bool ended = false;      // the game ended within the replay's frames
 };
 // `summary`, when given, receives the run's summary line at the end.

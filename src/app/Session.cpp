@@ -1,13 +1,17 @@
 #include "app/Session.h"
 
 #include "app/Replay.h"
+#include "app/rules_version.h"
 #include "art/sound_bank.h"
 #include "art/synth.h"
 #include "backends/bullet/bullet_physics.h"
+#include "backends/curl/online_game_services.h"
 #include "backends/local/memory_settings.h"
 #include "backends/local/recording_audio.h"
+#include "backends/sodium/identity.h"
 #include "backends/sqlite/local_game_services.h"
 #include "backends/sqlite/replay_store.h"
+#include "backends/sqlite/sqlite_outbox.h"
 #include "backends/sqlite/sqlite_settings.h"
 #include "content/content.h"
 #include "engine/render_frame.h"
@@ -32,6 +36,33 @@ const std::vector<mv::ClipData>& Session::clipBank() {
 
 namespace {
 std::atomic<Session*> newestSession{nullptr};
+
+// The online boards around the local services: the player's key and the outbox live in the data
+// directory beside the local files.
+std::unique_ptr<mv::GameServices> goOnline(std::unique_ptr<mv::GameServices> local,
+                                           const std::string& dir, const mv::Config& config) {
+    std::string error;
+    std::optional<mv::Identity> id =
+        mv::Identity::openOrCreate((fs::path(dir) / "identity.key").string(), error);
+    if (!id) throw mv::StoreError(error);
+    auto identity = std::make_shared<mv::Identity>(std::move(*id));
+    mv::OnlineServicesDesc d;
+    d.url = config.servicesUrl;
+    d.name = config.playerName.empty() ? "Player " + identity->playerId().substr(0, 6)
+                                       : config.playerName;
+    d.rulesVersion = kRulesVersion;
+    d.local = std::move(local);
+    d.outbox = mv::openSqliteOutbox((fs::path(dir) / "outbox.db").string());
+    d.signer.playerId = identity->playerId();
+    d.signer.publicKey = identity->publicKeyHex();
+    d.signer.sign = [identity](std::string_view method, std::string_view path, int64_t timestamp,
+                               std::string_view nonce, std::string_view body) {
+        return identity->sign(mv::signedText(method, path, timestamp, nonce, body));
+    };
+    d.signer.nonce = mv::randomHex16;
+    return mv::openOnlineGameServices(std::move(d));
+}
+
 } // namespace
 
 Session* Session::newest() {
@@ -63,8 +94,12 @@ Session::Session(SessionDesc desc) {
         replays_ = mv::openSqliteReplays((fs::path(dir) / "replays.db").string());
         services_ =
             mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
+        // The online boards keep the player's key and the outbox beside: a session that keeps
+        // nothing does not go online.
+        if (!desc.config.servicesUrl.empty())
+            services_ = goOnline(std::move(services_), dir, desc.config);
     }
-    recorder_ = std::make_unique<ReplayRecorder>(replays_.get());
+    recorder_ = std::make_unique<ReplayRecorder>(replays_.get(), services_.get());
     ads_ = std::make_unique<mv::AdSdk>(desc.config.adsEnabled);
 
     mv::WorldDesc wd;

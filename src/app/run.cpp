@@ -18,6 +18,7 @@
 #include "engine/window.h"
 #include "screens/UIManager.h"
 #include "state/globalValue.h"
+#include "state/modes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +82,7 @@ struct WindowedGame {
     mv::Config config;
     uint64_t seed = 1;
     std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
+    std::optional<std::string> watchText; // ... given as this replay (an online board's game)
     // The sound bank, made on a worker thread once the first frame shows: its time in ms.
     std::future<double> clips;
 };
@@ -308,7 +310,9 @@ std::string notShownBecause(const Replay& recorded) {
 // Returns -1, or (a screenshot run) the exit code once frame `f` reaches --at-frame.
 int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     g.watch.reset();
-    std::optional<std::string> text = g.session->replays().best(scene);
+    std::optional<std::string> text =
+        g.watchText ? std::move(g.watchText) : g.session->replays().best(scene);
+    g.watchText.reset();
     std::string why;
     std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
     const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
@@ -500,7 +504,12 @@ int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     mv::setReplayWatch(
         {.available =
              [&g](int scene) { return g.session && g.session->replays().best(scene).has_value(); },
-         .watch = [&g](int scene) { g.watch = scene; }});
+         .watch = [&g](int scene) { g.watch = scene; },
+         .watchText =
+             [&g](int scene, std::string text) {
+                 g.watchText = std::move(text);
+                 g.watch = scene;
+             }});
     if (int code = playWindowed(o, g, std::move(script), times)) return code;
     if (o.summary) std::printf("%s\n", windowedSummary(o, *g.session, times).c_str());
     return 0;
@@ -537,6 +546,48 @@ int exportReplay(const Options& o, const std::string& dataDir) {
     if (!out) return fail(o.exportFile + ": cannot write the replay");
     std::printf("the best %s game (%d points) is in %s\n", modeTitle(scene), r->score,
                 mv::printable(o.exportFile).c_str());
+    return 0;
+}
+
+// --print-board MODE: the board the boards screen shows, as one JSON line: the online one when
+// a server is configured and answers (its top ten and the player's rows around their own), the
+// device's best ten otherwise; "source" says which and "status" why.
+int printBoard(const Options& o, SessionDesc desc) {
+    const int scene = sceneOfMode(o.printBoard);
+    const ModeInfo* mode = modeForScene(scene);
+    if (!mode)
+        return fail("--print-board: the mode is classic, arcade or relax, not '" + o.printBoard +
+                    "'");
+    desc.scene = 0;
+    desc.config.adsEnabled = false;
+    std::unique_ptr<Session> session;
+    try {
+        session = std::make_unique<Session>(std::move(desc));
+    } catch (const mv::StoreError& e) {
+        return fail(e.what());
+    }
+    mv::GameServices& services = session->gameServices();
+    const mv::OnlineBoard online = services.onlineBoard(mode->leaderboard, true);
+    nlohmann::json out = {{"mode", o.printBoard}, {"status", online.status}};
+    auto rows = [](const std::vector<mv::OnlineRow>& list) {
+        nlohmann::json a = nlohmann::json::array();
+        for (const mv::OnlineRow& r : list)
+            a.push_back({{"rank", r.rank}, {"name", r.name}, {"score", r.score}, {"mine", r.mine}});
+        return a;
+    };
+    if (online.reachable) {
+        out["source"] = "online";
+        out["rows"] = rows(online.top);
+        out["around"] = rows(online.around);
+    } else {
+        out["source"] = "local";
+        nlohmann::json a = nlohmann::json::array();
+        int rank = 0;
+        for (const mv::LeaderboardEntry& e : services.best(mode->leaderboard, 10))
+            a.push_back({{"rank", ++rank}, {"score", e.score}, {"date", e.date}});
+        out["rows"] = a;
+    }
+    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return 0;
 }
 
@@ -652,6 +703,7 @@ int run(const Options& o) {
     desc.dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
     desc.scene = o.scene == -1 ? 0 : o.scene; // the menu unless told otherwise
     if (!o.exportFile.empty()) return exportReplay(o, desc.dataDir);
+    if (!o.printBoard.empty()) return printBoard(o, std::move(desc));
     if (!o.replay.empty()) return runReplay(o, std::move(desc));
     if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");

@@ -20,6 +20,8 @@
 #include "state/names.h"
 #include "state/statics.h"
 
+#include <algorithm>
+
 namespace {
 
 const StaticsReset kReset(&Controller::resetStatics);
@@ -223,15 +225,16 @@ void Controller::gameEnded() {
     reportFinal();
 }
 
-// One row per game, its final score with every bonus in it: the board's best is the best.
+// One row per game, its peak score with every bonus in it: the score its stored best took.
 void Controller::reportFinal() {
     if (reported || !ended || bonusesPending > 0) return;
     reported = true;
     mv::GameServices* services = world().services().gameServices;
     const ModeInfo* mode = modeForScene(1);
-    if (!services || !mode || cutmanager::Score <= 0) return;
+    const int32_t peak = std::max(cutmanager::Score, modeState::gamePeak);
+    if (!services || !mode || peak <= 0) return;
     (void)services->leaderboardId(mode->leaderboard);
-    services->reportScore(mode->leaderboard, static_cast<int64_t>(cutmanager::Score));
+    services->reportScore(mode->leaderboard, static_cast<int64_t>(peak));
 }
 
 mv::Routine Controller::iswaitads() {

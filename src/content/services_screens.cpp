@@ -19,6 +19,9 @@ ReplayWatch& replayWatch() {
     return hooks;
 }
 
+// The leaderboard screen shows everyone's boards rather than this device's.
+bool gEveryone = false;
+
 // The scene of the mode whose leaderboard is `board`; 0 when none.
 int sceneOfBoard(const std::string& board) {
     for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
@@ -96,12 +99,151 @@ void setReplayWatch(ReplayWatch hooks) {
     replayWatch() = std::move(hooks);
 }
 
+namespace {
+
+// The view switch and the line about the online boards, at the top of the leaderboard screen.
+void onlineHeader(GameObject& root, GameServices& services, const OnlineBoard& first) {
+    if (services.takesGames()) {
+        Ref<GameObject> self(&root);
+        content::button(root, {.name = gEveryone ? "This device" : "Everyone",
+                               .pos = {-430.0f, 300.0f},
+                               .size = {230.0f, 60.0f},
+                               .label = gEveryone ? "This device" : "Everyone",
+                               .color = content::colors::kButtonAlt,
+                               .onClick = [self] {
+                                   gEveryone = !gEveryone;
+                                   if (self) showLeaderboardScreen(self->world());
+                               }});
+    }
+    if (!first.reachable || gEveryone)
+        content::text(root, {.name = "onlineStatus",
+                             .pos = {0.0f, 252.0f},
+                             .value = first.status,
+                             .size = 24.0f,
+                             .color = kDim,
+                             .width = 1000.0f});
+}
+
+// What the screen shows of the online boards; the screen is built again when it changes (a
+// fetch came in, the server went away or came back).
+std::string onlineShown(GameServices& services, const std::vector<std::string>& boards) {
+    std::string shown;
+    for (const std::string& b : boards) {
+        OnlineBoard ob = services.onlineBoard(b);
+        shown += ob.status + (ob.reachable ? "+" : "-");
+        for (const OnlineRow& r : ob.top)
+            shown += std::to_string(r.rank) + r.game + std::to_string(r.score);
+        shown += "|";
+    }
+    return shown;
+}
+
+class OnlineRefresh final : public Component {
+  public:
+    std::string shown;
+    void onUpdate() override {
+        if (++frames_ % 30 != 0) return;
+        GameServices* services = world().services().gameServices;
+        if (services && onlineShown(*services, services->leaderboardNames()) != shown)
+            showLeaderboardScreen(world());
+    }
+
+  private:
+    int frames_ = 0;
+};
+
+// One column of the Everyone view: the top ten, the player's own row in place of the tenth when
+// it is further down, and Watch for the leader's game once its replay is here.
+void everyoneColumn(GameObject& root, GameServices& services, const OnlineBoard& board, float x,
+                    int scene) {
+    std::vector<OnlineRow> rows = board.top;
+    const bool listed =
+        std::any_of(rows.begin(), rows.end(), [](const OnlineRow& r) { return r.mine; });
+    if (!listed)
+        for (const OnlineRow& r : board.around)
+            if (r.mine) {
+                if (rows.size() >= 10) rows.resize(9);
+                rows.push_back(r);
+            }
+    if (rows.empty())
+        content::text(root, {.name = "empty",
+                             .pos = {x, 140.0f},
+                             .value = board.reachable ? "no scores yet" : "",
+                             .size = 28.0f,
+                             .color = kDim,
+                             .width = 400.0f});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const float y = 150.0f - 38.0f * static_cast<float>(i);
+        const OnlineRow& r = rows[i];
+        content::text(root, {.name = "everyone",
+                             .pos = {x - 40.0f, y},
+                             .value = std::to_string(r.rank) + ".  " + r.name.substr(0, 20),
+                             .size = 24.0f,
+                             .align = Align::Left,
+                             .color = r.mine ? kNew : (r.rank == 1 ? kGold : kCream),
+                             .width = 250.0f});
+        content::text(root, {.name = "everyoneScore",
+                             .pos = {x + 110.0f, y},
+                             .value = std::to_string(r.score),
+                             .size = 26.0f,
+                             .font = FontFace::Number,
+                             .align = Align::Right,
+                             .color = r.mine ? kNew : kCream,
+                             .width = 110.0f});
+    }
+    const ReplayWatch& hooks = replayWatch();
+    if (board.top.empty() || !hooks.watchText) return;
+    std::optional<std::string> replay = services.onlineReplay(board.top[0].game);
+    if (!replay) return;
+    Ref<GameObject> self(&root);
+    content::button(root, {.name = std::pmr::string("Watch best " + std::to_string(scene)),
+                           .pos = {x, -232.0f},
+                           .size = {230.0f, 64.0f},
+                           .icon = UiShape::PlayIcon,
+                           .label = "Watch",
+                           .color = content::colors::kButtonAlt,
+                           .onClick = [self, scene, text = std::move(*replay)] {
+                               if (self) self->world().destroy(self.get());
+                               if (replayWatch().watchText) replayWatch().watchText(scene, text);
+                           }});
+}
+
+} // namespace
+
 void showLeaderboardScreen(World& w) {
     GameServices* services = w.services().gameServices;
     GameObject* root = open(w, "Leaderboards");
     if (!services) return;
     std::vector<std::string> boards = services->leaderboardNames();
     float columnWidth = 1100.0f / static_cast<float>(std::max<size_t>(boards.size(), 1));
+    if (!services->takesGames()) gEveryone = false;
+    const OnlineBoard first =
+        services->onlineBoard(boards.empty() ? std::string_view() : std::string_view(boards[0]));
+    w.build([&] {
+        onlineHeader(*root, *services, first);
+        // On an object of this build: a component added to an object of an earlier build
+        // would not start.
+        if (services->takesGames()) {
+            UiText* holder = content::text(*root, {.name = "onlineRefresh", .value = ""});
+            holder->gameObject().addComponent<OnlineRefresh>()->shown =
+                onlineShown(*services, boards);
+        }
+    });
+    if (gEveryone) {
+        w.build([&] {
+            for (size_t b = 0; b < boards.size(); ++b) {
+                const float x = -550.0f + columnWidth * (static_cast<float>(b) + 0.5f);
+                content::text(*root, {.name = "board",
+                                      .pos = {x, 210.0f},
+                                      .value = boardTitle(boards[b]),
+                                      .size = 50.0f,
+                                      .width = 400.0f});
+                everyoneColumn(*root, *services, b == 0 ? first : services->onlineBoard(boards[b]),
+                               x, sceneOfBoard(boards[b]));
+            }
+        });
+        return;
+    }
     w.build([&] {
         content::image(*root, {.name = "newestKey",
                                .pos = {300.0f, -318.0f},

@@ -5,8 +5,12 @@
 // towards it, or the date it was unlocked. A Close button or the back key removes the overlay.
 // The overlay is named names::kServicesScreen: the menu's components find it by that name
 // (servicesScreenOpen in screens/basicUI.h), as they sit below the content.
+// With online boards the leaderboard screen has a second view, "Everyone": each mode's top ten
+// of all players, and a Watch button for the leader's game. One line says when the online boards
+// are off or cannot be reached.
 
 #include <functional>
+#include <string>
 
 namespace mv {
 
@@ -17,6 +21,8 @@ class World;
 struct ReplayWatch {
     std::function<bool(int scene)> available;
     std::function<void(int scene)> watch;
+    // Watching a replay given as its text: a ranked game fetched from the board server.
+    std::function<void(int scene, std::string text)> watchText;
 };
 void setReplayWatch(ReplayWatch hooks);
 void showLeaderboardScreen(World& w);

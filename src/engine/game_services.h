@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,24 @@ struct LeaderboardEntry {
     int64_t score = 0;
     std::string date;  // "YYYY-MM-DD HH:MM", local time
     int64_t order = 0; // when it was reported, among the board's entries: larger is more recent
+};
+
+// A row of an online board: a player's best game in the board's period.
+struct OnlineRow {
+    int64_t rank = 0;
+    std::string name; // the player's display name
+    int64_t score = 0;
+    std::string game; // the game's id, to watch its replay
+    bool mine = false;
+};
+
+// The board of everyone, as last fetched. `reachable` is false with no server configured or
+// while it cannot be reached; `status` is then the one line the boards screen shows.
+struct OnlineBoard {
+    bool reachable = false;
+    std::string status;
+    std::vector<OnlineRow> top;    // the top ten
+    std::vector<OnlineRow> around; // the player's own row with up to two on each side
 };
 
 struct AchievementState {
@@ -45,6 +64,23 @@ class GameServices {
     virtual std::vector<LeaderboardEntry> best(const std::string& leaderboardName, int count) = 0;
     virtual std::vector<AchievementState> achievements() = 0;
     virtual std::vector<std::string> leaderboardNames() const = 0;
+    // Online boards. A backend without a server has none: it takes no games and says so.
+    // True when finished games should be handed to submitGame.
+    virtual bool takesGames() const { return false; }
+    // A finished game: its mode (scene 1..3), the score of its board row and its replay, made
+    // by `replay` off the frame. Never blocks the caller.
+    virtual void submitGame(int /*scene*/, int64_t /*score*/,
+                            std::function<std::string()>&& /*replay*/) {}
+    // The board of everyone for a leaderboard name, as last fetched: never waits for the
+    // network unless `wait` (the command line) is set, and then for a few seconds at most.
+    virtual OnlineBoard onlineBoard(std::string_view /*leaderboardName*/, bool /*wait*/ = false) {
+        return {.status = "Online boards are off: no server is configured"};
+    }
+    // A ranked game's replay, fetched from the server (null when it cannot be had).
+    virtual std::optional<std::string> onlineReplay(const std::string& /*game*/) {
+        return std::nullopt;
+    }
+
     // Waits until every queued write has been committed, or `limit` has passed (shutdown).
     // Returns how many writes are still waiting.
     virtual std::size_t flush(std::chrono::milliseconds limit) = 0;

@@ -121,12 +121,13 @@ void timeCounter::timeUp() {
         soundManager::soundFX(overClip);
         lpOnce = true;
         w.count("endings.time");
-        // One leaderboard row per game: the final score, bonus included.
+        // One leaderboard row per game: its peak score, bonus included; a bomb taken after
+        // the peak does not lower it.
         const ModeInfo* mode = modeForScene(w.activeScene());
         if (mode && w.services().gameServices) {
+            const int32_t peak = std::max(*mode->score, modeState::gamePeak);
             (void)w.services().gameServices->leaderboardId(mode->leaderboard);
-            w.services().gameServices->reportScore(mode->leaderboard,
-                                                   static_cast<int64_t>(*mode->score));
+            w.services().gameServices->reportScore(mode->leaderboard, static_cast<int64_t>(peak));
         }
     }
     if (tick) tick->pause();

@@ -17,6 +17,7 @@
 void UIManager::onCreate() {
     for (const ModeInfo* m = modesBegin(); m != modesEnd(); ++m)
         *m->score = 0;
+    modeState::gamePeak = 0;
     world().setTimeScale(1.0f);
 }
 
@@ -75,6 +76,7 @@ int UIManager::storeBest() {
     const int best = w.getInt(mode->bestKey);
     if (dbObject && dbObject->activeInHierarchy()) return best;
     int live = *mode->score;
+    if (live > modeState::gamePeak) modeState::gamePeak = live;
     // Raised in the file, never written back from memory: another copy of the game may hold
     // a higher best.
     return best < live ? w.raiseInt(mode->bestKey, live) : best;

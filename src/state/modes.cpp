@@ -37,4 +37,5 @@ void resetModeState() {
     classicScore = timerScore = relaxScore = 0;
     classicJustCut = timerJustCut = relaxJustCut = false;
     classicDouble = timedDouble = false;
+    gamePeak = 0;
 }

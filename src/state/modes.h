@@ -18,6 +18,9 @@ inline bool timerJustCut = false;
 inline bool relaxJustCut = false;
 inline bool classicDouble = false; // Classic's double-score bonus is running
 inline bool timedDouble = false;   // the timed modes' double-score bonus is running
+// The highest score the current game's stored best was offered (UIManager::storeBest): the
+// score of the game's board row, which a bomb taken later in a timed game does not lower.
+inline int32_t gamePeak = 0;
 } // namespace modeState
 
 struct ModeInfo {

@@ -41,6 +41,8 @@ TEST(ServicesScreens, ListTheBestScoresAndTheAchievementsThenClose) {
     EXPECT_TRUE(shows(s.world(), "1.  321"));
     EXPECT_TRUE(shows(s.world(), "2.  45"));
     EXPECT_TRUE(shows(s.world(), "Classic"));
+    EXPECT_TRUE(shows(s.world(), "no server is configured")) << "one line about the online boards";
+    EXPECT_EQ(mv::findButton(s.world(), "Everyone"), nullptr);
 
     mv::showAchievementScreen(s.world());
     s.frame();

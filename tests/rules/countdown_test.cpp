@@ -196,3 +196,27 @@ TEST(Countdown, TheScoreGoesToTheLeaderboardOnceAtTimeUpWithTheRunningBonusPaid)
     EXPECT_EQ(cutmanager::timerScore, 4) << "the 6.5 s payment finds the banner gone";
     EXPECT_EQ(g.world().getInt(keys::kTimerScore), 4);
 }
+
+// The row is the game's peak, the score its stored best took: a bomb after the peak and a
+// lower score at time up do not lower it.
+TEST(Countdown, TheLeaderboardRowIsTheGamesPeakNotItsScoreAtTimeUp) {
+    for (int scene : {2, 3}) {
+        TimedGame g(scene);
+        g.begin();
+        const std::string board =
+            scene == 2 ? "leaderboard_mervola_arcade" : "leaderboard_mervola_relax";
+        for (int i = 0; i < 7; ++i)
+            g.cutAt(ClassicGame::spot(i));
+        g.cutAt(ClassicGame::spot(8), paths::kTimedBomb);
+        g.cutAt(ClassicGame::spot(9));
+        const int32_t live = scene == 2 ? cutmanager::timerScore : cutmanager::relaxScore;
+        ASSERT_EQ(live, 1) << "7, then 0 after the bomb, then one more";
+        g.clock->timeLeft = 0.5f;
+        g.runFor(1.0);
+        g.s.gameServices().flush();
+        std::vector<mv::LeaderboardEntry> rows = g.s.gameServices().best(board, 10);
+        ASSERT_EQ(rows.size(), 1u) << scene;
+        EXPECT_EQ(rows[0].score, 7) << scene;
+        EXPECT_EQ(g.world().getInt(scene == 2 ? keys::kTimerScore : keys::kRelaxScore), 7);
+    }
+}

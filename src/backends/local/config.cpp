@@ -26,13 +26,16 @@ class Reader {
     void read(const toml::table& root) {
         for (auto&& [key, node] : root) {
             std::string name(key.str());
-            if (name == "ads" || name == "leaderboards" || name == "achievements") {
+            if (name == "ads" || name == "leaderboards" || name == "achievements" ||
+                name == "services") {
                 if (!node.is_table()) {
                     problem(key, node, name + " must be a table");
                     continue;
                 }
                 if (name == "ads")
                     readAds(*node.as_table());
+                else if (name == "services")
+                    readServices(*node.as_table());
                 else if (name == "leaderboards")
                     readIds(*node.as_table(), name, "leaderboard", config_.services.leaderboards);
                 else
@@ -58,6 +61,30 @@ class Reader {
                 readId(key, node, name, config_.bannerUnitId);
             } else if (key == "interstitial_unit") {
                 readId(key, node, name, config_.interstitialUnitId);
+            } else {
+                unknown(key, node, name);
+            }
+        }
+    }
+
+    // The board server's address (http or https, nothing to run or to open) and the name the
+    // player shows there.
+    void readServices(const toml::table& services) {
+        for (auto&& [key, node] : services) {
+            std::string name = "services." + std::string(key.str());
+            if (key == "url") {
+                std::string url;
+                if (!readId(key, node, name, url)) continue;
+                const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+                bool plain = url.size() <= 200;
+                for (char c : url)
+                    plain = plain && c > ' ' && c < 127;
+                if (!scheme || !plain)
+                    problem(key, node, name + " must be an http:// or https:// address");
+                else
+                    config_.servicesUrl = url;
+            } else if (key == "name") {
+                readId(key, node, name, config_.playerName);
             } else {
                 unknown(key, node, name);
             }
@@ -265,6 +292,12 @@ std::string defaultConfigText() {
            "[achievements]\n";
     for (const std::string& name : defaults.services.achievementOrder)
         out << name << " = " << quoted(defaults.services.achievements.at(name)) << "\n";
+    out << "\n"
+           "# The online boards. With no url (the default) the boards are this device's only.\n"
+           "[services]\n"
+           "# url = \"http://127.0.0.1:8740\"\n"
+           "# The name shown on the online boards: 2 to 20 letters, digits, spaces, - _ .\n"
+           "# name = \"Player\"\n";
     return out.str();
 }
 

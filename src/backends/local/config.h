@@ -5,6 +5,7 @@
 //   [ads]           enabled = bool, banner_unit = "id", interstitial_unit = "id"
 //   [leaderboards]  leaderboard_mervola_classic / _arcade / _relax = "id"
 //   [achievements]  proficient, expert, skilled, master, advance, excellent = "id"
+//   [services]      url = "http://host:port" (the board server; none by default), name = "..."
 
 #include "engine/game_services.h"
 
@@ -27,6 +28,8 @@ struct Config {
     std::string bannerUnitId = "mervola-house-banner-1";
     std::string interstitialUnitId = "mervola-house-interstitial-1";
     ServiceIds services = defaultServiceIds();
+    std::string servicesUrl; // the board server; empty: the local boards only
+    std::string playerName;  // the name on the online boards; empty: one made from the id
 
     bool operator==(const Config&) const = default;
 };
