@@ -5,13 +5,19 @@
 #include "art/sound_bank.h"
 #include "art/synth.h"
 #include "backends/bullet/bullet_physics.h"
+#ifdef MERVOLA_ONLINE
 #include "backends/curl/online_game_services.h"
+#endif
 #include "backends/local/memory_settings.h"
 #include "backends/local/recording_audio.h"
+#ifdef MERVOLA_ONLINE
 #include "backends/sodium/identity.h"
+#endif
 #include "backends/sqlite/local_game_services.h"
 #include "backends/sqlite/replay_store.h"
+#ifdef MERVOLA_ONLINE
 #include "backends/sqlite/sqlite_outbox.h"
+#endif
 #include "backends/sqlite/sqlite_settings.h"
 #include "content/content.h"
 #include "engine/render_frame.h"
@@ -22,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,6 +44,7 @@ const std::vector<mv::ClipData>& Session::clipBank() {
 namespace {
 std::atomic<Session*> newestSession{nullptr};
 
+#ifdef MERVOLA_ONLINE
 // The online boards around the local services: the player's key and the outbox live in the data
 // directory beside the local files.
 std::unique_ptr<mv::GameServices> goOnline(std::unique_ptr<mv::GameServices> local,
@@ -62,6 +70,14 @@ std::unique_ptr<mv::GameServices> goOnline(std::unique_ptr<mv::GameServices> loc
     d.signer.nonce = mv::randomHex16;
     return mv::openOnlineGameServices(std::move(d));
 }
+#else
+// The browser build has no HTTP client of its own: its boards stay on the device.
+std::unique_ptr<mv::GameServices> goOnline(std::unique_ptr<mv::GameServices> local,
+                                           const std::string&, const mv::Config&) {
+    std::fprintf(stderr, "mervola: online boards are not in this build; the boards stay local\n");
+    return local;
+}
+#endif
 
 } // namespace
 

@@ -18,6 +18,8 @@ mervola_library(mervola_curl DIRS backends/curl)
 target_link_libraries(mervola_curl PUBLIC mervola_engine
                       PRIVATE PkgConfig::CURL nlohmann_json::nlohmann_json Threads::Threads)
 target_link_libraries(mervola_app PUBLIC mervola_curl mervola_sodium nlohmann_json::nlohmann_json)
+# The app goes online only where this client is built (not in the browser build).
+target_compile_definitions(mervola_app PRIVATE MERVOLA_ONLINE=1)
 
 # The server replays games with the game's own engine, rules and headless backends (the app's
 # Session), so it ranks a game by the rules that played it.
