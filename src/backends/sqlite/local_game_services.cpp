@@ -99,13 +99,57 @@ std::string_view idOf(const ServiceIdMap& ids, std::string_view name) {
     return it == ids.end() ? std::string_view() : std::string_view(it->second);
 }
 
-class LocalGameServices final : public GameServices {
+// What the file-backed and the in-memory services share: the names and ids from the config,
+// the clock, and the one line that tells of a name the config does not know.
+class NamedGameServices : public GameServices {
+  public:
+    NamedGameServices(ServiceIds ids, ServicesClock clock)
+        : ids_(std::move(ids)), clock_(clock ? std::move(clock) : ServicesClock(systemSeconds)),
+          boardNames_(orderedNames(ids_.leaderboards, ids_.leaderboardOrder)),
+          achievementNames_(orderedNames(ids_.achievements, ids_.achievementOrder)) {}
+
+    void initialise() override { initialised_ = true; }
+    bool isInitialised() const override { return initialised_; }
+
+    std::string_view leaderboardId(std::string_view name) const override {
+        return idOf(ids_.leaderboards, name);
+    }
+    std::string_view achievementId(std::string_view name) const override {
+        return idOf(ids_.achievements, name);
+    }
+    std::vector<std::string> leaderboardNames() const override { return boardNames_; }
+
+  protected:
+    // The board's id, or empty (and one line) for a board the config does not name.
+    std::string_view knownBoard(std::string_view leaderboardName, int64_t score) const {
+        std::string_view id = leaderboardId(leaderboardName);
+        if (id.empty())
+            std::fprintf(stderr, "mervola: unknown leaderboard \"%.*s\"; score %lld ignored\n",
+                         static_cast<int>(leaderboardName.size()), leaderboardName.data(),
+                         static_cast<long long>(score));
+        return id;
+    }
+    // The achievement's id, or empty (and one line) for one the config does not name.
+    std::string_view knownAchievement(std::string_view achievementName) const {
+        std::string_view id = achievementId(achievementName);
+        if (id.empty())
+            std::fprintf(stderr, "mervola: unknown achievement \"%.*s\" ignored\n",
+                         static_cast<int>(achievementName.size()), achievementName.data());
+        return id;
+    }
+
+    ServiceIds ids_;
+    ServicesClock clock_;
+    std::vector<std::string> boardNames_, achievementNames_;
+
+  private:
+    std::atomic<bool> initialised_{false};
+};
+
+class LocalGameServices final : public NamedGameServices {
   public:
     LocalGameServices(const std::string& path, ServiceIds ids, ServicesClock clock) try
-        : path_(path), ids_(std::move(ids)),
-          clock_(clock ? std::move(clock) : ServicesClock(systemSeconds)),
-          boardNames_(orderedNames(ids_.leaderboards, ids_.leaderboardOrder)),
-          achievementNames_(orderedNames(ids_.achievements, ids_.achievementOrder)),
+        : NamedGameServices(std::move(ids), std::move(clock)), path_(path),
           opened_(sqlite::openStore(path, kWhat, kServicesSchema, nullptr)), reader_(opened_.db),
           newer_(opened_.newer),
           // Ties go to the earlier score; rowid settles scores stamped in the same second.
@@ -131,34 +175,15 @@ class LocalGameServices final : public GameServices {
         worker_.join();
     }
 
-    void initialise() override { initialised_ = true; }
-    bool isInitialised() const override { return initialised_; }
-
-    std::string_view leaderboardId(std::string_view name) const override {
-        return idOf(ids_.leaderboards, name);
-    }
-    std::string_view achievementId(std::string_view name) const override {
-        return idOf(ids_.achievements, name);
-    }
-
     void reportScore(std::string_view leaderboardName, int64_t score) override {
-        std::string_view id = leaderboardId(leaderboardName);
-        if (id.empty()) {
-            std::fprintf(stderr, "mervola: unknown leaderboard \"%.*s\"; score %lld ignored\n",
-                         static_cast<int>(leaderboardName.size()), leaderboardName.data(),
-                         static_cast<long long>(score));
-            return;
-        }
+        const std::string_view id = knownBoard(leaderboardName, score);
+        if (id.empty()) return;
         enqueue({.kind = Write::Kind::Score, .id = id, .score = score, .time = clock_()});
     }
 
     void unlock(std::string_view achievementName) override {
-        std::string_view id = achievementId(achievementName);
-        if (id.empty()) {
-            std::fprintf(stderr, "mervola: unknown achievement \"%.*s\" ignored\n",
-                         static_cast<int>(achievementName.size()), achievementName.data());
-            return;
-        }
+        const std::string_view id = knownAchievement(achievementName);
+        if (id.empty()) return;
         enqueue({.kind = Write::Kind::Unlock, .id = id, .time = clock_()});
     }
 
@@ -230,8 +255,6 @@ class LocalGameServices final : public GameServices {
         }
         return states;
     }
-
-    std::vector<std::string> leaderboardNames() const override { return boardNames_; }
 
     std::size_t flush(std::chrono::milliseconds limit) override {
         std::unique_lock lock(queueMutex_);
@@ -360,10 +383,6 @@ class LocalGameServices final : public GameServices {
     }
 
     std::string path_;
-    ServiceIds ids_;
-    ServicesClock clock_;
-    std::vector<std::string> boardNames_, achievementNames_;
-    std::atomic<bool> initialised_{false};
 
     // The screens' side: reads under queueMutex_, one caller at a time.
     sqlite::Opened opened_;
@@ -386,46 +405,25 @@ class LocalGameServices final : public GameServices {
 
 // The same services kept in memory, for a session without a data directory (a replay, a test):
 // nothing is written anywhere, so nothing needs a directory or is left behind.
-class MemoryGameServices final : public GameServices {
+class MemoryGameServices final : public NamedGameServices {
   public:
     MemoryGameServices(ServiceIds ids, ServicesClock clock)
-        : ids_(std::move(ids)), clock_(clock ? std::move(clock) : ServicesClock(systemSeconds)),
-          boardNames_(orderedNames(ids_.leaderboards, ids_.leaderboardOrder)),
-          achievementNames_(orderedNames(ids_.achievements, ids_.achievementOrder)) {
+        : NamedGameServices(std::move(ids), std::move(clock)) {
         // Room made now: a game's end reports and unlocks without allocating.
         scores_.reserve(kScoresReserved);
         unlocked_.reserve(ids_.achievements.size());
     }
 
-    void initialise() override { initialised_ = true; }
-    bool isInitialised() const override { return initialised_; }
-
-    std::string_view leaderboardId(std::string_view name) const override {
-        return idOf(ids_.leaderboards, name);
-    }
-    std::string_view achievementId(std::string_view name) const override {
-        return idOf(ids_.achievements, name);
-    }
-
     void reportScore(std::string_view leaderboardName, int64_t score) override {
-        std::string_view id = leaderboardId(leaderboardName);
-        if (id.empty()) {
-            std::fprintf(stderr, "mervola: unknown leaderboard \"%.*s\"; score %lld ignored\n",
-                         static_cast<int>(leaderboardName.size()), leaderboardName.data(),
-                         static_cast<long long>(score));
-            return;
-        }
+        const std::string_view id = knownBoard(leaderboardName, score);
+        if (id.empty()) return;
         std::lock_guard lock(m_);
         scores_.push_back({id, score, clock_(), static_cast<int64_t>(scores_.size()) + 1});
     }
 
     void unlock(std::string_view achievementName) override {
-        std::string_view id = achievementId(achievementName);
-        if (id.empty()) {
-            std::fprintf(stderr, "mervola: unknown achievement \"%.*s\" ignored\n",
-                         static_cast<int>(achievementName.size()), achievementName.data());
-            return;
-        }
+        const std::string_view id = knownAchievement(achievementName);
+        if (id.empty()) return;
         std::lock_guard lock(m_);
         if (!unlockTime(id)) unlocked_.push_back({id, clock_()}); // the first unlock's time stays
     }
@@ -465,7 +463,6 @@ class MemoryGameServices final : public GameServices {
         return states;
     }
 
-    std::vector<std::string> leaderboardNames() const override { return boardNames_; }
     std::size_t flush(std::chrono::milliseconds) override { return 0; }
 
   private:
@@ -486,10 +483,6 @@ class MemoryGameServices final : public GameServices {
         return nullptr;
     }
 
-    ServiceIds ids_;
-    ServicesClock clock_;
-    std::vector<std::string> boardNames_, achievementNames_;
-    std::atomic<bool> initialised_{false};
     std::mutex m_;
     std::vector<Score> scores_;
     std::vector<Unlock> unlocked_;
