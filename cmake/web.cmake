@@ -65,6 +65,15 @@ set(web_link_common
 # The headless program for node (build-web/node/mervola.js): the same command line as the
 # desktop binary, on the real file system, for the side-by-side runs of the bot.
 function(mervola_web_programs)
+  # The stores report what stops them (a damaged file, a failed write) by throwing, and catch it
+  # themselves; the page's check of its data directory catches what is left. Exceptions are
+  # caught there only: catching everywhere would slow every call that may unwind.
+  target_compile_options(mervola_sqlite PRIVATE -sDISABLE_EXCEPTION_CATCHING=0)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/web_page.cpp TARGET_DIRECTORY mervola_app
+               APPEND PROPERTY COMPILE_OPTIONS -sDISABLE_EXCEPTION_CATCHING=0)
+  set(web_catching -sDISABLE_EXCEPTION_CATCHING=0)
+  target_link_options(mervola PRIVATE ${web_catching})
+
   # Start-up's worker threads are taken from a pool made before main runs: a thread the main
   # thread waits on cannot be made while it waits.
   target_link_options(mervola PRIVATE ${web_link_common} -sENVIRONMENT=node -sNODERAWFS=1
@@ -78,6 +87,7 @@ function(mervola_web_programs)
   add_executable(mervola_page ${CMAKE_SOURCE_DIR}/src/main.cpp)
   target_compile_options(mervola_page PRIVATE ${MERVOLA_WARNINGS})
   target_link_libraries(mervola_page PRIVATE mervola_app)
+  target_link_options(mervola_page PRIVATE ${web_catching})
   set(fonts)
   foreach(f /usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf
             /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)

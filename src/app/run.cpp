@@ -3,6 +3,7 @@
 #include "app/Replay.h"
 #include "app/Session.h"
 #include "app/input_file.h"
+#include "app/web_page.h"
 #include "art/assets.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/mixer_audio.h"
@@ -96,7 +97,7 @@ void lendWindow(WindowedGame& g, SessionDesc& desc) {
     desc.keepAwake = [&g] {
         if (g.window) g.window->keepAwake();
     };
-    desc.quit = [&g] { g.quit = true; };
+    if (mv::platform::programCanQuit()) desc.quit = [&g] { g.quit = true; };
 }
 
 using Clock = std::chrono::steady_clock;
@@ -125,11 +126,22 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 // time from the process start to the first frame on screen.
 struct FrameTimes {
     std::vector<double> drawMs;
+    mv::RenderPassTimes passes; // each pass of each frame, when the renderer times them
     double firstFrameMs = -1.0;
     double soundsMs = -1.0;      // the sound bank's making, on its worker thread
     double soundsReadyMs = -1.0; // from the process start until the session had its clips
     Startup startup;
 };
+
+// How the session is made at start-up: on a worker thread beside the window and the renderer,
+// or, in the browser, on this thread once the window is open. There each of the session's
+// calls to the file system (its stores open) would be handed from the worker to this thread,
+// which meanwhile only spins waiting for it.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kSessionLaunch = std::launch::deferred;
+#else
+constexpr std::launch kSessionLaunch = std::launch::async;
+#endif
 
 // How much lower the priority of the threads that make the renderer's assets is (a nice value).
 constexpr int kAssetsNice = 10;
@@ -142,7 +154,8 @@ constexpr int kAssetsNice = 10;
 // are made. Then the session (its stores, its first scene, the strings of its first frame) is
 // made on a worker thread too, while this thread, which owns the GL context, makes the renderer.
 // Returns 0, or the exit code of a failure.
-int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& startup) {
+int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& startup,
+                  [[maybe_unused]] mv::RenderPassTimes* passTimes = nullptr) {
     startup.mark("cli");
     mv::WindowDesc wd;
     wd.width = o.width;
@@ -163,7 +176,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.config = desc.config;
     g.seed = desc.seed;
     auto makeSession = [&] {
-        sessionReady = std::async(std::launch::async, [&, d = std::move(desc)]() mutable {
+        sessionReady = std::async(kSessionLaunch, [&, d = std::move(desc)]() mutable {
             // The first frame plays no sound: the clips are given to the session when made.
             d.clipsLater = true;
             d.audio = audioReady.get();
@@ -219,9 +232,16 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         makeSession();
     }
 
+    // Made here, on this thread, when it is not made beside (the browser).
+    if (kSessionLaunch == std::launch::deferred) sessionReady.wait();
     mv::RendererStartup rs;
     mv::RendererDesc rd;
     rd.startup = &rs;
+#ifdef __EMSCRIPTEN__
+    // The page's ?profile=passes: the renderer times its passes apart.
+    if (const char* p = std::getenv("MERVOLA_PROFILE_PASSES"); o.profile && p && *p == '1')
+        rd.passTimes = passTimes;
+#endif
     g.renderer = mv::makeGlRenderer(rd, error);
     if (!g.renderer) return fail(error);
     startup.mark("fonts", rs.fonts);
@@ -418,8 +438,18 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         mv::gatherFrame(*live, frame);
         g.renderer->draw(frame);
         if (!o.screenshot.empty() && f == o.atFrame) return writeScreenshot(o, *g.renderer, frame);
+#ifdef __EMSCRIPTEN__
+        // The browser's swap waits for its next animation frame: the frame's cost ends here,
+        // once the GPU has drawn it (its work runs beside this thread's, in another process).
+        if (o.profile) g.renderer->finish();
         const auto drawn = Clock::now();
         win.swap();
+        const auto presented = drawn;
+#else
+        const auto drawn = Clock::now();
+        win.swap();
+        const auto presented = Clock::now();
+#endif
         if (g.watch) {
             if (int code = watchReplay(o, g, *g.watch, f); code >= 0) return code;
             live = &g.session->world();
@@ -427,7 +457,7 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             continue;
         }
         times.drawMs.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - drawStart).count());
+            std::chrono::duration<double, std::milli>(presented - drawStart).count());
         if (g.clips.valid() &&
             g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             times.soundsMs = g.clips.get();
@@ -485,6 +515,16 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
     addProfile(line, session.world());
     line["render_ms_median"] = roundedMs(draw[draw.size() / 2], 3);
     line["render_ms_p99"] = roundedMs(draw[p99], 3);
+    if (!times.passes.ms[0].empty()) {
+        nlohmann::ordered_json passes = nlohmann::ordered_json::object();
+        for (size_t i = 0; i < mv::RenderPassTimes::kCount; ++i) {
+            std::vector<double> ms = times.passes.ms[i];
+            std::sort(ms.begin(), ms.end());
+            passes[mv::RenderPassTimes::kNames[i]] =
+                ms.empty() ? 0.0 : roundedMs(ms[ms.size() / 2], 3);
+        }
+        line["render_pass_ms_median"] = std::move(passes);
+    }
     line["first_frame_ms"] = roundedMs(times.firstFrameMs, 1);
     // The sounds are made after the first frame: -1 when the run ended before they came.
     line["sounds_ms"] = roundedMs(times.soundsMs, 1);
@@ -496,7 +536,22 @@ std::string windowedSummary(const Options& o, Session& session, FrameTimes& time
 int runWindowed(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent> script) {
     WindowedGame g;
     FrameTimes times;
-    if (int code = startWindowed(o, std::move(desc), g, times.startup)) return code;
+    if (int code = startWindowed(o, std::move(desc), g, times.startup, &times.passes)) return code;
+#ifdef __EMSCRIPTEN__
+    struct Unprofile {
+        ~Unprofile() { web::setProfileSource({}); }
+    } unprofile;
+    if (o.profile)
+        web::setProfileSource([&](bool restart) {
+            FrameTimes copy = times;
+            std::string line = windowedSummary(o, *g.session, copy);
+            if (restart) {
+                times.drawMs.clear();
+                times.passes = {};
+            }
+            return line;
+        });
+#endif
     // The leaderboard screen's Watch buttons, for as long as the window is open.
     struct Unhook {
         ~Unhook() { mv::setReplayWatch({}); }
@@ -707,7 +762,12 @@ int run(const Options& o) {
     if (!o.replay.empty()) return runReplay(o, std::move(desc));
     if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");
-    return runWindowed(o, std::move(desc), std::move(script));
+#ifdef __EMSCRIPTEN__
+    desc.dataDir = web::checkedDataDir(desc.dataDir, desc.config.services);
+#endif
+    const int code = runWindowed(o, std::move(desc), std::move(script));
+    mv::platform::programEnded(code);
+    return code;
 }
 
 } // namespace app

@@ -3,19 +3,31 @@
 // pointer has them. Browser build only.
 
 #ifdef __EMSCRIPTEN__
+#include "app/web_page.h"
+
 #include "app/Session.h"
+#include "backends/sqlite/local_game_services.h"
+#include "backends/sqlite/replay_store.h"
+#include "backends/sqlite/sqlite_settings.h"
 #include "engine/camera.h"
+#include "engine/printable.h"
+#include "engine/settings_store.h"
+#include "engine/ui.h"
 #include "engine/world.h"
 #include "spawn/fruitBehave.h"
+#include "state/globalValue.h"
 #include "state/names.h"
 
 #include <cstdio>
 #include <emscripten/emscripten.h>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
 std::string reply; // the last answer, read by the page before it asks again
+std::function<std::string(bool)> profileSource;
 
 std::string point(const glm::vec3& s) {
     char buf[64];
@@ -33,8 +45,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_summary() {
     return reply.c_str();
 }
 
-// {"size":[W,H],"at":[x,y]} for the object called `name` ("at" null when it is not there),
-// and "fruit": where each fruit still to be cut is, bombs left out.
+// {"size":[W,H],"at":[x,y]} for the object called `name` ("at" null when it is not there; a
+// button's is its middle), "vibrate": the vibration switch,
+// "fruit": where each fruit still to be cut is, and "bombs": where each bomb still live is.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_look(const char* name) {
     app::Session* s = app::Session::newest();
     mv::Camera* cam = s ? s->world().mainCamera() : nullptr;
@@ -43,17 +56,63 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_look(const char* name) {
     reply = "{\"size\":[" + std::to_string(w.screenWidth()) + "," +
             std::to_string(w.screenHeight()) + "],\"at\":";
     mv::GameObject* o = name && *name ? w.find(name) : nullptr;
-    reply += o && o->activeInHierarchy() ? point(cam->worldToScreen(o->transform().position()))
-                                         : std::string("null");
-    reply += ",\"fruit\":[";
-    bool first = true;
-    w.forEachObject([&](mv::GameObject& f) {
-        auto* b = f.getComponent<fruitBehave>();
-        if (!b || !b->loopOnce || !f.activeInHierarchy() || f.tag == tags::kBomb) return;
-        reply += (first ? "" : ",") + point(cam->worldToScreen(f.transform().position()));
-        first = false;
-    });
+    if (!o || !o->activeInHierarchy()) {
+        reply += "null";
+    } else if (auto* ui = o->getComponent<mv::UiElement>()) { // a button: its rectangle's middle
+        const mv::PixelRect r = ui->screenRect();
+        reply += point({r.x + r.w / 2, r.y + r.h / 2, 0.0f});
+    } else {
+        reply += point(cam->worldToScreen(o->transform().position()));
+    }
+    reply += std::string(",\"vibrate\":") + (globalValue::isVibrate ? "true" : "false");
+    for (const bool bombs : {false, true}) {
+        reply += bombs ? "],\"bombs\":[" : ",\"fruit\":[";
+        bool first = true;
+        w.forEachObject([&](mv::GameObject& f) {
+            auto* b = f.getComponent<fruitBehave>();
+            if (!b || !b->loopOnce || !f.activeInHierarchy() || (f.tag == tags::kBomb) != bombs)
+                return;
+            reply += (first ? "" : ",") + point(cam->worldToScreen(f.transform().position()));
+            first = false;
+        });
+    }
     reply += "]}";
     return reply.c_str();
 }
+// The run's profile so far (see setProfileSource), "{}" without one; `restart` begins a new one.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_profile(int restart) {
+    reply = profileSource ? profileSource(restart != 0) : std::string("{}");
+    return reply.c_str();
+}
+
+namespace app::web {
+
+void setProfileSource(std::function<std::string(bool restart)> source) {
+    profileSource = std::move(source);
+}
+
+// This file is built with exceptions caught (the browser build catches them only where it
+// must): the stores report what stops them by throwing.
+std::string checkedDataDir(const std::string& dir, const mv::ServiceIds& ids) {
+    if (dir.empty()) return dir;
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec)
+            throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
+        const std::filesystem::path d(dir);
+        // Opened as a session opens them, then closed: a damaged file is set aside here, with
+        // its line, and the session finds a fresh one.
+        mv::openSqliteSettings((d / "settings.db").string());
+        mv::openSqliteReplays((d / "replays.db").string());
+        mv::openLocalGameServices((d / "games.db").string(), ids);
+        return dir;
+    } catch (const mv::StoreError& e) {
+        std::fprintf(stderr, "mervola: %s; nothing is kept this visit\n",
+                     mv::printable(e.what()).c_str());
+        return "";
+    }
+}
+
+} // namespace app::web
 #endif

@@ -111,16 +111,22 @@
   }
 
   const started = performance.now();
+  let lastLine = ""; // the game's last line on its error stream
   window.mervolaFrames = 0;
   window.Module = {
     canvas: canvas,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      console.warn(text);
+      lastLine = text;
+    },
     setStatus: () => {},
     onFrame: (frames) => {
       window.mervolaFrames = frames;
       if (frames == 1) {
-        window.mervolaFirstFrameMs = performance.now() - started;
+        // From the navigation's start (performance.now()'s origin), and from this script's.
+        window.mervolaFirstFrameAt = performance.now();
+        window.mervolaFirstFrameMs = window.mervolaFirstFrameAt - started;
         loading.style.display = "none";
         turn.classList.add("ready");
         canvas.focus();
@@ -128,6 +134,13 @@
       }
     },
     onAbort: (what) => fail("The game stopped: " + what),
+    // The game's run ended (it has no Quit in the page: only a failure ends it). Its last line
+    // says why; a reload starts it again.
+    onGameEnded: (code) => {
+      window.mervolaEnded = code;
+      fail("The game has ended" + (lastLine ? ": " + lastLine.replace(/^mervola: /, "") : "") +
+           ". Reload the page to play again.");
+    },
   };
 
   Promise.all([download("mervola-web.wasm", 0, 4e6), download("mervola-web.data", 1, 8e5)])

@@ -10,6 +10,7 @@ var Module = typeof Module != "undefined" ? Module : {};
 
 (function () {
   if (typeof window == "undefined") return; // the worker threads share the page's files
+  Module.preRun = Module.preRun || [];
   var dataDir = "/data";
   var dirty = false; // written since the last save began
   var saving = false;
@@ -48,7 +49,6 @@ var Module = typeof Module != "undefined" ? Module : {};
     });
   }
 
-  Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     // SDL_Delay would yield to the browser through ASYNCIFY, which only the frame loop's path
     // is built for (see web.cmake): a delay waits in place instead.
@@ -70,7 +70,24 @@ var Module = typeof Module != "undefined" ? Module : {};
       removeRunDependency("mervola-storage");
     });
   });
-  Module.arguments = Module.arguments || ["--data-dir", dataDir];
+  // The page's address may ask for the game's profile (?profile, or ?profile=passes to time the
+  // renderer's passes apart), its bot (?autoplay) and a first scene (?scene=0..3).
+  var query = new URLSearchParams(location.search);
+  var args = ["--data-dir", dataDir];
+  if (query.has("profile")) args.push("--profile");
+  if (query.has("autoplay")) args.push("--autoplay");
+  if (/^[0-3]$/.test(query.get("scene") || "")) args.push("--scene", query.get("scene"));
+  Module.arguments = Module.arguments || args;
+  Module.preRun.push(function () {
+    if (query.get("profile") == "passes") ENV.MERVOLA_PROFILE_PASSES = "1";
+  });
+  // The profile so far, as the desktop's --profile --summary line ({} without ?profile);
+  // `restart` begins a new one. Asked between frames.
+  Module.gameProfile = function (restart) {
+    return Module.atFrameEnd(function () {
+      return JSON.parse(Module.ccall("mervola_profile", "string", ["number"], [restart ? 1 : 0]));
+    });
+  };
 
   // Questions for the game (its mervola_* calls) wait for the end of a frame: between frames
   // the game's loop is suspended in the middle of its stack, and is not to be entered then.

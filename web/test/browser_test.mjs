@@ -5,7 +5,13 @@
 //      Classic; strokes aimed at the fruit the game reports play until the score is above 0;
 //   2. once that best is saved, the browser is killed (no unload, no pagehide), started again on
 //      the same profile, and the menu finds the best stored;
-//   3. screenshots of the menu and of play at 1280x720 and at a phone's 844x390.
+//   3. screenshots of the menu and of play at 1280x720 and at a phone's 844x390;
+//   4. the sound is held until the first touch, which starts it (headless chromium plays sound
+//      at once; the page is given a phone browser's AudioContext, resumed only in a gesture);
+//      the full-screen button takes the page to full screen and back; a tap turns the menu's
+//      vibration switch off, and a bomb hit in Arcade then calls no navigator.vibrate (stubbed
+//      to record its calls), while on a page opened on ?scene=2 (the switch on) it does;
+//   5. a damaged settings file in IndexedDB is set aside with a line, and the menu shows.
 //
 //   node web/test/browser_test.mjs     (make web-test; needs make web first)
 // CHROMIUM names another browser binary; MERVOLA_WEB_SHOTS another folder for the screenshots.
@@ -51,7 +57,9 @@ function launch() {
     headless: true,
     userDataDir: profile,
     args: ["--no-sandbox", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
-           "--ignore-gpu-blocklist", "--autoplay-policy=no-user-gesture-required"],
+           "--ignore-gpu-blocklist",
+           // as a browser on a phone or a desktop holds sound: until the page's first gesture
+           "--autoplay-policy=user-gesture-required"],
   });
 }
 
@@ -62,8 +70,34 @@ async function open(browser, viewport) {
     if (m.type() == "error") console.log("console: " + m.text());
   });
   await page.setViewport(viewport);
+  await stubPage(page);
   await page.goto(origin + "/");
   return page;
+}
+
+// What headless chromium lacks, as a phone's browser has it: sound held until a gesture, and a
+// Vibration API (recording its calls in window.vibrations).
+async function stubPage(page) {
+  await page.evaluateOnNewDocument(() => {
+    // Headless chromium lets any page play sound; a phone's or a desktop's browser holds a
+    // page's AudioContext until a gesture, and refuses to resume it outside one.
+    const Context = window.AudioContext;
+    window.AudioContext = window.webkitAudioContext = class extends Context {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+      resume() {
+        return navigator.userActivation.isActive ? super.resume() : Promise.resolve();
+      }
+    };
+    // The Vibration API, recorded: headless chromium has no vibrator to ask.
+    window.vibrations = [];
+    navigator.vibrate = (pattern) => {
+      window.vibrations.push(pattern);
+      return true;
+    };
+  });
 }
 
 const summary = (page) =>
@@ -78,7 +112,7 @@ async function look(page, name = "") {
     if (!r.size) return null;
     const sx = innerWidth / r.size[0], sy = innerHeight / r.size[1];
     const css = (q) => q && { x: q[0] * sx, y: innerHeight - q[1] * sy };
-    return { at: css(r.at), fruit: r.fruit.map(css) };
+    return { at: css(r.at), fruit: r.fruit.map(css), bombs: r.bombs.map(css), vibrate: r.vibrate };
   }, name);
 }
 const frames = (page, n) =>
@@ -125,25 +159,74 @@ async function mouseStroke(page, at, half = 110) {
   await frames(page, 2);
 }
 
-// From the menu into Classic: the start fruit by a real touch, Classic by the mouse or a touch.
-async function startClassic(page, cdp, size, classicByTouch) {
+async function tap(page, cdp, at) {
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ ...at, id: 1 }] });
+  await frames(page, 2);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await frames(page, 2);
+}
+
+// Waits in Arcade (where missed fruit cost nothing) for a bomb on screen, then strokes a touch
+// across it, following it as it flies, until one is hit. Returns what navigator.vibrate was
+// asked since the page opened, or null when no bomb was hit in time.
+async function cutBomb(page, cdp) {
+  const bombOnScreen = async () =>
+    (await look(page))?.bombs.find((b) => b.y > 0 && b.y < innerHeightOf(page));
+  const end = Date.now() + 60000;
+  while (Date.now() < end) {
+    const s = await summary(page);
+    if (s.bomb_hits > 0) {
+      await frames(page, 10);
+      return page.evaluate(() => window.vibrations);
+    }
+    let bomb = await bombOnScreen();
+    if (!bomb) {
+      await frames(page, 5);
+      continue;
+    }
+    const touch = (type, x) =>
+      cdp.send("Input.dispatchTouchEvent", { type, touchPoints: [{ x, y: bomb.y, id: 1 }] });
+    await touch("touchStart", bomb.x - 120);
+    await frames(page, 1);
+    for (let i = 1; i <= 6; i++) {
+      bomb = (await bombOnScreen()) || bomb;
+      await touch("touchMove", bomb.x - 120 + (240 * i) / 6);
+      await frames(page, 1);
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await frames(page, 2);
+  }
+  return null;
+}
+
+// From the menu into a mode: the start fruit by a real touch, the mode's by the mouse or a touch.
+// On the page's first gesture, the sound must have been held until that touch started it.
+const modes = { 1: ["Classic", "classicMoving"], 2: ["Arcade", "arcadeMoving"] };
+async function startMode(page, cdp, size, scene, byTouch, firstGesture) {
+  const [title, fruit] = modes[scene];
   const start = await until(size + ": the menu shows the start fruit",
                             async () => (await look(page, "start"))?.at, 60);
   if (!start) return false;
   await page.screenshot({ path: path.join(shots, `menu-${size}.png`) });
+  const sound = () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? "none");
+  const held = await sound();
   await touchStroke(page, cdp, start);
+  if (firstGesture)
+    await until(`${size}: the sound is held until the first touch, which starts it (was ${held})`,
+                async () => held == "suspended" && await sound() == "running", 5) &&
+      check(true, size + ": the sound was held until the first touch, which started it");
   const classic = await until(size + ": a touch through the start fruit opens the mode screen",
-                              async () => (await look(page, "classicMoving"))?.at, 10);
+                              async () => (await look(page, fruit))?.at, 10);
   if (!classic) return false;
   check(true, size + ": a touch cut the start fruit");
   await frames(page, 60); // the mode fruit settle in
-  const at = (await look(page, "classicMoving")).at;
-  if (classicByTouch) await touchStroke(page, cdp, at);
+  const at = (await look(page, fruit)).at;
+  if (byTouch) await touchStroke(page, cdp, at);
   else await mouseStroke(page, at);
-  const how = classicByTouch ? "a touch" : "the mouse";
-  return until(size + ": " + how + " through Classic starts a Classic game",
-               async () => (await summary(page)).scene == 1, 15) &&
-         check(true, size + ": " + how + " chose Classic");
+  const how = byTouch ? "a touch" : "the mouse";
+  return until(`${size}: ${how} through ${title} starts a ${title} game`,
+               async () => (await summary(page)).scene == scene, 15) &&
+         check(true, `${size}: ${how} chose ${title}`);
 }
 
 // Strokes through the fruit the game reports, until the score is above 0.
@@ -170,13 +253,22 @@ try {
   heights.set(page, 720);
   const cdp = await page.createCDPSession();
   const loaded = Date.now();
-  if (await startClassic(page, cdp, "1280x720", false)) {
+  if (await startMode(page, cdp, "1280x720", 1, false, true)) {
     console.log("menu to play took " + ((Date.now() - loaded) / 1000).toFixed(1) + " s; first " +
                 "frame after " + (await page.evaluate(() => window.mervolaFirstFrameMs)).toFixed(0) +
                 " ms; threads: " + (await page.evaluate(() => window.mervolaThreads)));
     const scored = await scoreSome(page);
     if (check(scored, "strokes through the fruit score points (score " + scored?.Score + ")")) {
       await page.screenshot({ path: path.join(shots, "play-1280x720.png") });
+      // Full screen from the page's button, and back.
+      await page.click("#fullscreen");
+      if (await until("the full-screen button takes the page to full screen",
+                      () => page.evaluate(() => document.fullscreenElement != null), 5)) {
+        await page.click("#fullscreen");
+        await until("the full-screen button leaves full screen",
+                    () => page.evaluate(() => document.fullscreenElement == null), 5) &&
+          check(true, "the full-screen button entered and left full screen");
+      }
       const profile = await page.evaluate(() => Module.frameProfile());
       console.log(`frame time on the main thread, 1280x720: median ${profile.median_ms.toFixed(1)}` +
                   ` ms, p99 ${profile.p99_ms.toFixed(1)} ms over ${profile.frames} frames`);
@@ -202,12 +294,67 @@ try {
           const s = await summary(phone);
           check(s.best == best, `the best survives a killed browser (${s.best}, was ${best})`);
           const pcdp = await phone.createCDPSession();
-          if (await startClassic(phone, pcdp, "844x390", true)) {
+          // The menu's vibration switch, turned off by a tap.
+          const vibrateButton = (await look(phone, "VibrateButton"))?.at;
+          if (check(vibrateButton, "844x390: the menu shows the vibration switch")) {
+            await tap(phone, pcdp, vibrateButton);
+            await until("844x390: a tap on the switch turns vibration off",
+                        async () => (await look(phone))?.vibrate === false, 5);
+          }
+          if (await startMode(phone, pcdp, "844x390", 2, true, false)) {
             // Play shows once the first fruit are up.
             await until("844x390: fruit are thrown in play",
                         async () => (await look(phone))?.fruit.length > 1, 20);
             await phone.screenshot({ path: path.join(shots, "play-844x390.png") });
+            const buzzed = await cutBomb(phone, pcdp);
+            check(buzzed && buzzed.length == 0, "844x390: a hit bomb does not vibrate once the " +
+                  "switch is off (" + JSON.stringify(buzzed) + ")");
           }
+          // 4. A page that starts in Arcade (?scene=2), its vibration switch on as every
+          // visit's is at first: a hit bomb vibrates through the Vibration API.
+          const arcade = await browser.newPage();
+          await phone.close();
+          heights.set(arcade, 390);
+          await arcade.setViewport({ width: 844, height: 390, hasTouch: true, isMobile: true,
+                                     deviceScaleFactor: 2 });
+          await stubPage(arcade);
+          await arcade.goto(origin + "/?scene=2");
+          const acdp = await arcade.createCDPSession();
+          if (await until("a page opened on ?scene=2 starts in Arcade",
+                          async () => (await summary(arcade)).scene == 2, 60)) {
+            const buzzed = await cutBomb(arcade, acdp);
+            check(buzzed?.length > 0, "a hit bomb vibrates through navigator.vibrate while " +
+                  "the switch is on (" + JSON.stringify(buzzed) + ")");
+          }
+          // 5. A damaged settings file in IndexedDB: the game sets it aside and starts afresh,
+          // with one line, as the desktop game does, and the page plays on.
+          await arcade.close();
+          const raw = await browser.newPage();
+          await raw.goto(origin + "/page.js"); // the page's origin, without the game running
+          await raw.evaluate(() => new Promise((resolve, reject) => {
+            const open = indexedDB.open("/data");
+            open.onerror = () => reject(open.error);
+            open.onsuccess = () => {
+              const tx = open.result.transaction("FILE_DATA", "readwrite");
+              const junk = new TextEncoder().encode("this is not a database ".repeat(200));
+              tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o100644,
+                                                contents: junk }, "/data/settings.db");
+              tx.oncomplete = resolve;
+              tx.onerror = () => reject(tx.error);
+            };
+          }));
+          await raw.close();
+          const damaged = await browser.newPage();
+          const lines = [];
+          damaged.on("console", (m) => lines.push(m.text()));
+          await damaged.setViewport({ width: 844, height: 390 });
+          await damaged.goto(origin + "/");
+          if (await until("with a damaged settings file the menu still shows",
+                          async () => (await look(damaged, "start"))?.at, 60))
+            check(lines.some((l) => /settings file .* is damaged/.test(l)) &&
+                  !(await damaged.evaluate(() => window.mervolaEnded != null)),
+                  "a damaged settings file is set aside with one line and the game plays on (" +
+                  lines.filter((l) => /mervola:/.test(l)).join(" | ") + ")");
         }
       }
     }

@@ -30,4 +30,15 @@ inline void glClearDepthValue(float depth) {
 #endif
 }
 
+// Waits until the GPU has done everything asked of it so far, for timing. WebGL's finish() only
+// flushes in some browsers; reading a pixel back has to wait for the work before it.
+inline void glWaitForGpu() {
+#ifdef __EMSCRIPTEN__
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+#else
+    glFinish();
+#endif
+}
+
 } // namespace mv

@@ -96,7 +96,7 @@ class GlRenderer final : public Renderer {
     ~GlRenderer() override;
     bool init(const RendererDesc& desc, std::string& error);
     void draw(const RenderFrame& frame) override;
-    void finish() override { glFinish(); }
+    void finish() override { glWaitForGpu(); }
     bool readPixels(int width, int height, std::vector<uint8_t>& rgba) override;
     void adopt(const PreparedText& text) { text_.adopt(text.bitmaps); }
 
@@ -189,6 +189,10 @@ class GlRenderer final : public Renderer {
     GLuint nearest_ = 0; // a sampler: the nearest texel, clamped
     GLuint trailVao_ = 0, trailVbo_ = 0;
     TextCache text_;
+    RenderPassTimes* passTimes_ = nullptr;
+    std::chrono::steady_clock::time_point passStart_;
+    // Under a pass profile: the time since the last mark, the GPU's work waited for.
+    void passEnded(size_t pass);
     std::vector<TrailVertex> trailVertices_;
     std::vector<size_t> order_;
 
@@ -229,6 +233,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     bool ok = text_.open(desc.titleFont, desc.numberFont, error);
     at.fonts = Clock::now();
     at.shaders = Clock::now();
+    passTimes_ = desc.passTimes;
     RendererAssets assets = takeRendererAssets();
     at.assets = Clock::now();
     if (!ok) return false;
@@ -561,15 +566,22 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
 
+    if (passTimes_) passEnded(RenderPassTimes::kCount); // the frames before it: no pass's
+
     // A flush hands what is queued so far to the rasterising threads and lets this thread go
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
     if (frame.board) drawBoard(frame);
+    if (passTimes_) passEnded(0);
     drawShadows(frame);
+    if (passTimes_) passEnded(1);
     glFlush();
     drawMeshes(frame);
+    if (passTimes_) passEnded(2);
     if (!frame.meshes.empty()) glFlush();
     drawSparks(frame);
+    if (passTimes_) passEnded(3);
     drawSprites(frame);
+    if (passTimes_) passEnded(4);
     if (!frame.sprites.empty()) glFlush();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -580,11 +592,23 @@ void GlRenderer::draw(const RenderFrame& frame) {
         for (const TrailDraw& t : frame.trails)
             drawTrail(t);
     }
+    if (passTimes_) passEnded(5);
     uiPass_ = UiPass::None;
     for (const UiDraw& item : frame.ui)
         drawUi(item);
+    if (passTimes_) passEnded(6);
     drawAds(frame);
     glBindVertexArray(0);
+    if (passTimes_) passEnded(7);
+}
+
+void GlRenderer::passEnded(size_t pass) {
+    glWaitForGpu();
+    const auto now = std::chrono::steady_clock::now();
+    if (pass < RenderPassTimes::kCount)
+        passTimes_->ms[pass].push_back(
+            std::chrono::duration<double, std::milli>(now - passStart_).count());
+    passStart_ = now;
 }
 
 void GlRenderer::drawBoard(const RenderFrame& frame) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +18,23 @@ struct RendererStartup {
     std::chrono::steady_clock::time_point fonts, shaders, assets, upload;
 };
 
+// A profile of the frame's passes: each pass's time in each frame drawn, in milliseconds. The
+// GPU's work is waited for at the end of every pass, so a frame timed this way costs more in all
+// than one drawn without: the passes' shares are what it shows.
+struct RenderPassTimes {
+    static constexpr const char* kNames[] = {"board",   "shadows", "meshes", "sparks",
+                                             "sprites", "trails",  "ui",     "ads"};
+    static constexpr size_t kCount = std::size(kNames);
+    std::vector<double> ms[kCount];
+};
+
 // Where the renderer finds its two faces (FontFace::Title, FontFace::Number), and where it notes
 // its start-up steps (none when null).
 struct RendererDesc {
     std::string titleFont = "/usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf";
     std::string numberFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     RendererStartup* startup = nullptr;
+    RenderPassTimes* passTimes = nullptr; // each pass timed apart (none when null)
 };
 
 // Compiles shaders, builds meshes and the board texture, opens the fonts; the programs are

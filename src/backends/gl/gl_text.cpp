@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,35 @@ namespace {
 std::mutex& ttfMutex() {
     static std::mutex m;
     return m;
+}
+
+// The bytes of a font file, read once for the whole process and kept: every font opened from
+// it reads memory, not the file. FreeType reads a face's glyphs from its stream as they are
+// drawn, which, from a file, is a system call for each; in the browser a worker thread's calls
+// to the file system are each handed to the page's thread and waited for. Empty when the file
+// cannot be read.
+const std::vector<uint8_t>& fontBytes(const std::string& path) {
+    static std::mutex m;
+    static std::map<std::string, std::vector<uint8_t>> files;
+    std::lock_guard lock(m);
+    auto [it, added] = files.try_emplace(path);
+    if (added) {
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+            const Sint64 size = SDL_RWsize(rw);
+            if (size > 0) {
+                it->second.resize(static_cast<size_t>(size));
+                if (SDL_RWread(rw, it->second.data(), 1, it->second.size()) != it->second.size())
+                    it->second.clear();
+            }
+            SDL_RWclose(rw);
+        }
+        if (it->second.empty()) { // not kept: a later look may find it
+            files.erase(it);
+            static const std::vector<uint8_t> none;
+            return none;
+        }
+    }
+    return it->second;
 }
 
 } // namespace
@@ -63,7 +93,12 @@ struct TextCache::Fonts {
         if (auto it = open.find(key); it != open.end()) return it->second;
         if (open.size() >= maxOpen) closeAll();
         std::lock_guard lock(ttfMutex());
-        TTF_Font* font = TTF_OpenFont(paths[f].c_str(), px);
+        const std::vector<uint8_t>& bytes = fontBytes(paths[f]);
+        TTF_Font* font =
+            bytes.empty()
+                ? TTF_OpenFont(paths[f].c_str(), px) // names the file in its error
+                : TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
+                                 1, px);
         if (!font) return nullptr;
         TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
         TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);

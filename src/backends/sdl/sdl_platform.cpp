@@ -14,6 +14,10 @@ EM_ASYNC_JS(void, mervola_next_animation_frame, (), {
     await new Promise(resolve => requestAnimationFrame(resolve));
 });
 
+EM_JS(void, mervola_program_ended, (int code), {
+    if (Module["onGameEnded"]) Module["onGameEnded"](code);
+});
+
 EM_JS(int, mervola_vibrate, (int ms), {
     return typeof navigator != "undefined" && navigator.vibrate ? navigator.vibrate(ms) : 0;
 });
@@ -40,6 +44,12 @@ bool audioOnAnyThread() {
 bool hasAlsa() {
     return false;
 }
+bool programCanQuit() {
+    return false;
+}
+void programEnded(int code) {
+    mervola_program_ended(code);
+}
 #else
 void setContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -56,6 +66,10 @@ bool audioOnAnyThread() {
 bool hasAlsa() {
     return true;
 }
+bool programCanQuit() {
+    return true;
+}
+void programEnded(int) {}
 #endif
 
 } // namespace mv::platform

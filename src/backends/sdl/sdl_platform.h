@@ -23,4 +23,12 @@ bool audioOnAnyThread();
 // Whether the ALSA library may be looked for (its messages quieted): not in the browser.
 bool hasAlsa();
 
+// Whether the game may end itself (the back key on the start screen): a page cannot close its
+// tab, and a page whose game had ended would only freeze on its last frame.
+bool programCanQuit();
+
+// The windowed game's run has ended with `code`: the page is told, to show that it ended (the
+// last line on the console says why). Nothing on the desktop.
+void programEnded(int code);
+
 } // namespace mv::platform
