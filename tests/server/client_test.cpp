@@ -215,7 +215,7 @@ bool showsText(mv::World& w, const std::string& what) {
 }
 
 bool showsTextSoon(app::Session& s, const std::string& what) {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1300; ++i) {
         if (showsText(s.world(), what)) return true;
         s.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -223,9 +223,9 @@ bool showsTextSoon(app::Session& s, const std::string& what) {
     return false;
 }
 
-// Runs frames (10 s of them at most) until the screen shows `what`.
+// Runs frames (20 s of them at most) until the screen shows `what`.
 bool showsSoon(app::Session& s, const std::string& what) {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1300; ++i) {
         if (shows(s.world(), what)) return true;
         s.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(15));

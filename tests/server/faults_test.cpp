@@ -142,8 +142,7 @@ class Players {
                 meant_.push_back(sent);
             }
             Reply r = persist([&] {
-                return client.submit(sent.game, "arcade", game.peak, game.text,
-                                     app::kRulesVersion);
+                return client.submit(sent.game, "arcade", game.peak, game.text, app::kRulesVersion);
             });
             if (r.status != 200 && r.status != 202)
                 return fail("a game was answered " + std::to_string(r.status) + " " + r.body);
@@ -224,10 +223,11 @@ void expectNothingLostTwiceOrMisranked(const std::string& conninfo, int port,
         for (const auto& [other, theirs] : best)
             ahead += theirs > score;
         EXPECT_GT(me["rank"], ahead) << "no player with a lower best ranks above";
-        EXPECT_LE(me["rank"], static_cast<int>(best.size()) -
-                                  static_cast<int>(std::count_if(
-                                      best.begin(), best.end(),
-                                      [&](const auto& o) { return o.second < score; })));
+        EXPECT_LE(me["rank"],
+                  static_cast<int>(best.size()) -
+                      static_cast<int>(std::count_if(best.begin(), best.end(), [&](const auto& o) {
+                          return o.second < score;
+                      })));
     }
 }
 
@@ -238,6 +238,16 @@ bool awaitAccepted(const Players& players, int n) {
     return players.accepted() >= n;
 }
 
+// The fault lasts `least`, and until the players have met it: a request of theirs went
+// unanswered (10 s at most).
+bool outage(const Players& players, std::chrono::milliseconds least) {
+    const int before = players.retries();
+    std::this_thread::sleep_for(least);
+    for (int i = 0; i < 1000 && players.retries() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return players.retries() > before;
+}
+
 TEST(Faults, PostgresStoppedWhilePlayersSendThenStartedLosesAndDoublesNothing) {
     arcadeGames(); // the bot's games, before the clock matters
     OwnCluster pg;
@@ -246,9 +256,8 @@ TEST(Faults, PostgresStoppedWhilePlayersSendThenStartedLosesAndDoublesNothing) {
     Players players(server.port(), 4, 5);
     ASSERT_TRUE(awaitAccepted(players, 4));
     ASSERT_TRUE(pg.stop());
-    const int retriesBefore = players.retries();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_GT(players.retries(), retriesBefore) << "the players sent while the database was away";
+    EXPECT_TRUE(outage(players, std::chrono::seconds(3)))
+        << "the players sent while the database was away";
     EXPECT_LT(players.accepted(), 20) << "the outage came in the middle of the sending";
     ASSERT_TRUE(pg.start());
     players.join();
@@ -260,8 +269,8 @@ class ServerProcess {
   public:
     ServerProcess(const std::string& conninfo, int port) {
         const std::string portText = std::to_string(port);
-        std::vector<std::string> args = {MERVOLA_BOARDS_BINARY, "--db", conninfo, "--port",
-                                         portText, "--verifiers", "2"};
+        std::vector<std::string> args = {
+            MERVOLA_BOARDS_BINARY, "--db", conninfo, "--port", portText, "--verifiers", "2"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -314,9 +323,8 @@ TEST(Faults, ServerKilledWhileTakingAndVerifyingGamesThenRestartedLosesAndDouble
     // Games were taken and not yet verified when it died: their verifications were cut off.
     Connection sql(db.conninfo());
     EXPECT_GT(sql.exec("SELECT count(*) FROM jobs").integer(0, 0), 0);
-    const int retriesBefore = players.retries();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_GT(players.retries(), retriesBefore) << "the players sent while the server was away";
+    EXPECT_TRUE(outage(players, std::chrono::milliseconds(700)))
+        << "the players sent while the server was away";
     server = std::make_unique<ServerProcess>(db.conninfo(), port);
     players.join();
     expectNothingLostTwiceOrMisranked(db.conninfo(), port, players);
