@@ -66,11 +66,11 @@ set(web_link_common
 # desktop binary, on the real file system, for the side-by-side runs of the bot.
 function(mervola_web_programs)
   # Its threads are taken from a pool made before main runs: a thread the main thread waits on
-  # cannot be made while it waits. A headless run starts three, the stores' writers (settings,
-  # games, replays); each worker of the pool is a node worker thread that loads the program and
-  # costs some 70 ms of start-up on one core, so the pool holds those three and no more (a
-  # fourth would still be made, when asked for). web/node/pre.js sets V8's tiering for a short
-  # run (see there and web/README.md).
+  # cannot be made while it waits (with a pool one short, the run ends its frames and then hangs
+  # on exit). A headless run starts three, the stores' writers (settings, games, replays), and
+  # each worker of the pool is a node worker thread that loads the program, some 70 ms of
+  # start-up on one core: the pool holds those three. web/node/pre.js sets V8's tiering for a
+  # short run (see there and web/README.md).
   target_link_options(mervola PRIVATE ${web_link_common} -sENVIRONMENT=node -sNODERAWFS=1
                       -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=3 -sWASM_ASYNC_COMPILATION=0
                       --pre-js ${CMAKE_SOURCE_DIR}/web/node/pre.js)
