@@ -18,6 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
+#include <optional>
 
 namespace mv {
 
@@ -118,6 +119,7 @@ class GlRenderer final : public Renderer {
     bool ready(Program p);
     bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
+    void completeAtlas(bool wait);
     void warmUp();
 
     void drawBoard(const RenderFrame& frame);
@@ -182,6 +184,9 @@ class GlRenderer final : public Renderer {
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
     SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
+    // Until the rest of the atlas is in: the first frames' part, to which it is added.
+    std::vector<std::vector<uint8_t>> firstAtlasLevels_;
+    bool atlasWhole_ = false;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
@@ -238,6 +243,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
+    firstAtlasLevels_ = std::move(assets.atlas.levels);
     assets.atlas.levels.clear();
     atlas_ = std::move(assets.atlas);
     at.upload = Clock::now();
@@ -513,6 +519,48 @@ RenderFrame warmUpFrame(int step) {
     return f;
 }
 
+// Whether a frame draws any of the pictures that are not in the first frames' atlas.
+bool drawsRestOfAtlas(const RenderFrame& frame) {
+    for (const SpriteDraw& s : frame.sprites)
+        switch (s.shape) {
+        case SpriteShape::Stain:
+        case SpriteShape::Star:
+        case SpriteShape::Cross:
+        case SpriteShape::Burst:
+        case SpriteShape::Smoke:
+        case SpriteShape::Confetti:
+            return true;
+        case SpriteShape::Disc:
+        case SpriteShape::Ring:
+        case SpriteShape::Square:
+        case SpriteShape::Text:
+            break;
+        }
+    // A bomb's fuse throws sparks.
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                       [](const MeshDraw& d) { return isBomb(d.mesh); });
+}
+
+// Adds the rest of the atlas to the first frames' part once it is made, texel by texel (the
+// two parts paint disjoint texels), and uploads the whole.
+void GlRenderer::completeAtlas(bool wait) {
+    std::optional<SpriteAtlas> rest = takeRestOfAtlas(wait);
+    if (!rest) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    const size_t levels = std::min(rest->levels.size(), firstAtlasLevels_.size());
+    for (size_t level = 0; level < levels; ++level) {
+        std::vector<uint8_t>& texels = rest->levels[level];
+        const std::vector<uint8_t>& first = firstAtlasLevels_[level];
+        for (size_t i = 0; i < std::min(texels.size(), first.size()); ++i)
+            texels[i] |= first[i];
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, atlas_.width >> level,
+                        atlas_.height >> level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    firstAtlasLevels_ = {};
+    atlasWhole_ = true;
+}
+
 void GlRenderer::warmUp() {
     warming_ = true;
     const uint32_t frames = frameCount_;
@@ -530,6 +578,9 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 
 void GlRenderer::draw(const RenderFrame& frame) {
     if (!warming_ && warmUpStep_ < warmUpSteps && frameCount_ > 0) warmUp();
+    // The play pictures of the atlas come after the first frames (the warm-up's tiny frames
+    // need none of them): one that draws them waits for them.
+    if (!atlasWhole_ && !warming_) completeAtlas(drawsRestOfAtlas(frame));
     ++frameCount_;
     time_ = static_cast<float>(frameCount_) / 60.0f;
     width_ = std::max(frame.width, 1);

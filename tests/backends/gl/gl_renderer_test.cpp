@@ -399,6 +399,21 @@ TEST_F(GlRenderer, SpritesDrawFarthestFirstAndHideBehindNearerMeshes) {
     EXPECT_GT(orange.g, 60) << "the orange covers the square behind it";
 }
 
+// The pictures only play draws (stains, bursts, confetti, a bomb's sparks) are not in the
+// atlas the first frames get; the first frame that draws one must still show it, whether or
+// not anything made them ahead.
+TEST_F(GlRenderer, PlayPicturesShowFromTheFirstFrameThatDrawsThem) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    f.sprites = {square({4.0f, 0.0f}, 0.0f, {0, 0, 1, 1}, 1.0f)};
+    drawAndRead(f); // a first frame that needs none of them
+    mv::SpriteDraw stain = square({0.0f, 0.0f}, 0.0f, {1.0f, 0.1f, 0.1f, 1.0f}, 3.0f);
+    stain.shape = mv::SpriteShape::Stain;
+    f.sprites = {stain};
+    Shot shot = drawAndRead(f);
+    EXPECT_TRUE(reddish(shot.atWorld({0.0f, 0.0f}))) << "the stain is drawn";
+}
+
 TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     if (!openAt({1280, 720})) return;
     mv::RenderFrame f = plainFrame();
