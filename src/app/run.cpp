@@ -237,7 +237,10 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    startup.threads = {{"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
+    startup.threads = {{"gl_ahead", ws.glAheadMs},
+                       {"audio_device", audioMs},
+                       {"session", sessionMs},
+                       {"text", textMs}};
     return 0;
 }
 
