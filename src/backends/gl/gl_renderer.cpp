@@ -521,6 +521,24 @@ RenderFrame warmUpFrame(int step) {
     return f;
 }
 
+// The last UI item that hides the whole screen: a plain rectangle, not turned, without an
+// outline, of full alpha, reaching well past every edge (its shader smooths its own edges).
+std::optional<size_t> coveringUi(const RenderFrame& frame) {
+    constexpr float margin = 4.0f; // pixels
+    for (size_t i = frame.ui.size(); i-- > 0;) {
+        const UiDraw& u = frame.ui[i];
+        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w < 1.0f ||
+            u.outline.w > 0.0f)
+            continue;
+        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
+        if (low.x <= -margin && low.y <= -margin &&
+            high.x >= static_cast<float>(frame.width) + margin &&
+            high.y >= static_cast<float>(frame.height) + margin)
+            return i;
+    }
+    return std::nullopt;
+}
+
 // Whether a frame draws any of the pictures that are not in the first frames' atlas.
 bool drawsRestOfAtlas(const RenderFrame& frame) {
     for (const SpriteDraw& s : frame.sprites)
@@ -607,8 +625,12 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glDepthMask(GL_TRUE);
     glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
     glClearDepthValue(1.0f);
+    // An opaque item over the whole screen (a play scene opens black, fading in) hides all that
+    // is drawn before it: none of that is drawn.
+    const std::optional<size_t> cover = coveringUi(frame);
     // The board covers every pixel, so only the depth needs clearing under it.
-    glClear(frame.board ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(frame.board && !cover ? GL_DEPTH_BUFFER_BIT
+                                  : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // every shader writes premultiplied colour
     glFrontFace(GL_CW); // the view mirrors z, so outward faces turn clockwise on screen
     glCullFace(GL_BACK);
@@ -616,26 +638,28 @@ void GlRenderer::draw(const RenderFrame& frame) {
 
     // A flush hands what is queued so far to the rasterising threads and lets this thread go
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
-    if (frame.board) drawBoard(frame);
-    drawShadows(frame);
-    glFlush();
-    drawMeshes(frame);
-    if (!frame.meshes.empty()) glFlush();
-    drawSparks(frame);
-    drawSprites(frame);
-    if (!frame.sprites.empty()) glFlush();
+    if (!cover) {
+        if (frame.board) drawBoard(frame);
+        drawShadows(frame);
+        glFlush();
+        drawMeshes(frame);
+        if (!frame.meshes.empty()) glFlush();
+        drawSparks(frame);
+        drawSprites(frame);
+        if (!frame.sprites.empty()) glFlush();
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    if (!frame.trails.empty() && ready(Program::Trail)) {
+    if (!cover && !frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
             drawTrail(t);
     }
     uiPass_ = UiPass::None;
-    for (const UiDraw& item : frame.ui)
-        drawUi(item);
+    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i)
+        drawUi(frame.ui[i]);
     drawAds(frame);
     glBindVertexArray(0);
 }
