@@ -120,7 +120,15 @@ class GlRenderer final : public Renderer {
     void upload(const RendererAssets& assets);
     void warmUp();
 
+    // The part of the board a frame sees: its picture changes only when this does.
+    struct BoardView {
+        int width = 0, height = 0;
+        glm::vec2 camera{0.0f}, halfView{0.0f};
+        bool operator==(const BoardView&) const = default;
+    };
     void drawBoard(const RenderFrame& frame);
+    void shadeBoard(const RenderFrame& frame);
+    bool keepBoard(const RenderFrame& frame, const BoardView& view);
     void drawShadows(const RenderFrame& frame);
     void drawMeshes(const RenderFrame& frame);
     void drawSparks(const RenderFrame& frame);
@@ -188,6 +196,10 @@ class GlRenderer final : public Renderer {
     GLuint emptyVao_ = 0;
     GLuint nearest_ = 0; // a sampler: the nearest texel, clamped
     GLuint trailVao_ = 0, trailVbo_ = 0;
+    // The shaded board as the screen last saw it, copied to the screen while the view holds.
+    GLuint boardFbo_ = 0, boardCopy_ = 0;
+    BoardView keptView_, lastView_;
+    bool canKeepBoard_ = true; // false once the copy's framebuffer turned out unusable
     TextCache text_;
     std::vector<TrailVertex> trailVertices_;
     std::vector<size_t> order_;
@@ -213,8 +225,9 @@ GlRenderer::~GlRenderer() {
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
     glDeleteSamplers(1, &nearest_);
-    GLuint textures[] = {boardTexture_, atlasTexture_};
-    glDeleteTextures(2, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_};
+    glDeleteTextures(3, textures);
+    if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
     for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
                      ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
@@ -587,10 +600,63 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glBindVertexArray(0);
 }
 
+// The board is the one item that covers every pixel, and the costliest to shade: a filtered
+// fetch per pixel. Its picture depends only on the view, which holds still for all but a
+// shake's frames, so it is shaded once into a copy that is then copied to the screen each
+// frame. A view that moves is shaded straight to the screen, as a copy would go stale at once.
 void GlRenderer::drawBoard(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    // The warm-up's tiny frames are no view of the game's: they neither use nor move the copy.
+    if (warming_) {
+        shadeBoard(frame);
+        return;
+    }
+    const BoardView view{width_, height_, glm::vec2(frame.cameraPosition),
+                         glm::vec2(halfWidth_, halfHeight_)};
+    const bool steady = view == lastView_;
+    lastView_ = view;
+    if (canKeepBoard_ && (view == keptView_ || (steady && keepBoard(frame, view)))) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return;
+    }
+    shadeBoard(frame);
+}
+
+// Shades the board for `view` into the copy, made or resized to the screen; false when the
+// copy cannot be drawn to (the board is then shaded to the screen every frame).
+bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
+    if (!ready(Program::Board)) return false;
+    if (!boardFbo_) glGenFramebuffers(1, &boardFbo_);
+    if (!boardCopy_ || view.width != keptView_.width || view.height != keptView_.height) {
+        if (!boardCopy_) glGenTextures(1, &boardCopy_);
+        glBindTexture(GL_TEXTURE_2D, boardCopy_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, boardCopy_, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "renderer: the board's copy cannot be drawn to; shading it "
+                                 "every frame\n");
+            canKeepBoard_ = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
+    shadeBoard(frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    keptView_ = view;
+    return true;
+}
+
+void GlRenderer::shadeBoard(const RenderFrame& frame) {
     if (!ready(Program::Board)) return;
     glUseProgram(board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);

@@ -411,6 +411,45 @@ TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     EXPECT_FALSE(reddish(shot.at(640 + 4 * 72, 360 - 2 * 72)));
 }
 
+// The board is shaded once and kept while the view holds: the kept picture is the one shaded
+// for the view, and a camera that moves (a shake) or a window that changes size gets its own.
+TEST_F(GlRenderer, TheKeptBoardIsTheBoardOfTheCurrentView) {
+    if (!openAt({1280, 720})) return;
+    auto largestDifference = [](const Shot& a, const Shot& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i)
+            most = std::max(most, std::abs(a.rgba[i] - b.rgba[i]));
+        return most;
+    };
+    // The first frame of a view is shaded straight to the screen; the third shows the copy.
+    auto shadedAndKept = [&](const mv::RenderFrame& f) {
+        Shot shaded = drawAndRead(f);
+        renderer->draw(f);
+        Shot kept = drawAndRead(f);
+        EXPECT_EQ(kept.rgba.size(), shaded.rgba.size());
+        if (kept.rgba.size() == shaded.rgba.size()) {
+            EXPECT_LE(largestDifference(kept, shaded), 1) << f.width << "x" << f.height;
+        }
+        return kept;
+    };
+    mv::RenderFrame still;
+    Shot first = shadedAndKept(still);
+    EXPECT_GT(first.count(0, 0, 1280, 720, woodLike), 1280 * 720 * 8 / 10);
+
+    mv::RenderFrame shaken = still;
+    shaken.cameraPosition.x += 0.25f;
+    Shot moved = shadedAndKept(shaken);
+    EXPECT_GT(largestDifference(moved, first), 20) << "the board follows the camera";
+
+    // Back to the first view, and then a smaller window.
+    EXPECT_LE(largestDifference(shadedAndKept(still), first), 1);
+    mv::RenderFrame smaller;
+    smaller.width = 800;
+    smaller.height = 480;
+    Shot small = shadedAndKept(smaller);
+    EXPECT_GT(small.count(0, 0, 800, 480, woodLike), 800 * 480 * 8 / 10);
+}
+
 TEST_F(GlRenderer, UiItemsDrawInOrderAndReadBackTopRowFirst) {
     if (!openAt({800, 480})) return;
     mv::RenderFrame f = plainFrame(800, 480);
