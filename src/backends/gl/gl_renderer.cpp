@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
 #include <numeric>
 
 namespace mv {
@@ -156,6 +157,7 @@ class GlRenderer final : public Renderer {
     const TextTexture* fitText(const std::string& text, FontFace face, int px, float maxWidth,
                                int outlinePx, int wrapPx = 0);
     const MeshGpu* mesh(const MeshKey& key) const;
+    float inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale);
 
     struct {
         GLuint id = 0;
@@ -164,7 +166,7 @@ class GlRenderer final : public Renderer {
     MeshProgram skin_, flesh_, glow_;
     struct {
         GLuint id = 0;
-        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex;
+        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex, octagon;
     } sprite_;
     struct {
         GLuint id = 0;
@@ -189,7 +191,11 @@ class GlRenderer final : public Renderer {
     std::array<int, meshSlots> meshIndex_{};
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
-    SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
+    SpriteAtlas atlas_; // cell rectangles, and the texels of every level as uploaded
+    // Per atlas cell (by its corner): how far from its centre each level's picture reaches,
+    // in cell widths, counting the filter's reach; found on the cell's first draw.
+    std::map<std::pair<float, float>, std::vector<float>> inkReach_;
+    bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
@@ -239,6 +245,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     using Clock = std::chrono::steady_clock;
     RendererStartup ignored;
     RendererStartup& at = desc.startup ? *desc.startup : ignored;
+    fitSprites_ = desc.fitSprites;
     bool ok = text_.open(desc.titleFont, desc.numberFont, error);
     at.fonts = Clock::now();
     at.shaders = Clock::now();
@@ -251,7 +258,6 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
-    assets.atlas.levels.clear();
     atlas_ = std::move(assets.atlas);
     at.upload = Clock::now();
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -318,6 +324,7 @@ bool GlRenderer::build(Program p, std::string& error) {
         sprite_.glowScale = loc(sprite_.id, "uGlowScale");
         sprite_.outline = loc(sprite_.id, "uOutline");
         sprite_.tex = loc(sprite_.id, "uTex");
+        sprite_.octagon = loc(sprite_.id, "uOctagon");
         return true;
     case Program::Trail:
         if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
@@ -693,7 +700,75 @@ void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::m
     glUniform4fv(sprite_.color, 1, glm::value_ptr(color));
     glUniform4f(sprite_.cell, cell.x, cell.y, cell.w, cell.h);
     glUniform1f(sprite_.glowScale, glowScale);
+    // Blending costs llvmpipe per pixel, seen or not: a round picture is drawn on the octagon
+    // round what it covers, which leaves out only pixels it would not change.
+    const float reach = fitSprites_ && (mode == SpriteMode::Atlas || mode == SpriteMode::Confetti)
+                            ? inkReach(cell, turned, quadScale)
+                            : 1.0f;
+    if (reach < 0.7f) {
+        // The regular octagon whose sides are `reach` from the centre, within the cell.
+        const float a = std::min(reach, 0.5f);
+        glUniform2f(sprite_.octagon, a, std::clamp(reach * 1.41421356f - a, 0.0f, a));
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
+        glBindVertexArray(quadVao_);
+        return;
+    }
+    glUniform2f(sprite_.octagon, 0.0f, 0.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// How far from the cell's centre (in cell widths) the picture can show at the mipmap levels a
+// sprite of this size samples: the texels with coverage or glow, plus the filter's footprint,
+// read from the cell and the texel round it. 1 when not known: the whole quad is drawn.
+float GlRenderer::inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale) {
+    const auto levels = static_cast<int>(atlas_.levels.size());
+    if (levels == 0 || cell.w <= 0.0f || cell.h <= 0.0f) return 1.0f;
+    const float pxPerUnit = static_cast<float>(height_) / (2.0f * halfHeight_);
+    const glm::vec2 px(glm::length(glm::vec2(model[0])) * quadScale.x * pxPerUnit,
+                       glm::length(glm::vec2(model[1])) * quadScale.y * pxPerUnit);
+    if (px.x <= 0.0f || px.y <= 0.0f) return 1.0f;
+    std::vector<float>& reach = inkReach_[{cell.x, cell.y}];
+    if (reach.empty()) {
+        float farthest = 0.0f;
+        for (int level = 0; level < levels; ++level) {
+            const int w = std::max(atlas_.width >> level, 1),
+                      h = std::max(atlas_.height >> level, 1);
+            const std::vector<uint8_t>& texels = atlas_.levels[static_cast<size_t>(level)];
+            const float tx = 1.0f / (static_cast<float>(w) * cell.w);
+            const float ty = 1.0f / (static_cast<float>(h) * cell.h);
+            const float footprint = std::sqrt(tx * tx + ty * ty);
+            const int x0 =
+                std::max(static_cast<int>(std::floor(cell.x * static_cast<float>(w))) - 1, 0);
+            const int x1 = std::min(
+                static_cast<int>(std::ceil((cell.x + cell.w) * static_cast<float>(w))) + 1, w);
+            const int y0 =
+                std::max(static_cast<int>(std::floor(cell.y * static_cast<float>(h))) - 1, 0);
+            const int y1 = std::min(
+                static_cast<int>(std::ceil((cell.y + cell.h) * static_cast<float>(h))) + 1, h);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* t = &texels[(static_cast<size_t>(y) * static_cast<size_t>(w) +
+                                                static_cast<size_t>(x)) *
+                                               4];
+                    if (t[0] == 0 && t[3] == 0) continue;
+                    const glm::vec2 q(
+                        ((static_cast<float>(x) + 0.5f) / static_cast<float>(w) - cell.x) / cell.w -
+                            0.5f,
+                        ((static_cast<float>(y) + 0.5f) / static_cast<float>(h) - cell.y) / cell.h -
+                            0.5f);
+                    farthest = std::max(farthest, glm::length(q) + footprint);
+                }
+            // Coarser levels reach at least as far as finer ones.
+            reach.push_back(farthest);
+        }
+    }
+    // The sampler picks the level nearest to log2 of texels per pixel; llvmpipe estimates it
+    // roughly, so the next coarser one is counted too.
+    const float rho = std::max(cell.w * static_cast<float>(atlas_.width) / px.x,
+                               cell.h * static_cast<float>(atlas_.height) / px.y);
+    const int top = rho > 1.0f ? static_cast<int>(std::floor(std::log2(rho))) + 1 : 0;
+    return reach[static_cast<size_t>(std::min(top, levels - 1))] * 1.001f;
 }
 
 // A soft blot on the board below and right of each mesh: the key light is at the top left.
