@@ -802,14 +802,15 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
 
-    // Opaque meshes first, then fading ones back to front.
+    // Opaque meshes first, nearest first so that the depth test spares the shading of what they
+    // hide; then fading ones back to front.
     order_.resize(frame.meshes.size());
     std::iota(order_.begin(), order_.end(), size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
         const MeshDraw &da = frame.meshes[a], &db = frame.meshes[b];
         bool fa = da.tint.w < 0.999f, fb = db.tint.w < 0.999f;
         if (fa != fb) return fb;
-        return fa && da.model[3].z > db.model[3].z;
+        return fa ? da.model[3].z > db.model[3].z : da.model[3].z < db.model[3].z;
     });
 
     auto begin = [&](const MeshProgram& p) {
