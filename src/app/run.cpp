@@ -567,8 +567,15 @@ int printBoard(const Options& o, SessionDesc desc) {
         return fail(e.what());
     }
     mv::GameServices& services = session->gameServices();
-    const mv::OnlineBoard online = services.onlineBoard(mode->leaderboard, true);
+    const mv::BoardPeriod period = o.printPeriod == "week"  ? mv::BoardPeriod::Week
+                                   : o.printPeriod == "day" ? mv::BoardPeriod::Day
+                                                            : mv::BoardPeriod::All;
+    const mv::OnlineBoard online = services.onlineBoard(mode->leaderboard, period, true);
     nlohmann::json out = {{"mode", o.printBoard}, {"status", online.status}};
+    // Asked for a week or a day, the line says which period its rows are of: the one asked
+    // online, all time for this device's board, which keeps no periods.
+    if (period != mv::BoardPeriod::All)
+        out["period"] = online.reachable ? o.printPeriod : std::string("all");
     auto rows = [](const std::vector<mv::OnlineRow>& list) {
         nlohmann::json a = nlohmann::json::array();
         for (const mv::OnlineRow& r : list)
