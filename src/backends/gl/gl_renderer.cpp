@@ -205,7 +205,8 @@ class GlRenderer final : public Renderer {
     // The shaded board as the screen last saw it, copied to the screen while the view holds.
     GLuint boardFbo_ = 0, boardCopy_ = 0;
     BoardView keptView_, lastView_;
-    bool canKeepBoard_ = true; // false once the copy's framebuffer turned out unusable
+    bool canKeepBoard_ = true; // false once the copy turned out unusable
+    bool copyChecked_ = false;
     TextCache text_;
     std::vector<TrailVertex> trailVertices_;
     std::vector<size_t> order_;
@@ -625,11 +626,19 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     const bool steady = view == lastView_;
     lastView_ = view;
     if (canKeepBoard_ && (view == keptView_ || (steady && keepBoard(frame, view)))) {
+        // The first copy is checked: a screen that cannot take one (a multisampled one, in
+        // GLES) gets the board shaded every frame instead.
+        if (!copyChecked_) glGetError();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        return;
+        if (copyChecked_) return;
+        copyChecked_ = true;
+        if (glGetError() == GL_NO_ERROR) return;
+        std::fprintf(stderr, "renderer: the board's copy cannot be copied to the screen; "
+                             "shading it every frame\n");
+        canKeepBoard_ = false;
     }
     shadeBoard(frame);
 }
