@@ -458,6 +458,101 @@ TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     EXPECT_FALSE(reddish(shot.at(640 + 4 * 72, 360 - 2 * 72)));
 }
 
+// The board is shaded once and kept while the view holds: the kept picture is the one shaded
+// for the view, and a camera that moves (a shake) or a window that changes size gets its own.
+TEST_F(GlRenderer, TheKeptBoardIsTheBoardOfTheCurrentView) {
+    if (!openAt({1280, 720})) return;
+    auto largestDifference = [](const Shot& a, const Shot& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i)
+            most = std::max(most, std::abs(a.rgba[i] - b.rgba[i]));
+        return most;
+    };
+    // The first frame of a view is shaded straight to the screen; the third shows the copy.
+    auto shadedAndKept = [&](const mv::RenderFrame& f) {
+        Shot shaded = drawAndRead(f);
+        renderer->draw(f);
+        Shot kept = drawAndRead(f);
+        EXPECT_EQ(kept.rgba.size(), shaded.rgba.size());
+        if (kept.rgba.size() == shaded.rgba.size()) {
+            EXPECT_LE(largestDifference(kept, shaded), 1) << f.width << "x" << f.height;
+        }
+        return kept;
+    };
+    mv::RenderFrame still;
+    Shot first = shadedAndKept(still);
+    EXPECT_GT(first.count(0, 0, 1280, 720, woodLike), 1280 * 720 * 8 / 10);
+
+    mv::RenderFrame shaken = still;
+    shaken.cameraPosition.x += 0.25f;
+    Shot moved = shadedAndKept(shaken);
+    EXPECT_GT(largestDifference(moved, first), 20) << "the board follows the camera";
+
+    // Back to the first view, and then a smaller window.
+    EXPECT_LE(largestDifference(shadedAndKept(still), first), 1);
+    mv::RenderFrame smaller;
+    smaller.width = 800;
+    smaller.height = 480;
+    Shot small = shadedAndKept(smaller);
+    EXPECT_GT(small.count(0, 0, 800, 480, woodLike), 800 * 480 * 8 / 10);
+}
+
+// A round picture drawn on the octagon round its ink shows the same pixels as on its whole
+// quad, at every size (each mipmap level the sampler picks), turned, and stretched.
+TEST_F(GlRenderer, FittedSpritesShowWhatTheirWholeQuadsShow) {
+    if (!openAt({1280, 720})) return;
+    std::string error;
+    mv::RendererDesc whole;
+    whole.fitSprites = false;
+    std::unique_ptr<mv::Renderer> reference = mv::makeGlRenderer(whole, error);
+    ASSERT_TRUE(reference) << error;
+
+    mv::RenderFrame f = plainFrame();
+    const mv::SpriteShape shapes[] = {mv::SpriteShape::Disc,  mv::SpriteShape::Stain,
+                                      mv::SpriteShape::Star,  mv::SpriteShape::Cross,
+                                      mv::SpriteShape::Burst, mv::SpriteShape::Ring,
+                                      mv::SpriteShape::Smoke, mv::SpriteShape::Confetti};
+    const float sizes[] = {0.04f, 0.09f, 0.2f, 0.45f, 1.0f, 2.3f, 4.2f};
+    uint32_t seed = 0;
+    float x = -8.3f;
+    for (mv::SpriteShape shape : shapes) {
+        float y = -4.6f;
+        for (float size : sizes) {
+            mv::SpriteDraw s;
+            s.shape = shape;
+            s.seed = ++seed;
+            s.color = {1.0f, 0.9f, 0.6f, 1.0f};
+            s.model = glm::rotate(place({x, y}, size), 0.1f * static_cast<float>(seed),
+                                  glm::vec3(0, 0, 1));
+            if (seed % 3 == 0) s.model = glm::scale(s.model, glm::vec3(1.0f, 0.6f, 1.0f));
+            f.sprites.push_back(s);
+            y += 0.6f + size;
+        }
+        x += 2.2f;
+    }
+    Shot fitted = drawAndRead(f);
+    reference->draw(f);
+    Shot quads{f.width, f.height, {}};
+    ASSERT_TRUE(reference->readPixels(f.width, f.height, quads.rgba));
+    ASSERT_EQ(fitted.rgba.size(), quads.rgba.size());
+    // The interpolated texture coordinates round a little differently on other triangles; a
+    // pixel left out shows the background where the whole quad tinted it.
+    const Shot background = drawAndRead(plainFrame());
+    int most = 0, leftOut = 0;
+    for (size_t i = 0; i < fitted.rgba.size(); i += 4) {
+        bool unchanged = true, tinted = false;
+        for (size_t c = i; c < i + 3; ++c) {
+            most = std::max(most, std::abs(fitted.rgba[c] - quads.rgba[c]));
+            unchanged = unchanged && fitted.rgba[c] == background.rgba[c];
+            tinted = tinted || std::abs(quads.rgba[c] - background.rgba[c]) > 2;
+        }
+        leftOut += unchanged && tinted;
+    }
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(leftOut, 0);
+    EXPECT_GT(fitted.count(0, 0, 1280, 720, [](Rgb c) { return c.r > 100; }), 1280 * 720 / 20);
+}
+
 TEST_F(GlRenderer, UiItemsDrawInOrderAndReadBackTopRowFirst) {
     if (!openAt({800, 480})) return;
     mv::RenderFrame f = plainFrame(800, 480);
