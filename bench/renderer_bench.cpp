@@ -3,21 +3,26 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/mervola_bench --benchmark_filter=BM_Gl
 // Without one they report "no display" and the others run as usual.
 
+#include "app/Bot.h"
+#include "app/Session.h"
 #include "art/atlas.h"
 #include "art/board.h"
 #include "art/meshes.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/sdl_window.h"
+#include "engine/frame_builder.h"
 #include "engine/render_frame.h"
 #include "engine/renderer.h"
 #include "engine/window.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +153,61 @@ void BM_GlBusyFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GlBusyFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The frames a scene shows from `from` for `count` frames at 1280x720, gathered from a headless
+// session: the menu's start screen as it waits, or a Classic game the bot plays.
+std::vector<mv::RenderFrame> sceneFrames(int scene, int from, int count) {
+    app::SessionDesc desc;
+    desc.scene = scene;
+    desc.seed = 1;
+    app::Session session(std::move(desc));
+    app::Bot bot(1);
+    std::vector<mv::RenderFrame> frames;
+    for (int f = 0; f < from + count; ++f) {
+        session.step(scene > 0 ? bot.next(session.world()) : mv::InputState{});
+        if (f < from) continue;
+        mv::gatherFrame(session.world(), frames.emplace_back());
+    }
+    return frames;
+}
+
+// A scene's frames drawn at 1280x720, each timed from the start of the draw until the GPU has
+// finished it; median and p99 over the frames as counters. Every frame is drawn once before,
+// so that the text the run shows is in the renderer's cache, as it is after a few seconds of
+// play.
+void BM_GlScene(benchmark::State& state) {
+    const int scene = static_cast<int>(state.range(0));
+    GlWindow gl = open(state);
+    if (!gl.renderer) return;
+    const std::vector<mv::RenderFrame> frames = sceneFrames(scene, 600, 600);
+    for (const mv::RenderFrame& f : frames) {
+        gl.renderer->draw(f);
+        gl.window->swap();
+    }
+    std::vector<double> ms;
+    size_t next = 0;
+    for (auto _ : state) {
+        const mv::RenderFrame& f = frames[next++ % frames.size()];
+        gl.renderer->finish();
+        auto t0 = Clock::now();
+        gl.renderer->draw(f);
+        gl.renderer->finish();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        ms.push_back(s * 1e3);
+        gl.window->swap();
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[(ms.size() - 1) * 99 / 100];
+}
+BENCHMARK(BM_GlScene)
+    ->ArgName("scene")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // The art the renderer builds at start-up.
 void BM_BoardTexture(benchmark::State& state) {

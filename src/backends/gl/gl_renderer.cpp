@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
 #include <numeric>
+#include <optional>
 
 namespace mv {
 
@@ -118,9 +120,18 @@ class GlRenderer final : public Renderer {
     bool ready(Program p);
     bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
+    void completeAtlas(bool wait);
     void warmUp();
 
+    // The part of the board a frame sees: its picture changes only when this does.
+    struct BoardView {
+        int width = 0, height = 0;
+        glm::vec2 camera{0.0f}, halfView{0.0f};
+        bool operator==(const BoardView&) const = default;
+    };
     void drawBoard(const RenderFrame& frame);
+    void shadeBoard(const RenderFrame& frame);
+    bool keepBoard(const RenderFrame& frame, const BoardView& view);
     void drawShadows(const RenderFrame& frame);
     void drawMeshes(const RenderFrame& frame);
     void drawSparks(const RenderFrame& frame);
@@ -148,6 +159,7 @@ class GlRenderer final : public Renderer {
     const TextTexture* fitText(const std::string& text, FontFace face, int px, float maxWidth,
                                int outlinePx, int wrapPx = 0);
     const MeshGpu* mesh(const MeshKey& key) const;
+    float inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale);
 
     struct {
         GLuint id = 0;
@@ -156,7 +168,7 @@ class GlRenderer final : public Renderer {
     MeshProgram skin_, flesh_, glow_;
     struct {
         GLuint id = 0;
-        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex;
+        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex, octagon;
     } sprite_;
     struct {
         GLuint id = 0;
@@ -181,13 +193,25 @@ class GlRenderer final : public Renderer {
     std::array<int, meshSlots> meshIndex_{};
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
-    SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
+    // Cell rectangles, and the texels of every level as uploaded: until the rest of the atlas is
+    // in, those of the first frames' part, to which the rest is added.
+    SpriteAtlas atlas_;
+    bool atlasWhole_ = false;
+    // Per atlas cell (by its corner): how far from its centre each level's picture reaches,
+    // in cell widths, counting the filter's reach; found on the cell's first draw.
+    std::map<std::pair<float, float>, std::vector<float>> inkReach_;
+    bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint emptyVao_ = 0;
     GLuint nearest_ = 0; // a sampler: the nearest texel, clamped
     GLuint trailVao_ = 0, trailVbo_ = 0;
+    // The shaded board as the screen last saw it, copied to the screen while the view holds.
+    GLuint boardFbo_ = 0, boardCopy_ = 0;
+    BoardView keptView_, lastView_;
+    bool canKeepBoard_ = true; // false once the copy turned out unusable
+    bool copyChecked_ = false;
     TextCache text_;
     RenderPassTimes* passTimes_ = nullptr;
     std::chrono::steady_clock::time_point passStart_;
@@ -217,8 +241,9 @@ GlRenderer::~GlRenderer() {
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
     glDeleteSamplers(1, &nearest_);
-    GLuint textures[] = {boardTexture_, atlasTexture_};
-    glDeleteTextures(2, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_};
+    glDeleteTextures(3, textures);
+    if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
     for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
                      ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
@@ -230,6 +255,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     using Clock = std::chrono::steady_clock;
     RendererStartup ignored;
     RendererStartup& at = desc.startup ? *desc.startup : ignored;
+    fitSprites_ = desc.fitSprites;
     bool ok = text_.open(desc.titleFont, desc.numberFont, error);
     at.fonts = Clock::now();
     at.shaders = Clock::now();
@@ -243,7 +269,6 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
-    assets.atlas.levels.clear();
     atlas_ = std::move(assets.atlas);
     at.upload = Clock::now();
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -310,6 +335,7 @@ bool GlRenderer::build(Program p, std::string& error) {
         sprite_.glowScale = loc(sprite_.id, "uGlowScale");
         sprite_.outline = loc(sprite_.id, "uOutline");
         sprite_.tex = loc(sprite_.id, "uTex");
+        sprite_.octagon = loc(sprite_.id, "uOctagon");
         return true;
     case Program::Trail:
         if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
@@ -366,22 +392,24 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
     boardWidth_ = assets.boardWidth;
     boardHeight_ = assets.boardHeight;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); // one level, likewise
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, assets.board.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
 
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    // The levels there are, said before the first is given: otherwise the GL makes room for a
+    // chain down to 1 x 1 and moves the texture into a smaller one on its first draw.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                    static_cast<GLint>(atlas.levels.size()) - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     for (size_t level = 0; level < atlas.levels.size(); ++level)
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, atlas.width >> level,
                      atlas.height >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      atlas.levels[level].data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                    static_cast<GLint>(atlas.levels.size()) - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -518,6 +546,69 @@ RenderFrame warmUpFrame(int step) {
     return f;
 }
 
+// The last UI item that hides the whole screen: a plain rectangle, not turned, without an
+// outline, of full alpha, reaching well past every edge (its shader smooths its own edges).
+std::optional<size_t> coveringUi(const RenderFrame& frame) {
+    constexpr float margin = 4.0f; // pixels
+    for (size_t i = frame.ui.size(); i-- > 0;) {
+        const UiDraw& u = frame.ui[i];
+        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w < 1.0f ||
+            u.outline.w > 0.0f)
+            continue;
+        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
+        if (low.x <= -margin && low.y <= -margin &&
+            high.x >= static_cast<float>(frame.width) + margin &&
+            high.y >= static_cast<float>(frame.height) + margin)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Whether a frame draws any of the pictures that are not in the first frames' atlas.
+bool drawsRestOfAtlas(const RenderFrame& frame) {
+    for (const SpriteDraw& s : frame.sprites)
+        switch (s.shape) {
+        case SpriteShape::Stain:
+        case SpriteShape::Star:
+        case SpriteShape::Cross:
+        case SpriteShape::Burst:
+        case SpriteShape::Smoke:
+        case SpriteShape::Confetti:
+            return true;
+        case SpriteShape::Disc:
+        case SpriteShape::Ring:
+        case SpriteShape::Square:
+        case SpriteShape::Text:
+            break;
+        }
+    // A bomb's fuse throws sparks.
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                       [](const MeshDraw& d) { return isBomb(d.mesh); });
+}
+
+// Adds the rest of the atlas to the first frames' part once it is made, texel by texel (the
+// two parts paint disjoint texels), and uploads the whole.
+void GlRenderer::completeAtlas(bool wait) {
+    std::optional<SpriteAtlas> rest = takeRestOfAtlas(wait);
+    if (!rest) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    const size_t levels = std::min(rest->levels.size(), atlas_.levels.size());
+    for (size_t level = 0; level < levels; ++level) {
+        std::vector<uint8_t>& texels = rest->levels[level];
+        const std::vector<uint8_t>& first = atlas_.levels[level];
+        for (size_t i = 0; i < std::min(texels.size(), first.size()); ++i)
+            texels[i] |= first[i];
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, atlas_.width >> level,
+                        atlas_.height >> level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    rest->levels.resize(levels);
+    atlas_.levels = std::move(rest->levels);
+    // A reach read near a cell of the rest may have seen its neighbours still blank.
+    inkReach_.clear();
+    atlasWhole_ = true;
+}
+
 void GlRenderer::warmUp() {
     warming_ = true;
     const uint32_t frames = frameCount_;
@@ -535,6 +626,9 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 
 void GlRenderer::draw(const RenderFrame& frame) {
     if (!warming_ && warmUpStep_ < warmUpSteps && frameCount_ > 0) warmUp();
+    // The play pictures of the atlas come after the first frames (the warm-up's tiny frames
+    // need none of them): one that draws them waits for them.
+    if (!atlasWhole_ && !warming_) completeAtlas(drawsRestOfAtlas(frame));
     ++frameCount_;
     time_ = static_cast<float>(frameCount_) / 60.0f;
     width_ = std::max(frame.width, 1);
@@ -559,8 +653,12 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glDepthMask(GL_TRUE);
     glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
     glClearDepthValue(1.0f);
+    // An opaque item over the whole screen (a play scene opens black, fading in) hides all that
+    // is drawn before it: none of that is drawn.
+    const std::optional<size_t> cover = coveringUi(frame);
     // The board covers every pixel, so only the depth needs clearing under it.
-    glClear(frame.board ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(frame.board && !cover ? GL_DEPTH_BUFFER_BIT
+                                  : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // every shader writes premultiplied colour
     glFrontFace(GL_CW); // the view mirrors z, so outward faces turn clockwise on screen
     glCullFace(GL_BACK);
@@ -570,23 +668,25 @@ void GlRenderer::draw(const RenderFrame& frame) {
 
     // A flush hands what is queued so far to the rasterising threads and lets this thread go
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
-    if (frame.board) drawBoard(frame);
-    if (passTimes_) passEnded(0);
-    drawShadows(frame);
-    if (passTimes_) passEnded(1);
-    glFlush();
-    drawMeshes(frame);
-    if (passTimes_) passEnded(2);
-    if (!frame.meshes.empty()) glFlush();
-    drawSparks(frame);
-    if (passTimes_) passEnded(3);
-    drawSprites(frame);
-    if (passTimes_) passEnded(4);
-    if (!frame.sprites.empty()) glFlush();
+    if (!cover) {
+        if (frame.board) drawBoard(frame);
+        if (passTimes_) passEnded(0);
+        drawShadows(frame);
+        if (passTimes_) passEnded(1);
+        glFlush();
+        drawMeshes(frame);
+        if (passTimes_) passEnded(2);
+        if (!frame.meshes.empty()) glFlush();
+        drawSparks(frame);
+        if (passTimes_) passEnded(3);
+        drawSprites(frame);
+        if (passTimes_) passEnded(4);
+        if (!frame.sprites.empty()) glFlush();
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    if (!frame.trails.empty() && ready(Program::Trail)) {
+    if (!cover && !frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
@@ -594,8 +694,8 @@ void GlRenderer::draw(const RenderFrame& frame) {
     }
     if (passTimes_) passEnded(5);
     uiPass_ = UiPass::None;
-    for (const UiDraw& item : frame.ui)
-        drawUi(item);
+    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i)
+        drawUi(frame.ui[i]);
     if (passTimes_) passEnded(6);
     drawAds(frame);
     glBindVertexArray(0);
@@ -611,10 +711,71 @@ void GlRenderer::passEnded(size_t pass) {
     passStart_ = now;
 }
 
+// The board is the one item that covers every pixel, and the costliest to shade: a filtered
+// fetch per pixel. Its picture depends only on the view, which holds still for all but a
+// shake's frames, so it is shaded once into a copy that is then copied to the screen each
+// frame. A view that moves is shaded straight to the screen, as a copy would go stale at once.
 void GlRenderer::drawBoard(const RenderFrame& frame) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    // The warm-up's tiny frames are no view of the game's: they neither use nor move the copy.
+    if (warming_) {
+        shadeBoard(frame);
+        return;
+    }
+    const BoardView view{width_, height_, glm::vec2(frame.cameraPosition),
+                         glm::vec2(halfWidth_, halfHeight_)};
+    const bool steady = view == lastView_;
+    lastView_ = view;
+    if (canKeepBoard_ && (view == keptView_ || (steady && keepBoard(frame, view)))) {
+        // The first copy is checked: a screen that cannot take one (a multisampled one, in
+        // GLES) gets the board shaded every frame instead.
+        if (!copyChecked_) glGetError();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (copyChecked_) return;
+        copyChecked_ = true;
+        if (glGetError() == GL_NO_ERROR) return;
+        std::fprintf(stderr, "renderer: the board's copy cannot be copied to the screen; "
+                             "shading it every frame\n");
+        canKeepBoard_ = false;
+    }
+    shadeBoard(frame);
+}
+
+// Shades the board for `view` into the copy, made or resized to the screen; false when the
+// copy cannot be drawn to (the board is then shaded to the screen every frame).
+bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
+    if (!ready(Program::Board)) return false;
+    if (!boardFbo_) glGenFramebuffers(1, &boardFbo_);
+    if (!boardCopy_ || view.width != keptView_.width || view.height != keptView_.height) {
+        if (!boardCopy_) glGenTextures(1, &boardCopy_);
+        glBindTexture(GL_TEXTURE_2D, boardCopy_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, boardCopy_, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "renderer: the board's copy cannot be drawn to; shading it "
+                                 "every frame\n");
+            canKeepBoard_ = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
+    shadeBoard(frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    keptView_ = view;
+    return true;
+}
+
+void GlRenderer::shadeBoard(const RenderFrame& frame) {
     if (!ready(Program::Board)) return;
     glUseProgram(board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
@@ -651,7 +812,75 @@ void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::m
     glUniform4fv(sprite_.color, 1, glm::value_ptr(color));
     glUniform4f(sprite_.cell, cell.x, cell.y, cell.w, cell.h);
     glUniform1f(sprite_.glowScale, glowScale);
+    // Blending costs llvmpipe per pixel, seen or not: a round picture is drawn on the octagon
+    // round what it covers, which leaves out only pixels it would not change.
+    const float reach = fitSprites_ && (mode == SpriteMode::Atlas || mode == SpriteMode::Confetti)
+                            ? inkReach(cell, turned, quadScale)
+                            : 1.0f;
+    if (reach < 0.7f) {
+        // The regular octagon whose sides are `reach` from the centre, within the cell.
+        const float a = std::min(reach, 0.5f);
+        glUniform2f(sprite_.octagon, a, std::clamp(reach * 1.41421356f - a, 0.0f, a));
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
+        glBindVertexArray(quadVao_);
+        return;
+    }
+    glUniform2f(sprite_.octagon, 0.0f, 0.0f);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// How far from the cell's centre (in cell widths) the picture can show at the mipmap levels a
+// sprite of this size samples: the texels with coverage or glow, plus the filter's footprint,
+// read from the cell and the texel round it. 1 when not known: the whole quad is drawn.
+float GlRenderer::inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale) {
+    const auto levels = static_cast<int>(atlas_.levels.size());
+    if (levels == 0 || cell.w <= 0.0f || cell.h <= 0.0f) return 1.0f;
+    const float pxPerUnit = static_cast<float>(height_) / (2.0f * halfHeight_);
+    const glm::vec2 px(glm::length(glm::vec2(model[0])) * quadScale.x * pxPerUnit,
+                       glm::length(glm::vec2(model[1])) * quadScale.y * pxPerUnit);
+    if (px.x <= 0.0f || px.y <= 0.0f) return 1.0f;
+    std::vector<float>& reach = inkReach_[{cell.x, cell.y}];
+    if (reach.empty()) {
+        float farthest = 0.0f;
+        for (int level = 0; level < levels; ++level) {
+            const int w = std::max(atlas_.width >> level, 1),
+                      h = std::max(atlas_.height >> level, 1);
+            const std::vector<uint8_t>& texels = atlas_.levels[static_cast<size_t>(level)];
+            const float tx = 1.0f / (static_cast<float>(w) * cell.w);
+            const float ty = 1.0f / (static_cast<float>(h) * cell.h);
+            const float footprint = std::sqrt(tx * tx + ty * ty);
+            const int x0 =
+                std::max(static_cast<int>(std::floor(cell.x * static_cast<float>(w))) - 1, 0);
+            const int x1 = std::min(
+                static_cast<int>(std::ceil((cell.x + cell.w) * static_cast<float>(w))) + 1, w);
+            const int y0 =
+                std::max(static_cast<int>(std::floor(cell.y * static_cast<float>(h))) - 1, 0);
+            const int y1 = std::min(
+                static_cast<int>(std::ceil((cell.y + cell.h) * static_cast<float>(h))) + 1, h);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* t = &texels[(static_cast<size_t>(y) * static_cast<size_t>(w) +
+                                                static_cast<size_t>(x)) *
+                                               4];
+                    if (t[0] == 0 && t[3] == 0) continue;
+                    const glm::vec2 q(
+                        ((static_cast<float>(x) + 0.5f) / static_cast<float>(w) - cell.x) / cell.w -
+                            0.5f,
+                        ((static_cast<float>(y) + 0.5f) / static_cast<float>(h) - cell.y) / cell.h -
+                            0.5f);
+                    farthest = std::max(farthest, glm::length(q) + footprint);
+                }
+            // Coarser levels reach at least as far as finer ones.
+            reach.push_back(farthest);
+        }
+    }
+    // The sampler picks the level nearest to log2 of texels per pixel; llvmpipe estimates it
+    // roughly, so the next coarser one is counted too.
+    const float rho = std::max(cell.w * static_cast<float>(atlas_.width) / px.x,
+                               cell.h * static_cast<float>(atlas_.height) / px.y);
+    const int top = rho > 1.0f ? static_cast<int>(std::floor(std::log2(rho))) + 1 : 0;
+    return reach[static_cast<size_t>(std::min(top, levels - 1))] * 1.001f;
 }
 
 // A soft blot on the board below and right of each mesh: the key light is at the top left.
@@ -685,14 +914,15 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
 
-    // Opaque meshes first, then fading ones back to front.
+    // Opaque meshes first, nearest first so that the depth test spares the shading of what they
+    // hide; then fading ones back to front.
     order_.resize(frame.meshes.size());
     std::iota(order_.begin(), order_.end(), size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
         const MeshDraw &da = frame.meshes[a], &db = frame.meshes[b];
         bool fa = da.tint.w < 0.999f, fb = db.tint.w < 0.999f;
         if (fa != fb) return fb;
-        return fa && da.model[3].z > db.model[3].z;
+        return fa ? da.model[3].z > db.model[3].z : da.model[3].z < db.model[3].z;
     });
 
     auto begin = [&](const MeshProgram& p) {

@@ -399,6 +399,53 @@ TEST_F(GlRenderer, SpritesDrawFarthestFirstAndHideBehindNearerMeshes) {
     EXPECT_GT(orange.g, 60) << "the orange covers the square behind it";
 }
 
+// The pictures only play draws (stains, bursts, confetti, a bomb's sparks) are not in the
+// atlas the first frames get; the first frame that draws one must still show it, whether or
+// not anything made them ahead.
+TEST_F(GlRenderer, PlayPicturesShowFromTheFirstFrameThatDrawsThem) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    f.sprites = {square({4.0f, 0.0f}, 0.0f, {0, 0, 1, 1}, 1.0f)};
+    drawAndRead(f); // a first frame that needs none of them
+    mv::SpriteDraw stain = square({0.0f, 0.0f}, 0.0f, {1.0f, 0.1f, 0.1f, 1.0f}, 3.0f);
+    stain.shape = mv::SpriteShape::Stain;
+    f.sprites = {stain};
+    Shot shot = drawAndRead(f);
+    EXPECT_TRUE(reddish(shot.atWorld({0.0f, 0.0f}))) << "the stain is drawn";
+}
+
+// A play scene opens under an opaque black rectangle: what it hides is not drawn, and what is
+// drawn over it is. A rectangle that leaves an edge uncovered, or lets the board through,
+// hides nothing.
+TEST_F(GlRenderer, OnlyWhatAWholeScreenOpaqueRectangleHidesIsLeftOut) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame scene = sampleFrame(1280, 720);
+    scene.ui.clear();
+    const Shot plain = drawAndRead(scene);
+    struct Case {
+        const char* what;
+        float left; // the black rectangle's left edge, in pixels; it is 4000 pixels square
+        float alpha;
+        float sceneShows; // how much of the scene is left at the left edge
+    } cases[] = {{"whole screen, opaque", -1360.0f, 1.0f, 0.0f},
+                 {"two pixels short of the left edge", 2.0f, 1.0f, 1.0f},
+                 {"whole screen, see-through", -1360.0f, 0.6f, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mv::RenderFrame f = scene;
+        f.ui = {rect({c.left + 2000.0f, 360.0f}, {4000.0f, 4000.0f}, {0.0f, 0.0f, 0.0f, c.alpha}),
+                rect({640.0f, 360.0f}, {100.0f, 100.0f}, {1.0f, 0.0f, 0.0f, 1.0f})};
+        Shot shot = drawAndRead(f);
+        EXPECT_TRUE(reddish(shot.at(640, 360))) << "what is drawn over it shows";
+        for (int y : {100, 300, 500}) {
+            const Rgb got = shot.at(0, y), board = plain.at(0, y);
+            EXPECT_NEAR(got.r, c.sceneShows * static_cast<float>(board.r), 2.0) << y;
+            EXPECT_NEAR(got.g, c.sceneShows * static_cast<float>(board.g), 2.0) << y;
+            EXPECT_NEAR(got.b, c.sceneShows * static_cast<float>(board.b), 2.0) << y;
+        }
+    }
+}
+
 TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     if (!openAt({1280, 720})) return;
     mv::RenderFrame f = plainFrame();
@@ -409,6 +456,101 @@ TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     EXPECT_TRUE(reddish(shot.at(640 + 4 * 72, 360 + 2 * 72)));
     EXPECT_FALSE(reddish(shot.at(640 - 4 * 72, 360 + 2 * 72)));
     EXPECT_FALSE(reddish(shot.at(640 + 4 * 72, 360 - 2 * 72)));
+}
+
+// The board is shaded once and kept while the view holds: the kept picture is the one shaded
+// for the view, and a camera that moves (a shake) or a window that changes size gets its own.
+TEST_F(GlRenderer, TheKeptBoardIsTheBoardOfTheCurrentView) {
+    if (!openAt({1280, 720})) return;
+    auto largestDifference = [](const Shot& a, const Shot& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i)
+            most = std::max(most, std::abs(a.rgba[i] - b.rgba[i]));
+        return most;
+    };
+    // The first frame of a view is shaded straight to the screen; the third shows the copy.
+    auto shadedAndKept = [&](const mv::RenderFrame& f) {
+        Shot shaded = drawAndRead(f);
+        renderer->draw(f);
+        Shot kept = drawAndRead(f);
+        EXPECT_EQ(kept.rgba.size(), shaded.rgba.size());
+        if (kept.rgba.size() == shaded.rgba.size()) {
+            EXPECT_LE(largestDifference(kept, shaded), 1) << f.width << "x" << f.height;
+        }
+        return kept;
+    };
+    mv::RenderFrame still;
+    Shot first = shadedAndKept(still);
+    EXPECT_GT(first.count(0, 0, 1280, 720, woodLike), 1280 * 720 * 8 / 10);
+
+    mv::RenderFrame shaken = still;
+    shaken.cameraPosition.x += 0.25f;
+    Shot moved = shadedAndKept(shaken);
+    EXPECT_GT(largestDifference(moved, first), 20) << "the board follows the camera";
+
+    // Back to the first view, and then a smaller window.
+    EXPECT_LE(largestDifference(shadedAndKept(still), first), 1);
+    mv::RenderFrame smaller;
+    smaller.width = 800;
+    smaller.height = 480;
+    Shot small = shadedAndKept(smaller);
+    EXPECT_GT(small.count(0, 0, 800, 480, woodLike), 800 * 480 * 8 / 10);
+}
+
+// A round picture drawn on the octagon round its ink shows the same pixels as on its whole
+// quad, at every size (each mipmap level the sampler picks), turned, and stretched.
+TEST_F(GlRenderer, FittedSpritesShowWhatTheirWholeQuadsShow) {
+    if (!openAt({1280, 720})) return;
+    std::string error;
+    mv::RendererDesc whole;
+    whole.fitSprites = false;
+    std::unique_ptr<mv::Renderer> reference = mv::makeGlRenderer(whole, error);
+    ASSERT_TRUE(reference) << error;
+
+    mv::RenderFrame f = plainFrame();
+    const mv::SpriteShape shapes[] = {mv::SpriteShape::Disc,  mv::SpriteShape::Stain,
+                                      mv::SpriteShape::Star,  mv::SpriteShape::Cross,
+                                      mv::SpriteShape::Burst, mv::SpriteShape::Ring,
+                                      mv::SpriteShape::Smoke, mv::SpriteShape::Confetti};
+    const float sizes[] = {0.04f, 0.09f, 0.2f, 0.45f, 1.0f, 2.3f, 4.2f};
+    uint32_t seed = 0;
+    float x = -8.3f;
+    for (mv::SpriteShape shape : shapes) {
+        float y = -4.6f;
+        for (float size : sizes) {
+            mv::SpriteDraw s;
+            s.shape = shape;
+            s.seed = ++seed;
+            s.color = {1.0f, 0.9f, 0.6f, 1.0f};
+            s.model = glm::rotate(place({x, y}, size), 0.1f * static_cast<float>(seed),
+                                  glm::vec3(0, 0, 1));
+            if (seed % 3 == 0) s.model = glm::scale(s.model, glm::vec3(1.0f, 0.6f, 1.0f));
+            f.sprites.push_back(s);
+            y += 0.6f + size;
+        }
+        x += 2.2f;
+    }
+    Shot fitted = drawAndRead(f);
+    reference->draw(f);
+    Shot quads{f.width, f.height, {}};
+    ASSERT_TRUE(reference->readPixels(f.width, f.height, quads.rgba));
+    ASSERT_EQ(fitted.rgba.size(), quads.rgba.size());
+    // The interpolated texture coordinates round a little differently on other triangles; a
+    // pixel left out shows the background where the whole quad tinted it.
+    const Shot background = drawAndRead(plainFrame());
+    int most = 0, leftOut = 0;
+    for (size_t i = 0; i < fitted.rgba.size(); i += 4) {
+        bool unchanged = true, tinted = false;
+        for (size_t c = i; c < i + 3; ++c) {
+            most = std::max(most, std::abs(fitted.rgba[c] - quads.rgba[c]));
+            unchanged = unchanged && fitted.rgba[c] == background.rgba[c];
+            tinted = tinted || std::abs(quads.rgba[c] - background.rgba[c]) > 2;
+        }
+        leftOut += unchanged && tinted;
+    }
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(leftOut, 0);
+    EXPECT_GT(fitted.count(0, 0, 1280, 720, [](Rgb c) { return c.r > 100; }), 1280 * 720 / 20);
 }
 
 TEST_F(GlRenderer, UiItemsDrawInOrderAndReadBackTopRowFirst) {
