@@ -65,10 +65,16 @@ set(web_link_common
 # The headless program for node (build-web/node/mervola.js): the same command line as the
 # desktop binary, on the real file system, for the side-by-side runs of the bot.
 function(mervola_web_programs)
-  # Start-up's worker threads are taken from a pool made before main runs: a thread the main
-  # thread waits on cannot be made while it waits.
+  # Its threads are taken from a pool made before main runs: a thread the main thread waits on
+  # cannot be made while it waits (with a pool one short, the run ends its frames and then hangs
+  # on exit). A headless run starts three, the stores' writers (settings, games, replays), and
+  # each worker of the pool is a node worker thread that loads the program, some 70 ms of
+  # start-up on one core: the pool holds those three. web/node/pre.js sets V8's tiering for a
+  # short run (see there and web/README.md).
   target_link_options(mervola PRIVATE ${web_link_common} -sENVIRONMENT=node -sNODERAWFS=1
-                      -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=8 -sWASM_ASYNC_COMPILATION=0)
+                      -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=3 -sWASM_ASYNC_COMPILATION=0
+                      --pre-js ${CMAKE_SOURCE_DIR}/web/node/pre.js)
+  set_property(TARGET mervola APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node/pre.js)
   set_target_properties(mervola PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MERVOLA_WEB_OUT}/node
                         SUFFIX .js)
 
