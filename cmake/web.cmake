@@ -84,19 +84,34 @@ function(mervola_web_programs)
   add_executable(mervola_page ${CMAKE_SOURCE_DIR}/src/main.cpp)
   target_compile_options(mervola_page PRIVATE ${MERVOLA_WARNINGS})
   target_link_libraries(mervola_page PRIVATE mervola_app)
+  # Each font travels cut down to the characters the game can show (ASCII, Latin-1, common
+  # punctuation, the euro and arrows), packed at the path of the whole font: DejaVu Sans Bold
+  # goes from 354 kB to 27 kB gzipped, most of the page's data.
+  find_program(MERVOLA_PYFTSUBSET pyftsubset REQUIRED)
   set(fonts)
+  set(font_files)
   foreach(f /usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf
             /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-    list(APPEND fonts "SHELL:--preload-file ${f}@${f}")
+    get_filename_component(name ${f} NAME)
+    set(cut ${CMAKE_BINARY_DIR}/fonts/${name})
+    add_custom_command(OUTPUT ${cut} DEPENDS ${f}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+      COMMAND ${MERVOLA_PYFTSUBSET} ${f} --output-file=${cut} --layout-features=*
+              --unicodes=U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+2190-2193
+      COMMENT "Cutting ${name} down to the game's characters" VERBATIM)
+    list(APPEND font_files ${cut})
+    list(APPEND fonts "SHELL:--preload-file ${cut}@${f}")
   endforeach()
+  add_custom_target(mervola_page_fonts DEPENDS ${font_files})
   target_link_options(mervola_page PRIVATE ${web_link_common} -sENVIRONMENT=web,worker
     -sPTHREAD_POOL_SIZE=24 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
     -sASYNCIFY_ADD=@${CMAKE_SOURCE_DIR}/web/link/asyncify-add.json -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -lidbfs.js -sINVOKE_RUN=1
     "-sEXPORTED_RUNTIME_METHODS=['ccall']"
     -sEXPORTED_FUNCTIONS=@${CMAKE_SOURCE_DIR}/web/link/page-exports.json --pre-js ${CMAKE_SOURCE_DIR}/web/page/pre.js
     ${fonts})
+  add_dependencies(mervola_page mervola_page_fonts)
   set_property(TARGET mervola_page APPEND PROPERTY LINK_DEPENDS
-               ${CMAKE_SOURCE_DIR}/web/page/pre.js)
+               ${CMAKE_SOURCE_DIR}/web/page/pre.js ${font_files})
   set_target_properties(mervola_page PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MERVOLA_WEB_OUT}
                         OUTPUT_NAME mervola-web SUFFIX .js)
 endfunction()

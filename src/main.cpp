@@ -98,6 +98,13 @@ const CLI::Validator kWindow(
     },
     "");
 
+const CLI::Validator kPeriod(
+    [](const std::string& text) {
+        if (text == "all" || text == "week" || text == "day") return std::string();
+        return "must be all, week or day, not " + quoted(text);
+    },
+    "all|week|day");
+
 const CLI::Validator kModeAndFile(
     [](const std::string& text) {
         return text.empty() ? std::string("expects MODE FILE, neither of them empty") : "";
@@ -160,10 +167,16 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->expected(2)
         ->type_name("MODE FILE")
         ->check(kModeAndFile);
-    cli.add_option("--print-board", o.printBoard,
-                   "Print the board of MODE (classic, arcade, relax) as one JSON line: the "
-                   "online one when a server is configured and reachable, else this device's")
-        ->type_name("MODE");
+    CLI::Option* printBoard =
+        cli.add_option("--print-board", o.printBoard,
+                       "Print the board of MODE (classic, arcade, relax) as one JSON line: the "
+                       "online one when a server is configured and reachable, else this device's")
+            ->type_name("MODE");
+    cli.add_option("--period", o.printPeriod,
+                   "The period of --print-board's online board: all (the default), week or day")
+        ->check(kPeriod)
+        ->needs(printBoard)
+        ->type_name("PERIOD");
     cli.add_flag("--verbose", o.verbose, "Show the sound libraries' own messages too");
     try {
         cli.parse(argc, argv);

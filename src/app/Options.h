@@ -22,11 +22,12 @@ struct Options {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool autoplay = false;
-    std::string replay;     // a replay file to play (headless: check) instead of a game
-    std::string exportMode; // --export-replay: "classic", "arcade" or "relax" ...
-    std::string exportFile; // ... and the file to write its stored best game to
-    std::string printBoard; // --print-board: "classic", "arcade" or "relax"
-    bool verbose = false;   // passes the sound libraries' own messages on to stderr
+    std::string replay;              // a replay file to play (headless: check) instead of a game
+    std::string exportMode;          // --export-replay: "classic", "arcade" or "relax" ...
+    std::string exportFile;          // ... and the file to write its stored best game to
+    std::string printBoard;          // --print-board: "classic", "arcade" or "relax"
+    std::string printPeriod = "all"; // --period: the online board's "all", "week" or "day"
+    bool verbose = false;            // passes the sound libraries' own messages on to stderr
     std::chrono::steady_clock::time_point started =
         std::chrono::steady_clock::now(); // process start
 };

@@ -83,7 +83,8 @@ struct WindowedGame {
     uint64_t seed = 1;
     std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
     std::optional<std::string> watchText; // ... given as this replay (an online board's game)
-    // The sound bank, made on a worker thread once the first frame shows: its time in ms.
+    // The atlas's play pictures, then the sound bank, made on a worker thread once the first
+    // frame shows: the bank's time in ms.
     std::future<double> clips;
 };
 
@@ -236,7 +237,10 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    startup.threads = {{"audio_device", audioMs}, {"session", sessionMs}, {"text", textMs}};
+    startup.threads = {{"gl_ahead", ws.glAheadMs},
+                       {"audio_device", audioMs},
+                       {"session", sessionMs},
+                       {"text", textMs}};
     return 0;
 }
 
@@ -439,10 +443,13 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             times.firstFrameMs = msBetween(o.started, shown);
             times.startup.mark("first_draw", drawn);
             times.startup.mark("present", shown);
-            // The first frame plays no sound; the sounds are made now, off the way to it, at
-            // the assets' lower priority so that the frames after it keep their cores.
+            // The first frame plays no sound and shows none of the play pictures of the
+            // atlas; both are made now, off the way to it, at the assets' lower priority so
+            // that the frames after it keep their cores. The pictures first: they are the
+            // smaller, and a frame that draws one waits for them.
             g.clips = std::async(std::launch::async, [] {
                 setpriority(PRIO_PROCESS, 0, kAssetsNice);
+                mv::makeRestOfAtlas();
                 auto t0 = Clock::now();
                 Session::clipBank();
                 return msBetween(t0, Clock::now());
@@ -567,8 +574,15 @@ int printBoard(const Options& o, SessionDesc desc) {
         return fail(e.what());
     }
     mv::GameServices& services = session->gameServices();
-    const mv::OnlineBoard online = services.onlineBoard(mode->leaderboard, true);
+    const mv::BoardPeriod period = o.printPeriod == "week"  ? mv::BoardPeriod::Week
+                                   : o.printPeriod == "day" ? mv::BoardPeriod::Day
+                                                            : mv::BoardPeriod::All;
+    const mv::OnlineBoard online = services.onlineBoard(mode->leaderboard, period, true);
     nlohmann::json out = {{"mode", o.printBoard}, {"status", online.status}};
+    // Asked for a week or a day, the line says which period its rows are of: the one asked
+    // online, all time for this device's board, which keeps no periods.
+    if (period != mv::BoardPeriod::All)
+        out["period"] = online.reachable ? o.printPeriod : std::string("all");
     auto rows = [](const std::vector<mv::OnlineRow>& list) {
         nlohmann::json a = nlohmann::json::array();
         for (const mv::OnlineRow& r : list)

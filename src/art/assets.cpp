@@ -2,6 +2,7 @@
 
 #include "art/board.h"
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,8 @@ Pending start() {
     Pending p;
     p.board = std::async(std::launch::async,
                          [] { return buildBoardTexture(boardTexWidth, boardTexHeight); });
-    p.atlas = std::async(std::launch::async, [] { return buildSpriteAtlas(); });
+    p.atlas =
+        std::async(std::launch::async, [] { return buildSpriteAtlas(AtlasPart::FirstFrames); });
     p.meshes = std::async(std::launch::async, [] {
         std::vector<std::pair<MeshKey, MeshData>> built;
         for (const MeshKey& key : allMeshKeys())
@@ -35,7 +37,51 @@ Pending start() {
     return p;
 }
 
+// The rest of the atlas: not asked for, being made, or made and not yet taken.
+struct Rest {
+    std::mutex mutex;
+    std::condition_variable made;
+    bool making = false;
+    std::optional<SpriteAtlas> atlas;
+};
+
+Rest& rest() {
+    static Rest r;
+    return r;
+}
+
 } // namespace
+
+void makeRestOfAtlas() {
+    Rest& r = rest();
+    {
+        std::lock_guard lock(r.mutex);
+        if (r.making || r.atlas) return;
+        r.making = true;
+    }
+    SpriteAtlas atlas = buildSpriteAtlas(AtlasPart::Rest);
+    std::lock_guard lock(r.mutex);
+    r.atlas = std::move(atlas);
+    r.making = false;
+    r.made.notify_all();
+}
+
+std::optional<SpriteAtlas> takeRestOfAtlas(bool wait) {
+    Rest& r = rest();
+    std::unique_lock lock(r.mutex);
+    if (!r.atlas && wait) {
+        if (!r.making) {
+            lock.unlock();
+            makeRestOfAtlas();
+            lock.lock();
+        }
+        r.made.wait(lock, [&] { return !r.making; });
+    }
+    if (!r.atlas) return std::nullopt;
+    std::optional<SpriteAtlas> atlas = std::move(r.atlas);
+    r.atlas.reset(); // the next renderer of the process (a test's second one) makes its own
+    return atlas;
+}
 
 void prefetchRendererAssets() {
     std::lock_guard lock(pendingMutex);

@@ -6,6 +6,7 @@
 #include "art/meshes.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace mv {
 struct RendererAssets {
     int boardWidth = 0, boardHeight = 0;
     std::vector<uint8_t> board; // RGBA, top row first
-    SpriteAtlas atlas;
+    SpriteAtlas atlas;          // AtlasPart::FirstFrames: the rest comes from takeRestOfAtlas
     std::vector<std::pair<MeshKey, MeshData>> meshes;
 };
 
@@ -24,5 +25,12 @@ void prefetchRendererAssets();
 // The assets, waiting for them if needed; made on the spot when nothing was prefetched. Each
 // call hands over one set.
 RendererAssets takeRendererAssets();
+
+// The atlas's other pictures (AtlasPart::Rest), which no first frame draws. makeRestOfAtlas
+// makes them on the calling thread (a worker's, after the first frame) unless they are made or
+// being made already. takeRestOfAtlas hands them over once: when they are not ready, it gives
+// nothing, or with `wait` waits for them, making them on the spot when nobody is.
+void makeRestOfAtlas();
+std::optional<SpriteAtlas> takeRestOfAtlas(bool wait);
 
 } // namespace mv

@@ -1,5 +1,7 @@
 #include "art/atlas.h"
 
+#include "art/workers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -302,7 +304,7 @@ vec4 smoke(vec2 uv, uint32_t seed) {
     return {cover * 0.9f, 0.6f + 0.45f * lit, 0.0f, 0.0f};
 }
 
-SpriteAtlas buildSpriteAtlas() {
+SpriteAtlas buildSpriteAtlas(AtlasPart part) {
     SpriteAtlas atlas;
     atlas.width = columns * cellPx;
     atlas.height = rows * cellPx;
@@ -316,7 +318,8 @@ SpriteAtlas buildSpriteAtlas() {
     };
     std::vector<Job> jobs;
     int slots = 0, quarter = 4;
-    auto add = [&](AtlasCell& cell, std::function<vec4(vec2)> paint, bool small = false) {
+    auto add = [&](AtlasCell& cell, std::function<vec4(vec2)> paint, bool small = false,
+                   bool firstFrames = false) {
         int x, y, size = small ? cellPx / 2 : cellPx;
         if (small) {
             if (quarter == 4) quarter = 0, ++slots;
@@ -334,7 +337,8 @@ SpriteAtlas buildSpriteAtlas() {
         cell.y = (static_cast<float>(y) + 0.5f) / static_cast<float>(atlas.height);
         cell.w = (static_cast<float>(size) - 1.0f) / static_cast<float>(atlas.width);
         cell.h = (static_cast<float>(size) - 1.0f) / static_cast<float>(atlas.height);
-        jobs.push_back({x, y, size, std::move(paint)});
+        if (part == AtlasPart::All || (part == AtlasPart::FirstFrames) == firstFrames)
+            jobs.push_back({x, y, size, std::move(paint)});
     };
     for (uint32_t i = 0; i < 5; ++i) {
         atlas.stains.emplace_back();
@@ -349,11 +353,11 @@ SpriteAtlas buildSpriteAtlas() {
         atlas.bursts.emplace_back();
         add(atlas.bursts.back(), [i](vec2 uv) { return burst(uv, i * 11 + 2); });
     }
-    add(atlas.ring, ring);
+    add(atlas.ring, ring, false, true);
     add(atlas.star, star, true);
-    add(atlas.disc, disc, true);
+    add(atlas.disc, disc, true, true);
     add(atlas.cross, cross, true);
-    add(atlas.shadow, shadow, true);
+    add(atlas.shadow, shadow, true, true);
     add(atlas.spark, spark, true);
     for (uint32_t i = 0; i < 3; ++i) {
         atlas.smoke.emplace_back();
@@ -369,7 +373,7 @@ SpriteAtlas buildSpriteAtlas() {
                 float d = icon(kind, uv * (0.5f * iconCellSpan), accent);
                 return vec4(0.5f - d / (2.0f * iconDistanceRange), accent, 0.0f, 0.0f);
             },
-            true);
+            true, true);
     }
 
     // Every slot is taken now: a picture more needs another row (rows above).
@@ -395,7 +399,7 @@ SpriteAtlas buildSpriteAtlas() {
                 }
         }
     };
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+    const unsigned threads = artThreads(6);
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);

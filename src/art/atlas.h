@@ -32,6 +32,15 @@ struct SpriteAtlas {
     AtlasCell icons[static_cast<int>(IconPicture::Count)];
 };
 
-SpriteAtlas buildSpriteAtlas();
+// Which of the pictures to paint. Every cell keeps its place whichever part is made, and the
+// cells of the part not made stay blank, down to the smallest level: a first-frames atlas and
+// a rest one added texel by texel give the whole atlas exactly.
+enum class AtlasPart : uint8_t {
+    All,
+    FirstFrames, // what a scene's first frames draw: the disc, ring and shadow, the icons
+    Rest,        // what only play draws: stains, bursts, confetti, smoke, star, cross, spark
+};
+
+SpriteAtlas buildSpriteAtlas(AtlasPart part = AtlasPart::All);
 
 } // namespace mv

@@ -1,5 +1,7 @@
 #include "art/board.h"
 
+#include "art/workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
@@ -162,7 +164,7 @@ std::vector<uint8_t> buildBoardTexture(int width, int height, uint32_t seed) {
     };
 
     // Rows are independent; a few threads keep start-up short.
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+    const unsigned threads = artThreads(6);
     std::vector<std::thread> workers;
     int rowsEach = (height + static_cast<int>(threads) - 1) / static_cast<int>(threads);
     for (unsigned t = 1; t < threads; ++t) {

@@ -19,8 +19,18 @@ ReplayWatch& replayWatch() {
     return hooks;
 }
 
-// The leaderboard screen shows everyone's boards rather than this device's.
+// The leaderboard screen shows everyone's boards rather than this device's, of this period.
 bool gEveryone = false;
+BoardPeriod gPeriod = BoardPeriod::All;
+
+struct PeriodChoice {
+    BoardPeriod period;
+    const char* label;
+    float width; // of its button, for its label
+};
+constexpr PeriodChoice kPeriods[] = {{BoardPeriod::All, "All time", 124.0f},
+                                     {BoardPeriod::Week, "This week", 140.0f},
+                                     {BoardPeriod::Day, "Today", 112.0f}};
 
 // The scene of the mode whose leaderboard is `board`; 0 when none.
 int sceneOfBoard(const std::string& board) {
@@ -32,7 +42,8 @@ int sceneOfBoard(const std::string& board) {
 using content::colors::kCream;
 using content::colors::kDim;
 using content::colors::kGold;
-const glm::vec4 kNew{0.45f, 0.9f, 0.35f, 1.0f}; // the mark of the newest game
+const glm::vec4 kNew{0.45f, 0.9f, 0.35f, 1.0f};        // the mark of the newest game
+const glm::vec4 kSwitchOff{0.36f, 0.25f, 0.16f, 1.0f}; // a switch's unchosen buttons
 
 // "leaderboard_mervola_classic" -> "Classic"
 std::string boardTitle(const std::string& name) {
@@ -101,25 +112,41 @@ void setReplayWatch(ReplayWatch hooks) {
 
 namespace {
 
-// The view switch and the line about the online boards, at the top of the leaderboard screen.
+// The switches of the view and of the period, and the line about the online boards.
 void onlineHeader(GameObject& root, GameServices& services, const OnlineBoard& first) {
-    if (services.takesGames()) {
-        Ref<GameObject> self(&root);
-        content::button(root, {.name = gEveryone ? "This device" : "Everyone",
-                               .pos = {-430.0f, 300.0f},
-                               .size = {230.0f, 60.0f},
-                               .label = gEveryone ? "This device" : "Everyone",
-                               .color = content::colors::kButtonAlt,
-                               .onClick = [self] {
-                                   gEveryone = !gEveryone;
+    Ref<GameObject> self(&root);
+    // One button of a switch: the chosen one lit, the others dim; choosing redraws the screen.
+    auto choice = [&](const char* label, glm::vec2 pos, float width, bool chosen, auto pick) {
+        content::button(root, {.name = label,
+                               .pos = pos,
+                               .size = {width, 46.0f},
+                               .icon = UiShape::Circle,
+                               .label = label,
+                               .color = chosen ? content::colors::kButton : kSwitchOff,
+                               .onClick = [self, pick] {
+                                   pick();
                                    if (self) showLeaderboardScreen(self->world());
                                }});
+    };
+    // Along the bottom, with Close in the middle: which boards at the left (this device's or
+    // everyone's), and for everyone's which period at the right.
+    if (services.takesGames()) {
+        choice("This device", {-452.0f, -318.0f}, 180.0f, !gEveryone, [] { gEveryone = false; });
+        choice("Everyone", {-262.0f, -318.0f}, 180.0f, gEveryone, [] { gEveryone = true; });
+    }
+    if (gEveryone) {
+        float left = 160.0f;
+        for (const PeriodChoice& p : kPeriods) {
+            choice(p.label, {left + p.width / 2.0f, -318.0f}, p.width, p.period == gPeriod,
+                   [period = p.period] { gPeriod = period; });
+            left += p.width + 8.0f;
+        }
     }
     if (!first.reachable || gEveryone)
         content::text(root, {.name = "onlineStatus",
-                             .pos = {0.0f, 252.0f},
+                             .pos = {0.0f, 247.0f},
                              .value = first.status,
-                             .size = 24.0f,
+                             .size = 22.0f,
                              .color = kDim,
                              .width = 1000.0f});
 }
@@ -129,7 +156,7 @@ void onlineHeader(GameObject& root, GameServices& services, const OnlineBoard& f
 std::string onlineShown(GameServices& services, const std::vector<std::string>& boards) {
     std::string shown;
     for (const std::string& b : boards) {
-        OnlineBoard ob = services.onlineBoard(b);
+        OnlineBoard ob = services.onlineBoard(b, gPeriod);
         shown += ob.status + (ob.reachable ? "+" : "-");
         for (const OnlineRow& r : ob.top)
             shown += std::to_string(r.rank) + r.game + std::to_string(r.score);
@@ -165,10 +192,13 @@ void everyoneColumn(GameObject& root, GameServices& services, const OnlineBoard&
                 if (rows.size() >= 10) rows.resize(9);
                 rows.push_back(r);
             }
+    const char* none = gPeriod == BoardPeriod::Day    ? "no scores today"
+                       : gPeriod == BoardPeriod::Week ? "no scores this week"
+                                                      : "no scores yet";
     if (rows.empty())
         content::text(root, {.name = "empty",
                              .pos = {x, 140.0f},
-                             .value = board.reachable ? "no scores yet" : "",
+                             .value = board.reachable ? none : "offline",
                              .size = 28.0f,
                              .color = kDim,
                              .width = 400.0f});
@@ -217,8 +247,8 @@ void showLeaderboardScreen(World& w) {
     std::vector<std::string> boards = services->leaderboardNames();
     float columnWidth = 1100.0f / static_cast<float>(std::max<size_t>(boards.size(), 1));
     if (!services->takesGames()) gEveryone = false;
-    const OnlineBoard first =
-        services->onlineBoard(boards.empty() ? std::string_view() : std::string_view(boards[0]));
+    const OnlineBoard first = services->onlineBoard(
+        boards.empty() ? std::string_view() : std::string_view(boards[0]), gPeriod);
     w.build([&] {
         onlineHeader(*root, *services, first);
         // On an object of this build: a component added to an object of an earlier build
@@ -238,8 +268,9 @@ void showLeaderboardScreen(World& w) {
                                       .value = boardTitle(boards[b]),
                                       .size = 50.0f,
                                       .width = 400.0f});
-                everyoneColumn(*root, *services, b == 0 ? first : services->onlineBoard(boards[b]),
-                               x, sceneOfBoard(boards[b]));
+                everyoneColumn(*root, *services,
+                               b == 0 ? first : services->onlineBoard(boards[b], gPeriod), x,
+                               sceneOfBoard(boards[b]));
             }
         });
         return;
@@ -336,6 +367,50 @@ Goal goalOf(const std::string& achievement) {
     return {};
 }
 
+// What the achievement screen shows of the server's verdicts; the screen is built again when it
+// changes (an answer came, the server went away or came back).
+std::string onlineShown(const OnlineAchievements& online) {
+    std::string shown = online.known ? "+" : "-";
+    for (const AchievementState& a : online.unlocked)
+        shown += a.name + "=" + a.date + "|";
+    return shown;
+}
+
+class OnlineAchievementsRefresh final : public Component {
+  public:
+    std::string shown;
+    void onUpdate() override {
+        if (++frames_ % 30 != 0) return;
+        GameServices* services = world().services().gameServices;
+        if (services && onlineShown(services->onlineAchievements()) != shown)
+            showAchievementScreen(world());
+    }
+
+  private:
+    int frames_ = 0;
+};
+
+// The server's verdict on one achievement, in the Online column: a gold badge and the date
+// when the server has unlocked it, a dim ring when not.
+void onlineVerdict(GameObject& root, const OnlineAchievements& online, const std::string& name,
+                   float x, float y) {
+    const auto it = std::find_if(online.unlocked.begin(), online.unlocked.end(),
+                                 [&](const AchievementState& a) { return a.name == name; });
+    const bool unlocked = it != online.unlocked.end();
+    content::image(root, {.name = "onlineBadge",
+                          .pos = {x, y + 14.0f},
+                          .size = {34.0f, 34.0f},
+                          .shape = unlocked ? UiShape::BestBadge : UiShape::Circle,
+                          .color = unlocked ? kGold : glm::vec4(0.4f, 0.35f, 0.3f, 1.0f)});
+    content::text(root, {.name = "onlineVerdict",
+                         .pos = {x, y - 22.0f},
+                         .value = unlocked ? dateOnly(it->date) : "locked",
+                         .size = 20.0f,
+                         .font = FontFace::Number,
+                         .color = unlocked ? kGold : kDim,
+                         .width = 140.0f});
+}
+
 } // namespace
 
 // Each achievement in a row: its badge and name, what it asks, and how far the player's best
@@ -345,9 +420,32 @@ void showAchievementScreen(World& w) {
     GameObject* root = open(w, "Achievements");
     if (!services) return;
     std::vector<AchievementState> all = services->achievements();
-    constexpr float kBarLeft = 40.0f, kBarWidth = 420.0f;
+    // With a board server that answers, a column of its verdicts at the right: the bars make
+    // room for it. Without one the screen is this device's alone.
+    const OnlineAchievements online = services->onlineAchievements();
+    constexpr float kBarLeft = 40.0f, kOnlineX = 505.0f;
+    const float kBarWidth = online.known ? 360.0f : 420.0f;
     const glm::vec4 kLockedBadge(0.4f, 0.35f, 0.3f, 1.0f);
     w.build([&] {
+        if (services->takesGames()) {
+            UiText* holder = content::text(*root, {.name = "onlineRefresh", .value = ""});
+            holder->gameObject().addComponent<OnlineAchievementsRefresh>()->shown =
+                onlineShown(online);
+        }
+        if (online.known) {
+            content::text(*root, {.name = "deviceHeading",
+                                  .pos = {kBarLeft + kBarWidth / 2.0f, 247.0f},
+                                  .value = "This device",
+                                  .size = 24.0f,
+                                  .color = kDim,
+                                  .width = kBarWidth});
+            content::text(*root, {.name = "onlineHeading",
+                                  .pos = {kOnlineX, 247.0f},
+                                  .value = "Online",
+                                  .size = 24.0f,
+                                  .color = kDim,
+                                  .width = 150.0f});
+        }
         for (size_t i = 0; i < all.size(); ++i) {
             const float y = 205.0f - 84.0f * static_cast<float>(i);
             const AchievementState& a = all[i];
@@ -390,6 +488,7 @@ void showAchievementScreen(World& w) {
                                   .align = Align::Right,
                                   .color = a.unlocked ? kGold : kCream,
                                   .width = kBarWidth});
+            if (online.known) onlineVerdict(*root, online, a.name, kOnlineX, y);
             if (!goal.mode && !a.unlocked) continue;
             content::image(*root, {.name = "progressBar",
                                    .pos = {kBarLeft + kBarWidth / 2.0f, y - 20.0f},

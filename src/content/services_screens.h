@@ -6,8 +6,9 @@
 // The overlay is named names::kServicesScreen: the menu's components find it by that name
 // (servicesScreenOpen in screens/basicUI.h), as they sit below the content.
 // With online boards the leaderboard screen has a second view, "Everyone": each mode's top ten
-// of all players, and a Watch button for the leader's game. One line says when the online boards
-// are off or cannot be reached.
+// of all players of all time, this week or today, and a Watch button for the leader's game. One
+// line says when the online boards are off or cannot be reached. The achievement screen then
+// shows the server's verdicts too, in a column of their own, while the server answers.
 
 #include <functional>
 #include <string>

@@ -47,6 +47,17 @@ struct AchievementState {
     std::string date; // empty while locked
 };
 
+// The periods of an online board: each player's best of all time, of this week, of today.
+enum class BoardPeriod { All, Week, Day };
+
+// The achievements the board server has unlocked from the player's verified games, as last
+// fetched. `known` is false until an answer has come, and again while the server cannot be
+// reached: the screens then show only this device's achievements.
+struct OnlineAchievements {
+    bool known = false;
+    std::vector<AchievementState> unlocked; // by the game's names; the date in UTC
+};
+
 class GameServices {
   public:
     virtual ~GameServices() = default;
@@ -71,11 +82,16 @@ class GameServices {
     // by `replay` off the frame. Never blocks the caller.
     virtual void submitGame(int /*scene*/, int64_t /*score*/,
                             std::function<std::string()>&& /*replay*/) {}
-    // The board of everyone for a leaderboard name, as last fetched: never waits for the
-    // network unless `wait` (the command line) is set, and then for a few seconds at most.
-    virtual OnlineBoard onlineBoard(std::string_view /*leaderboardName*/, bool /*wait*/ = false) {
+    // The board of everyone for a leaderboard name and a period, as last fetched: never waits
+    // for the network unless `wait` (the command line) is set, and then for a few seconds at most.
+    virtual OnlineBoard onlineBoard(std::string_view /*leaderboardName*/,
+                                    BoardPeriod /*period*/ = BoardPeriod::All,
+                                    bool /*wait*/ = false) {
         return {.status = "Online boards are off: no server is configured"};
     }
+    // The player's achievements as the board server has checked them, as last fetched; never
+    // waits for the network.
+    virtual OnlineAchievements onlineAchievements() { return {}; }
     // A ranked game's replay, fetched from the server (null when it cannot be had).
     virtual std::optional<std::string> onlineReplay(const std::string& /*game*/) {
         return std::nullopt;

@@ -71,6 +71,8 @@ CREATE TABLE IF NOT EXISTS rate_counts (
 void ensureSchema(Connection& db) {
     Transaction t(db);
     db.exec("SELECT pg_advisory_xact_lock(7493021)");
+    // Every start finds the tables there: PostgreSQL's notice of each one skipped is no news.
+    db.exec("SET LOCAL client_min_messages = warning");
     db.script(kSchema);
     t.commit();
 }

@@ -143,6 +143,9 @@ TEST(CommandLine, BadInputGetsAClearMessageAndExitCodeTwo) {
         {"--headless --frames 1 --script ''", "--script must not be empty"},
         {"--headless --frames 1 --config ''", "--config must not be empty"},
         {"--export-replay classic '' --data-dir " + s.dir.string(), "--export-replay expects"},
+        {"--print-board arcade --period month --data-dir " + s.dir.string(),
+         "--period must be all, week or day, not 'month'"},
+        {"--headless --frames 1 --period week", "--period requires --print-board"},
         // Files that are not files: each refused at once, the limit named for one too large.
         {"--headless --frames 1 --script /dev/zero", "/dev/zero: is not a regular file"},
         {"--headless --frames 1 --config /dev/zero", "/dev/zero: is not a regular file"},

@@ -166,8 +166,23 @@ TEST(GameClient, GamesPlayedWhileTheServerIsAwayWaitInTheOutboxAndTheNextRunSend
     ASSERT_EQ(runGame("--headless --frames 60 --data-dir " + data + " --config " + config).first,
               0);
     Connection sql(db.conninfo());
-    EXPECT_EQ(rankedScores(sql, "relax"), local);
+    EXPECT_EQ(rankedScores(sql, "relax"), local) << "every game once, at its row's score";
     EXPECT_EQ(outboxCount(s.dir / "data", "waiting"), 0);
+
+    // Another run online sends nothing again, and today's board ranks the player at their best.
+    ASSERT_EQ(runGame("--headless --frames 60 --data-dir " + data + " --config " + config).first,
+              0);
+    EXPECT_EQ(rankedScores(sql, "relax"), local);
+    auto [printed, today] =
+        runGame("--print-board relax --period day --data-dir " + data + " --config " + config);
+    EXPECT_EQ(printed, 0);
+    nlohmann::json online = nlohmann::json::parse(today, nullptr, false);
+    EXPECT_EQ(online["source"], "online") << today;
+    EXPECT_EQ(online["period"], "day") << today;
+    ASSERT_EQ(online["rows"].size(), 1u) << today;
+    EXPECT_EQ(online["rows"][0]["rank"], 1);
+    EXPECT_EQ(online["rows"][0]["score"], local.back());
+    EXPECT_EQ(online["rows"][0]["mine"], true);
     server.stop();
     serving.join();
 }
@@ -193,9 +208,24 @@ bool shows(mv::World& w, const std::string& what) {
     return false;
 }
 
-// Runs frames (10 s of them at most) until the screen shows `what`.
+// A text of the screen is exactly `what`.
+bool showsText(mv::World& w, const std::string& what) {
+    const std::vector<std::string> all = texts(w);
+    return std::find(all.begin(), all.end(), what) != all.end();
+}
+
+bool showsTextSoon(app::Session& s, const std::string& what) {
+    for (int i = 0; i < 1300; ++i) {
+        if (showsText(s.world(), what)) return true;
+        s.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return false;
+}
+
+// Runs frames (20 s of them at most) until the screen shows `what`.
 bool showsSoon(app::Session& s, const std::string& what) {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1300; ++i) {
         if (shows(s.world(), what)) return true;
         s.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -237,6 +267,22 @@ TEST(GameClient, TheBoardsScreensEveryoneViewShowsTheServersBoard) {
     EXPECT_TRUE(showsSoon(s, "1.  Rival Cutter")) << ::testing::PrintToString(texts(s.world()));
     EXPECT_TRUE(shows(s.world(), std::to_string(g.peak)));
     EXPECT_FALSE(shows(s.world(), "1.  12"));
+    // The period switch shows each period's own rows: the rival's week's and day's bests are
+    // set apart from the all-time one by hand.
+    Connection sql(db.conninfo());
+    sql.exec("UPDATE bests SET score = 3 WHERE period LIKE 'd%'");
+    sql.exec("UPDATE bests SET score = 4 WHERE period LIKE 'w%'");
+    const std::string peak = std::to_string(g.peak);
+    for (auto [button, score] : {std::pair{"Today", "3"}, {"This week", "4"}, {"All time", ""}}) {
+        mv::findButton(s.world(), button)->click();
+        s.frame();
+        const std::string shown = *score ? score : peak;
+        EXPECT_TRUE(showsTextSoon(s, shown))
+            << button << ::testing::PrintToString(texts(s.world()));
+        EXPECT_TRUE(shows(s.world(), "1.  Rival Cutter")) << button;
+        for (const std::string& other : {std::string("3"), std::string("4"), peak})
+            EXPECT_TRUE(other == shown || !showsText(s.world(), other)) << button << other;
+    }
     ASSERT_TRUE(showsSoon(s, "Watch")) << "the leader's replay is fetched with the board";
     mv::UiButton* watch = mv::findButton(s.world(), "Watch best 2");
     ASSERT_NE(watch, nullptr);
@@ -252,6 +298,61 @@ TEST(GameClient, TheBoardsScreensEveryoneViewShowsTheServersBoard) {
     s.frame();
     EXPECT_TRUE(shows(s.world(), "1.  12"));
     EXPECT_TRUE(shows(s.world(), "cannot be reached"));
+}
+
+// Runs frames (20 s of them at most) until the screen no longer shows `what`.
+bool goneSoon(app::Session& s, const std::string& what) {
+    for (int i = 0; i < 1300; ++i) {
+        if (!shows(s.world(), what)) return true;
+        s.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return false;
+}
+
+// The achievement screen of a game pointed at the server shows the server's verdicts in a
+// column beside the device's own; with the server gone it is the device's alone again.
+TEST(GameClient, TheAchievementScreenShowsTheServersVerdictsBesideTheDevicesOwn) {
+    TestDatabase db;
+    auto server = std::make_unique<RunningServer>(db.conninfo());
+    Scratch scratch;
+    const fs::path data = scratch.dir / "data";
+    fs::create_directories(data);
+    // The game's own key, made before it starts: the server unlocks "skilled" for this player.
+    std::string error;
+    std::optional<mv::Identity> me =
+        mv::Identity::openOrCreate((data / "identity.key").string(), error);
+    ASSERT_TRUE(me) << error;
+    SignedClient client(server->port(), *me);
+    ASSERT_EQ(client.registerAs("Me Myself").status, 200);
+    const ModeInfo* arcade = modeForScene(2);
+    Connection sql(db.conninfo());
+    sql.exec("INSERT INTO achievements (player, name, unlocked_at) "
+             "VALUES ($1, $2, '2026-03-04 05:06+00')",
+             {me->playerId(), arcade->firstAchievement});
+
+    app::SessionDesc d;
+    d.scene = 0;
+    d.dataDir = data.string();
+    d.config.servicesUrl = "http://127.0.0.1:" + std::to_string(server->port());
+    d.config.playerName = "Me Myself";
+    app::Session s(std::move(d));
+    s.frame();
+    mv::showAchievementScreen(s.world());
+    s.frame();
+    ASSERT_TRUE(showsSoon(s, "Online")) << ::testing::PrintToString(texts(s.world()));
+    const std::vector<std::string> shown = texts(s.world());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "2026-03-04"), 1)
+        << "the server's unlock and its date: " << ::testing::PrintToString(shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "locked"), 5) << "the others, online";
+    EXPECT_TRUE(shows(s.world(), "best 0 / " + std::to_string(arcade->firstThreshold)))
+        << "this device's own progress beside it";
+
+    server.reset(); // the server goes away: the screen is this device's alone
+    EXPECT_TRUE(goneSoon(s, "Online")) << ::testing::PrintToString(texts(s.world()));
+    EXPECT_FALSE(shows(s.world(), "2026-03-04"));
+    EXPECT_FALSE(shows(s.world(), "This device"));
+    EXPECT_TRUE(shows(s.world(), "best 0 / " + std::to_string(arcade->firstThreshold)));
 }
 
 } // namespace

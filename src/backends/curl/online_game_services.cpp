@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace mv {
 
@@ -114,6 +115,27 @@ const char* modeOfScene(int scene) {
     }
 }
 
+const char* periodName(BoardPeriod p) {
+    switch (p) {
+    case BoardPeriod::Week:
+        return "week";
+    case BoardPeriod::Day:
+        return "day";
+    case BoardPeriod::All:
+        break;
+    }
+    return "all";
+}
+
+// A board as the worker keeps it: its mode and period.
+struct BoardKey {
+    std::string mode;
+    BoardPeriod period = BoardPeriod::All;
+    bool operator<(const BoardKey& o) const {
+        return std::tie(mode, period) < std::tie(o.mode, o.period);
+    }
+};
+
 std::vector<OnlineRow> rowsOf(const json& list, const std::string& me) {
     std::vector<OnlineRow> rows;
     if (!list.is_array()) return rows;
@@ -196,17 +218,18 @@ class OnlineGameServices final : public GameServices {
         wake_.notify_all();
     }
 
-    OnlineBoard onlineBoard(std::string_view leaderboardName, bool wait) override {
-        const std::string mode = modeOfBoard(leaderboardName);
+    OnlineBoard onlineBoard(std::string_view leaderboardName, BoardPeriod period,
+                            bool wait) override {
+        const BoardKey key{modeOfBoard(leaderboardName), period};
         if (wait) {
             Http http;
-            fetchBoard(http, mode);
+            fetchBoard(http, key);
         }
         std::lock_guard lock(mutex_);
-        auto it = boards_.find(mode);
+        auto it = boards_.find(key);
         const bool fresh = it != boards_.end() && Clock::now() - it->second.at < d_.boardAge;
         if (!fresh) {
-            wanted_.insert(mode);
+            wanted_.insert(key);
             wake_.notify_all();
         }
         OnlineBoard b;
@@ -214,6 +237,18 @@ class OnlineGameServices final : public GameServices {
         b.reachable = reachable_;
         b.status = statusLine(it != boards_.end());
         return b;
+    }
+
+    OnlineAchievements onlineAchievements() override {
+        std::lock_guard lock(mutex_);
+        if (Clock::now() - achievementsAt_ >= d_.boardAge) {
+            achievementsWanted_ = true;
+            wake_.notify_all();
+        }
+        OnlineAchievements a = achievements_;
+        // While the server cannot be reached its old answer is not shown as the server's word.
+        a.known = a.known && reachable_;
+        return a;
     }
 
     std::optional<std::string> onlineReplay(const std::string& game) override {
@@ -277,8 +312,9 @@ class OnlineGameServices final : public GameServices {
         reachable_ = r.status != 0 && r.status != 503;
     }
 
-    bool fetchBoard(Http& http, const std::string& mode) {
-        HttpReply r = get(http, "/v1/boards/" + mode + "?period=all&player=" + d_.signer.playerId);
+    bool fetchBoard(Http& http, const BoardKey& key) {
+        HttpReply r = get(http, "/v1/boards/" + key.mode + "?period=" + periodName(key.period) +
+                                    "&player=" + d_.signer.playerId);
         if (r.status != 200) return false;
         json j = json::parse(r.body, nullptr, false);
         if (!j.is_object()) return false;
@@ -289,7 +325,7 @@ class OnlineGameServices final : public GameServices {
         bool haveReplay;
         {
             std::lock_guard lock(mutex_);
-            boards_[mode] = {std::move(b), Clock::now()};
+            boards_[key] = {std::move(b), Clock::now()};
             haveReplay = leader.empty() || replays_.count(leader);
         }
         // The leader's game is fetched with the board, so that Watch never waits.
@@ -300,6 +336,26 @@ class OnlineGameServices final : public GameServices {
                 replays_[leader] = std::move(rr.body);
             }
         }
+        return true;
+    }
+
+    // The achievements the server has unlocked for this player.
+    bool fetchAchievements(Http& http) {
+        HttpReply r = get(http, "/v1/players/" + d_.signer.playerId + "/achievements");
+        if (r.status != 200) return r.status != 0 && r.status != 503;
+        json j = json::parse(r.body, nullptr, false);
+        if (!j.is_object() || !j["achievements"].is_array()) return true;
+        OnlineAchievements a{.known = true};
+        for (const json& e : j["achievements"]) {
+            if (!e.is_object()) continue;
+            a.unlocked.push_back({.name = e.value("name", std::string()),
+                                  .id = {},
+                                  .unlocked = true,
+                                  .date = e.value("unlocked", std::string())});
+        }
+        std::lock_guard lock(mutex_);
+        achievements_ = std::move(a);
+        achievementsAt_ = Clock::now();
         return true;
     }
 
@@ -376,17 +432,22 @@ class OnlineGameServices final : public GameServices {
             if (status == "ranked" || status == "refused") {
                 outbox_.settle(id, status, j.value("reason", ""));
                 std::lock_guard lock(mutex_);
-                for (auto& [mode, kept] : boards_)
-                    kept.at = Clock::time_point(); // a new rank: fetch the boards again
+                // A new verdict: fetch the boards and the achievements again.
+                for (auto& [key, kept] : boards_)
+                    kept.at = Clock::time_point();
+                achievementsAt_ = Clock::time_point();
             }
         }
-        std::set<std::string> wanted;
+        std::set<BoardKey> wanted;
+        bool achievements = false;
         {
             std::lock_guard lock(mutex_);
             wanted.swap(wanted_);
+            std::swap(achievements, achievementsWanted_);
         }
-        for (const std::string& mode : wanted)
-            if (!fetchBoard(http, mode)) return false;
+        for (const BoardKey& key : wanted)
+            if (!fetchBoard(http, key)) return false;
+        if (achievements && !fetchAchievements(http)) return false;
         refreshCounts();
         return true;
     }
@@ -421,7 +482,8 @@ class OnlineGameServices final : public GameServices {
                 continue;
             }
             wake_.wait_for(lock, pause, [&] {
-                return stopping_ || closing_ || !memory_.empty() || !wanted_.empty();
+                return stopping_ || closing_ || !memory_.empty() || !wanted_.empty() ||
+                       achievementsWanted_;
             });
         }
     }
@@ -434,9 +496,12 @@ class OnlineGameServices final : public GameServices {
     std::mutex mutex_;
     std::condition_variable wake_, idle_, stored_;
     std::deque<Finished> memory_; // finished games not yet in the outbox file
-    std::map<std::string, Kept> boards_;
+    std::map<BoardKey, Kept> boards_;
     std::map<std::string, std::string> replays_;
-    std::set<std::string> wanted_;
+    std::set<BoardKey> wanted_;
+    OnlineAchievements achievements_;
+    Clock::time_point achievementsAt_;
+    bool achievementsWanted_ = false;
     bool reachable_ = false, triedOnce_ = false;
     int waitingCount_ = 0;
     std::string lastRefusal_;

@@ -18,6 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <numeric>
+#include <optional>
 
 namespace mv {
 
@@ -118,6 +119,7 @@ class GlRenderer final : public Renderer {
     bool ready(Program p);
     bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
+    void completeAtlas(bool wait);
     void warmUp();
 
     void drawBoard(const RenderFrame& frame);
@@ -182,6 +184,9 @@ class GlRenderer final : public Renderer {
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
     SpriteAtlas atlas_; // cell rectangles; the texels are dropped after upload
+    // Until the rest of the atlas is in: the first frames' part, to which it is added.
+    std::vector<std::vector<uint8_t>> firstAtlasLevels_;
+    bool atlasWhole_ = false;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     int boardWidth_ = 1, boardHeight_ = 1;
     GLuint quadVao_ = 0, quadVbo_ = 0;
@@ -238,6 +243,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
+    firstAtlasLevels_ = std::move(assets.atlas.levels);
     assets.atlas.levels.clear();
     atlas_ = std::move(assets.atlas);
     at.upload = Clock::now();
@@ -361,22 +367,24 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
     boardWidth_ = assets.boardWidth;
     boardHeight_ = assets.boardHeight;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); // one level, likewise
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, assets.board.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
 
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    // The levels there are, said before the first is given: otherwise the GL makes room for a
+    // chain down to 1 x 1 and moves the texture into a smaller one on its first draw.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                    static_cast<GLint>(atlas.levels.size()) - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     for (size_t level = 0; level < atlas.levels.size(); ++level)
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, atlas.width >> level,
                      atlas.height >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      atlas.levels[level].data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                    static_cast<GLint>(atlas.levels.size()) - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -513,6 +521,66 @@ RenderFrame warmUpFrame(int step) {
     return f;
 }
 
+// The last UI item that hides the whole screen: a plain rectangle, not turned, without an
+// outline, of full alpha, reaching well past every edge (its shader smooths its own edges).
+std::optional<size_t> coveringUi(const RenderFrame& frame) {
+    constexpr float margin = 4.0f; // pixels
+    for (size_t i = frame.ui.size(); i-- > 0;) {
+        const UiDraw& u = frame.ui[i];
+        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w < 1.0f ||
+            u.outline.w > 0.0f)
+            continue;
+        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
+        if (low.x <= -margin && low.y <= -margin &&
+            high.x >= static_cast<float>(frame.width) + margin &&
+            high.y >= static_cast<float>(frame.height) + margin)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Whether a frame draws any of the pictures that are not in the first frames' atlas.
+bool drawsRestOfAtlas(const RenderFrame& frame) {
+    for (const SpriteDraw& s : frame.sprites)
+        switch (s.shape) {
+        case SpriteShape::Stain:
+        case SpriteShape::Star:
+        case SpriteShape::Cross:
+        case SpriteShape::Burst:
+        case SpriteShape::Smoke:
+        case SpriteShape::Confetti:
+            return true;
+        case SpriteShape::Disc:
+        case SpriteShape::Ring:
+        case SpriteShape::Square:
+        case SpriteShape::Text:
+            break;
+        }
+    // A bomb's fuse throws sparks.
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                       [](const MeshDraw& d) { return isBomb(d.mesh); });
+}
+
+// Adds the rest of the atlas to the first frames' part once it is made, texel by texel (the
+// two parts paint disjoint texels), and uploads the whole.
+void GlRenderer::completeAtlas(bool wait) {
+    std::optional<SpriteAtlas> rest = takeRestOfAtlas(wait);
+    if (!rest) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    const size_t levels = std::min(rest->levels.size(), firstAtlasLevels_.size());
+    for (size_t level = 0; level < levels; ++level) {
+        std::vector<uint8_t>& texels = rest->levels[level];
+        const std::vector<uint8_t>& first = firstAtlasLevels_[level];
+        for (size_t i = 0; i < std::min(texels.size(), first.size()); ++i)
+            texels[i] |= first[i];
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, atlas_.width >> level,
+                        atlas_.height >> level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    firstAtlasLevels_ = {};
+    atlasWhole_ = true;
+}
+
 void GlRenderer::warmUp() {
     warming_ = true;
     const uint32_t frames = frameCount_;
@@ -530,6 +598,9 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 
 void GlRenderer::draw(const RenderFrame& frame) {
     if (!warming_ && warmUpStep_ < warmUpSteps && frameCount_ > 0) warmUp();
+    // The play pictures of the atlas come after the first frames (the warm-up's tiny frames
+    // need none of them): one that draws them waits for them.
+    if (!atlasWhole_ && !warming_) completeAtlas(drawsRestOfAtlas(frame));
     ++frameCount_;
     time_ = static_cast<float>(frameCount_) / 60.0f;
     width_ = std::max(frame.width, 1);
@@ -554,8 +625,12 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glDepthMask(GL_TRUE);
     glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
     glClearDepthValue(1.0f);
+    // An opaque item over the whole screen (a play scene opens black, fading in) hides all that
+    // is drawn before it: none of that is drawn.
+    const std::optional<size_t> cover = coveringUi(frame);
     // The board covers every pixel, so only the depth needs clearing under it.
-    glClear(frame.board ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(frame.board && !cover ? GL_DEPTH_BUFFER_BIT
+                                  : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // every shader writes premultiplied colour
     glFrontFace(GL_CW); // the view mirrors z, so outward faces turn clockwise on screen
     glCullFace(GL_BACK);
@@ -563,26 +638,28 @@ void GlRenderer::draw(const RenderFrame& frame) {
 
     // A flush hands what is queued so far to the rasterising threads and lets this thread go
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
-    if (frame.board) drawBoard(frame);
-    drawShadows(frame);
-    glFlush();
-    drawMeshes(frame);
-    if (!frame.meshes.empty()) glFlush();
-    drawSparks(frame);
-    drawSprites(frame);
-    if (!frame.sprites.empty()) glFlush();
+    if (!cover) {
+        if (frame.board) drawBoard(frame);
+        drawShadows(frame);
+        glFlush();
+        drawMeshes(frame);
+        if (!frame.meshes.empty()) glFlush();
+        drawSparks(frame);
+        drawSprites(frame);
+        if (!frame.sprites.empty()) glFlush();
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    if (!frame.trails.empty() && ready(Program::Trail)) {
+    if (!cover && !frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
             drawTrail(t);
     }
     uiPass_ = UiPass::None;
-    for (const UiDraw& item : frame.ui)
-        drawUi(item);
+    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i)
+        drawUi(frame.ui[i]);
     drawAds(frame);
     glBindVertexArray(0);
 }

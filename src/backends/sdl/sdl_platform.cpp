@@ -2,6 +2,13 @@
 
 #include <SDL2/SDL.h>
 
+#ifndef __EMSCRIPTEN__
+#include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 
@@ -40,6 +47,7 @@ bool audioOnAnyThread() {
 bool hasAlsa() {
     return false;
 }
+void loadGlAhead() {}
 #else
 void setContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -55,6 +63,21 @@ bool audioOnAnyThread() {
 }
 bool hasAlsa() {
     return true;
+}
+void loadGlAhead() {
+    // The handles are kept: the libraries stay loaded for the window anyway.
+    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+    dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+    // Mesa's drivers are in dri/ beside the GL library, unless the player points it elsewhere.
+    const char* asked = std::getenv("LIBGL_DRIVERS_PATH");
+    link_map* map = nullptr;
+    if ((asked && *asked) || !gl || dlinfo(gl, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return;
+    std::string dir = map->l_name;
+    const size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return;
+    dir.resize(slash);
+    dlopen((dir + "/dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 #endif
 

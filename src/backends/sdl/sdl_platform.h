@@ -20,6 +20,13 @@ bool pageVibrate(int milliseconds);
 // page's own thread.
 bool audioOnAnyThread();
 
+// Loads the desktop's GL library and Mesa's driver (with LLVM under it, most of the time a
+// first window takes), for a worker thread to run while SDL's video starts: SDL and the GL
+// loader then find them loaded. Mesa's drivers are one file under many names, so loading one
+// serves whichever the display asks for; a driver that is not there is simply not loaded
+// ahead. Nothing in the browser.
+void loadGlAhead();
+
 // Whether the ALSA library may be looked for (its messages quieted): not in the browser.
 bool hasAlsa();
 

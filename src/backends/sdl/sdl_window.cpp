@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <initializer_list>
 #include <sys/stat.h>
+#include <thread>
 
 namespace mv {
 
@@ -248,8 +249,21 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
         error = std::string("no display: ") + SDL_GetError();
         return nullptr;
     }
+    // The GL libraries load beside SDL's video start-up instead of after it.
+    struct Ahead {
+        std::thread thread;
+        ~Ahead() {
+            if (thread.joinable()) thread.join();
+        }
+    } ahead;
     if (startup) {
         startup->events = Clock::now();
+        ahead.thread = std::thread([startup] {
+            auto t0 = Clock::now();
+            platform::loadGlAhead();
+            startup->glAheadMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        });
         if (startup->eventsReady) startup->eventsReady();
     }
     const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;

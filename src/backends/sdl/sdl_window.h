@@ -27,6 +27,7 @@ struct WindowStartup {
     // start other SDL subsystems (the audio device).
     std::function<void()> videoReady;
     std::chrono::steady_clock::time_point events, video, window, context;
+    double glAheadMs = 0.0; // the GL libraries' loading ahead, on a thread of its own
 };
 
 std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,

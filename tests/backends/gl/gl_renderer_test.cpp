@@ -399,6 +399,53 @@ TEST_F(GlRenderer, SpritesDrawFarthestFirstAndHideBehindNearerMeshes) {
     EXPECT_GT(orange.g, 60) << "the orange covers the square behind it";
 }
 
+// The pictures only play draws (stains, bursts, confetti, a bomb's sparks) are not in the
+// atlas the first frames get; the first frame that draws one must still show it, whether or
+// not anything made them ahead.
+TEST_F(GlRenderer, PlayPicturesShowFromTheFirstFrameThatDrawsThem) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame f = plainFrame();
+    f.sprites = {square({4.0f, 0.0f}, 0.0f, {0, 0, 1, 1}, 1.0f)};
+    drawAndRead(f); // a first frame that needs none of them
+    mv::SpriteDraw stain = square({0.0f, 0.0f}, 0.0f, {1.0f, 0.1f, 0.1f, 1.0f}, 3.0f);
+    stain.shape = mv::SpriteShape::Stain;
+    f.sprites = {stain};
+    Shot shot = drawAndRead(f);
+    EXPECT_TRUE(reddish(shot.atWorld({0.0f, 0.0f}))) << "the stain is drawn";
+}
+
+// A play scene opens under an opaque black rectangle: what it hides is not drawn, and what is
+// drawn over it is. A rectangle that leaves an edge uncovered, or lets the board through,
+// hides nothing.
+TEST_F(GlRenderer, OnlyWhatAWholeScreenOpaqueRectangleHidesIsLeftOut) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame scene = sampleFrame(1280, 720);
+    scene.ui.clear();
+    const Shot plain = drawAndRead(scene);
+    struct Case {
+        const char* what;
+        float left; // the black rectangle's left edge, in pixels; it is 4000 pixels square
+        float alpha;
+        float sceneShows; // how much of the scene is left at the left edge
+    } cases[] = {{"whole screen, opaque", -1360.0f, 1.0f, 0.0f},
+                 {"two pixels short of the left edge", 2.0f, 1.0f, 1.0f},
+                 {"whole screen, see-through", -1360.0f, 0.6f, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mv::RenderFrame f = scene;
+        f.ui = {rect({c.left + 2000.0f, 360.0f}, {4000.0f, 4000.0f}, {0.0f, 0.0f, 0.0f, c.alpha}),
+                rect({640.0f, 360.0f}, {100.0f, 100.0f}, {1.0f, 0.0f, 0.0f, 1.0f})};
+        Shot shot = drawAndRead(f);
+        EXPECT_TRUE(reddish(shot.at(640, 360))) << "what is drawn over it shows";
+        for (int y : {100, 300, 500}) {
+            const Rgb got = shot.at(0, y), board = plain.at(0, y);
+            EXPECT_NEAR(got.r, c.sceneShows * static_cast<float>(board.r), 2.0) << y;
+            EXPECT_NEAR(got.g, c.sceneShows * static_cast<float>(board.g), 2.0) << y;
+            EXPECT_NEAR(got.b, c.sceneShows * static_cast<float>(board.b), 2.0) << y;
+        }
+    }
+}
+
 TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     if (!openAt({1280, 720})) return;
     mv::RenderFrame f = plainFrame();
