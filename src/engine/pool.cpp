@@ -39,18 +39,20 @@ class CountingResource final : public std::pmr::memory_resource {
     }
 };
 
-// Blocks up to 4 KiB are pooled (an object, a component, a name, a short list); a larger one
-// (a long list of the World's) goes to the heap through the pool, which counts it too. Each
-// size's chunks grow geometrically, as the library does by default, so the first games take
+// Blocks up to 4 KiB are pooled (an object, a component, a name, a short list): the standard
+// pool hands them out of its chunks the first time, and the block lists keep them once freed. A
+// larger one (a long list of the World's) goes to the heap through the pool, which counts it too.
+// Each size's chunks grow geometrically, as the library does by default, so the first games take
 // the pool close to its peaks in a few steps.
 constexpr std::pmr::pool_options kOptions{.max_blocks_per_chunk = 0,
-                                          .largest_required_pool_block = 4096};
+                                          .largest_required_pool_block = BlockLists::kLargest};
 
 #if MERVOLA_CHECKS
-// With checks on, the pool is watched. A freed block carries a mark of its address and size
-// until it is handed out again (the pool keeps its books apart from its blocks), so a block freed
-// twice no longer passes; a block is aligned as it was asked for; and the pool is entered by one
-// thread at a time.
+// With checks on, the pool is watched. A freed block carries a mark of its address and size in
+// its second word until it is handed out again (the block lists link it through its first; every
+// block is at least two words long, and the standard pool keeps its books apart from its
+// blocks), so a block freed twice no longer passes; a block is aligned as it was asked for; and the
+// pool is entered by one thread at a time.
 class CheckedPool final : public std::pmr::memory_resource {
   public:
     explicit CheckedPool(std::pmr::memory_resource& pool) : pool_(pool) {}
@@ -79,17 +81,15 @@ class CheckedPool final : public std::pmr::memory_resource {
         const Entry entry(inside_);
         void* p = pool_.allocate(bytes, alignment);
         MV_ASSERT(reinterpret_cast<std::uintptr_t>(p) % alignment == 0, "a pool block misaligned");
-        if (bytes >= sizeof(std::uintptr_t)) *static_cast<std::uintptr_t*>(p) = 0;
+        static_cast<std::uintptr_t*>(p)[1] = 0;
         return p;
     }
     void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
         const Entry entry(inside_);
         MV_ASSERT(reinterpret_cast<std::uintptr_t>(p) % alignment == 0, "not a pool block");
-        if (bytes >= sizeof(std::uintptr_t)) {
-            auto* mark = static_cast<std::uintptr_t*>(p);
-            MV_ASSERT(*mark != freeMark(p, bytes), "a pool block freed twice");
-            *mark = freeMark(p, bytes);
-        }
+        std::uintptr_t& mark = static_cast<std::uintptr_t*>(p)[1];
+        MV_ASSERT(mark != freeMark(p, bytes), "a pool block freed twice");
+        mark = freeMark(p, bytes);
         pool_.deallocate(p, bytes, alignment);
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
@@ -104,8 +104,9 @@ class CheckedPool final : public std::pmr::memory_resource {
 struct Memory {
     CountingResource heap;
     std::pmr::unsynchronized_pool_resource pool{kOptions, &heap};
+    BlockLists lists{&pool};
 #if MERVOLA_CHECKS
-    CheckedPool checked{pool};
+    CheckedPool checked{lists};
 #endif
 };
 
@@ -125,12 +126,41 @@ Memory& memory() noexcept {
 
 } // namespace
 
+BlockLists::~BlockLists() {
+    for (std::size_t k = 0; k < heads_.size(); ++k)
+        while (FreeBlock* b = heads_[k]) {
+            heads_[k] = b->next;
+            upstream_->deallocate(b, (k + 1) * kGrain, kGrain);
+        }
+}
+
+void* BlockLists::do_allocate(std::size_t bytes, std::size_t alignment) {
+    if (!listed(bytes, alignment)) return upstream_->allocate(bytes, alignment);
+    const std::size_t size = classBytes(bytes);
+    FreeBlock*& head = heads_[size / kGrain - 1];
+    if (FreeBlock* b = head) {
+        head = b->next;
+        return b;
+    }
+    return upstream_->allocate(size, kGrain);
+}
+
+void BlockLists::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
+    if (!listed(bytes, alignment)) {
+        upstream_->deallocate(p, bytes, alignment);
+        return;
+    }
+    MV_ASSERT(reinterpret_cast<std::uintptr_t>(p) % kGrain == 0, "not a block of the lists");
+    FreeBlock*& head = heads_[classBytes(bytes) / kGrain - 1];
+    head = ::new (p) FreeBlock{head};
+}
+
 std::pmr::memory_resource* gameMemory() noexcept {
     if constexpr (!kPooling) return std::pmr::new_delete_resource();
 #if MERVOLA_CHECKS
     return &memory().checked;
 #else
-    return &memory().pool;
+    return &memory().lists;
 #endif
 }
 
