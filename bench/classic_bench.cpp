@@ -69,7 +69,13 @@ void BM_ClassicFrame(benchmark::State& state) {
     state.counters["cuts/frame"] =
         static_cast<double>(rig.world->counter("cuts")) / static_cast<double>(rig.frame);
 }
-BENCHMARK(BM_ClassicFrame)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+// The same minute of game in every run (see BM_ManyFruit).
+BENCHMARK(BM_ClassicFrame)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Iterations(3600)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RayFan(benchmark::State& state) {
     ClassicRig rig;

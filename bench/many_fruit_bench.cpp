@@ -30,6 +30,9 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+// Each run plays the same ten seconds: a run's frames grow dearer as pieces and stains pile
+// up, so a count picked from the timing would measure a different stretch of game each time.
+constexpr benchmark::IterationCount kFramesPerRun = 600;
 constexpr float kLifetime = 3.5f; // a thrown fruit's life (fruitBehave)
 
 struct ManyFruitRig {
@@ -119,6 +122,7 @@ void BM_ManyFruit(benchmark::State& state) {
 BENCHMARK(BM_ManyFruit)
     ->ArgNames({"n", "blade"})
     ->ArgsProduct({{30, 100, 300, 1000}, {0, 1}})
+    ->Iterations(kFramesPerRun)
     ->Unit(benchmark::kMicrosecond);
 
 // A stock Bullet world: N spheres with the same throws, gravity -9.81, stepSimulation at 1/60,
@@ -284,6 +288,7 @@ void BM_BareBullet(benchmark::State& state) {
 BENCHMARK(BM_BareBullet)
     ->ArgNames({"n", "blade"})
     ->ArgsProduct({{30, 100, 300, 1000}, {0, 1}})
+    ->Iterations(kFramesPerRun)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -74,6 +74,12 @@ void BM_TimedFrenzyFrame(benchmark::State& state) {
     state.counters["cuts/frame"] =
         static_cast<double>(rig.world->counter("cuts")) / static_cast<double>(rig.frame);
 }
-BENCHMARK(BM_TimedFrenzyFrame)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+// The same minute of game in every run (see BM_ManyFruit).
+BENCHMARK(BM_TimedFrenzyFrame)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Iterations(3600)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
