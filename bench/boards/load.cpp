@@ -11,14 +11,10 @@
 // and checks that every accepted game is ranked exactly once, at the score its replay plays to.
 // Prints one JSON line of figures.
 
-#include "app/Bot.h"
 #include "app/Replay.h"
-#include "app/Session.h"
 #include "app/rules_version.h"
 #include "server/pg.h"
 #include "server/signed_client.h"
-#include "state/globalValue.h"
-#include "state/modes.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -46,23 +42,7 @@ struct Game {
 };
 
 Game botGame(int scene, uint64_t seed) {
-    app::Replay r;
-    r.scene = scene;
-    r.seed = seed;
-    {
-        app::SessionDesc d;
-        d.scene = scene;
-        d.gameSeed = seed;
-        d.config.adsEnabled = false;
-        app::Session s(std::move(d));
-        app::Bot bot(seed);
-        for (long f = 0; f < 60L * 60 * 20 && !globalValue::gameIsOver; ++f) {
-            mv::InputState in = bot.next(s.world());
-            r.frames.push_back(in);
-            s.step(in);
-        }
-        r.score = *modeForScene(scene)->score;
-    }
+    app::Replay r = app::recordBotGame(scene, seed, 60L * 60 * 20);
     app::ReplayOutcome o = app::verifyReplay(r);
     return {scene == 2 ? "arcade" : "relax", app::replayText(r), o.peak,
             static_cast<long>(r.frames.size())};

@@ -1,5 +1,6 @@
 #include "app/Replay.h"
 
+#include "app/Bot.h"
 #include "app/Session.h"
 #include "engine/game_services.h"
 #include "engine/replay_store.h"
@@ -112,6 +113,25 @@ const char* modeTitle(int scene) {
     default:
         return "?";
     }
+}
+
+Replay recordBotGame(int scene, uint64_t seed, long maxFrames) {
+    Replay r;
+    r.scene = scene;
+    r.seed = seed;
+    SessionDesc d;
+    d.scene = scene;
+    d.gameSeed = seed;
+    d.config.adsEnabled = false;
+    Session s(std::move(d));
+    Bot bot(seed);
+    for (long f = 0; f < maxFrames && !globalValue::gameIsOver; ++f) {
+        mv::InputState in = bot.next(s.world());
+        r.frames.push_back(in);
+        s.step(in);
+    }
+    r.score = *modeForScene(scene)->score;
+    return r;
 }
 
 ReplayOutcome verifyReplay(const Replay& r, std::string* summary) {

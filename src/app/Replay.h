@@ -78,6 +78,9 @@ struct ReplayOutcome {
 };
 // `summary`, when given, receives the run's summary line at the end.
 ReplayOutcome verifyReplay(const Replay& r, std::string* summary = nullptr);
+// The bot's first game of `scene` with `seed` in a fresh headless session, recorded as a replay
+// that ends on the frame the game ends (or after `maxFrames`), with the score it ended on.
+Replay recordBotGame(int scene, uint64_t seed, long maxFrames);
 // The scene of a mode's name ("classic", "arcade", "relax"); 0 for any other.
 int sceneOfMode(const std::string& name);
 const char* modeTitle(int scene); // "Classic", "Arcade", "Relax"

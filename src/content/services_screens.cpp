@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace mv {
 
@@ -165,19 +166,33 @@ std::string onlineShown(GameServices& services, const std::vector<std::string>& 
     return shown;
 }
 
+// Keeps a services screen in step with the server: twice a second it asks what the screen
+// would show now, and builds the screen again when that is not what it shows.
 class OnlineRefresh final : public Component {
   public:
     std::string shown;
+    std::function<std::string(GameServices&)> shownNow;
+    void (*rebuild)(World&) = nullptr;
     void onUpdate() override {
         if (++frames_ % 30 != 0) return;
         GameServices* services = world().services().gameServices;
-        if (services && onlineShown(*services, services->leaderboardNames()) != shown)
-            showLeaderboardScreen(world());
+        if (services && shownNow(*services) != shown) rebuild(world());
     }
 
   private:
     int frames_ = 0;
 };
+
+// On an object of the screen's own build: a component added to an object of an earlier build
+// would not start.
+void keepInStep(GameObject& root, std::string shown,
+                std::function<std::string(GameServices&)> shownNow, void (*rebuild)(World&)) {
+    UiText* holder = content::text(root, {.name = "onlineRefresh", .value = ""});
+    auto* refresh = holder->gameObject().addComponent<OnlineRefresh>();
+    refresh->shown = std::move(shown);
+    refresh->shownNow = std::move(shownNow);
+    refresh->rebuild = rebuild;
+}
 
 // One column of the Everyone view: the top ten, the player's own row in place of the tenth when
 // it is further down, and Watch for the leader's game once its replay is here.
@@ -251,13 +266,11 @@ void showLeaderboardScreen(World& w) {
         boards.empty() ? std::string_view() : std::string_view(boards[0]), gPeriod);
     w.build([&] {
         onlineHeader(*root, *services, first);
-        // On an object of this build: a component added to an object of an earlier build
-        // would not start.
-        if (services->takesGames()) {
-            UiText* holder = content::text(*root, {.name = "onlineRefresh", .value = ""});
-            holder->gameObject().addComponent<OnlineRefresh>()->shown =
-                onlineShown(*services, boards);
-        }
+        if (services->takesGames())
+            keepInStep(
+                *root, onlineShown(*services, boards),
+                [](GameServices& s) { return onlineShown(s, s.leaderboardNames()); },
+                showLeaderboardScreen);
     });
     if (gEveryone) {
         w.build([&] {
@@ -376,20 +389,6 @@ std::string onlineShown(const OnlineAchievements& online) {
     return shown;
 }
 
-class OnlineAchievementsRefresh final : public Component {
-  public:
-    std::string shown;
-    void onUpdate() override {
-        if (++frames_ % 30 != 0) return;
-        GameServices* services = world().services().gameServices;
-        if (services && onlineShown(services->onlineAchievements()) != shown)
-            showAchievementScreen(world());
-    }
-
-  private:
-    int frames_ = 0;
-};
-
 // The server's verdict on one achievement, in the Online column: a gold badge and the date
 // when the server has unlocked it, a dim ring when not.
 void onlineVerdict(GameObject& root, const OnlineAchievements& online, const std::string& name,
@@ -427,11 +426,11 @@ void showAchievementScreen(World& w) {
     const float kBarWidth = online.known ? 360.0f : 420.0f;
     const glm::vec4 kLockedBadge(0.4f, 0.35f, 0.3f, 1.0f);
     w.build([&] {
-        if (services->takesGames()) {
-            UiText* holder = content::text(*root, {.name = "onlineRefresh", .value = ""});
-            holder->gameObject().addComponent<OnlineAchievementsRefresh>()->shown =
-                onlineShown(online);
-        }
+        if (services->takesGames())
+            keepInStep(
+                *root, onlineShown(online),
+                [](GameServices& s) { return onlineShown(s.onlineAchievements()); },
+                showAchievementScreen);
         if (online.known) {
             content::text(*root, {.name = "deviceHeading",
                                   .pos = {kBarLeft + kBarWidth / 2.0f, 247.0f},

@@ -4,15 +4,11 @@
 // own, made fresh and dropped afterwards, and runs in this process on a free port of 127.0.0.1;
 // its verifiers play replays with the real mervola-boards program.
 
-#include "app/Bot.h"
 #include "app/Replay.h"
-#include "app/Session.h"
 #include "app/rules_version.h"
 #include "server/board_server.h"
 #include "server/pg.h"
 #include "server/signed_client.h"
-#include "state/globalValue.h"
-#include "state/modes.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -89,22 +85,7 @@ struct BotGame {
 
 inline BotGame playBotGame(int scene, uint64_t seed) {
     BotGame g;
-    g.replay.scene = scene;
-    g.replay.seed = seed;
-    {
-        app::SessionDesc d;
-        d.scene = scene;
-        d.gameSeed = seed;
-        d.config.adsEnabled = false;
-        app::Session s(std::move(d));
-        app::Bot bot(seed);
-        for (long f = 0; f < 60L * 60 * 30 && !globalValue::gameIsOver; ++f) {
-            mv::InputState in = bot.next(s.world());
-            g.replay.frames.push_back(in);
-            s.step(in);
-        }
-        g.replay.score = *modeForScene(scene)->score;
-    }
+    g.replay = app::recordBotGame(scene, seed, 60L * 60 * 30);
     app::ReplayOutcome o = app::verifyReplay(g.replay);
     EXPECT_TRUE(o.reproduced) << "the bot's game plays back";
     g.peak = o.peak;

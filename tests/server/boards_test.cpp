@@ -3,6 +3,7 @@
 // the boards show the top ten, a player's rank with the rows around it, and the periods.
 
 #include "board_fixture.h"
+#include "state/modes.h"
 
 #include <map>
 

@@ -3,9 +3,11 @@
 // the game's local board row. With the server away the games wait in the outbox, and the next
 // run sends them. --print-board prints the board the boards screen would show.
 
+#include "app/Session.h"
 #include "board_fixture.h"
 #include "content/services_screens.h"
 #include "engine/ui.h"
+#include "state/modes.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
