@@ -664,23 +664,23 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
 
-    if (passTimes_) passEnded(RenderPassTimes::kCount); // the frames before it: no pass's
+    passEnded(RenderPassTimes::kCount); // the frames before it: no pass's
 
     // A flush hands what is queued so far to the rasterising threads and lets this thread go
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
     if (!cover) {
         if (frame.board) drawBoard(frame);
-        if (passTimes_) passEnded(0);
+        passEnded(0);
         drawShadows(frame);
-        if (passTimes_) passEnded(1);
+        passEnded(1);
         glFlush();
         drawMeshes(frame);
-        if (passTimes_) passEnded(2);
+        passEnded(2);
         if (!frame.meshes.empty()) glFlush();
         drawSparks(frame);
-        if (passTimes_) passEnded(3);
+        passEnded(3);
         drawSprites(frame);
-        if (passTimes_) passEnded(4);
+        passEnded(4);
         if (!frame.sprites.empty()) glFlush();
     }
     glDisable(GL_DEPTH_TEST);
@@ -692,17 +692,18 @@ void GlRenderer::draw(const RenderFrame& frame) {
         for (const TrailDraw& t : frame.trails)
             drawTrail(t);
     }
-    if (passTimes_) passEnded(5);
+    passEnded(5);
     uiPass_ = UiPass::None;
     for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i)
         drawUi(frame.ui[i]);
-    if (passTimes_) passEnded(6);
+    passEnded(6);
     drawAds(frame);
     glBindVertexArray(0);
-    if (passTimes_) passEnded(7);
+    passEnded(7);
 }
 
 void GlRenderer::passEnded(size_t pass) {
+    if (!passTimes_) return; // pass times are kept only when asked for: each waits for the GPU
     glWaitForGpu();
     const auto now = std::chrono::steady_clock::now();
     if (pass < RenderPassTimes::kCount)
