@@ -48,7 +48,9 @@ class OwnCluster {
     OwnCluster()
         : dir_("/tmp/mervola-pg-fault-" + std::to_string(::getpid()) + "-" +
                std::to_string(++made_)) {
-        auto [ok, conninfo] = shell(script("start"));
+        // Its standard output only: the script's complaints go to the test's log, not into
+        // the connection string.
+        auto [ok, conninfo] = shell(script("start", false));
         EXPECT_TRUE(ok) << "scripts/pg-cluster start " << dir_;
         conninfo_ = conninfo;
     }
@@ -60,9 +62,9 @@ class OwnCluster {
     bool start() { return shell(script("start")).first; }
 
   private:
-    std::string script(const char* what) const {
+    std::string script(const char* what, bool withErrors = true) const {
         return std::string(MERVOLA_SOURCE_DIR) + "/scripts/pg-cluster " + what + " " + dir_ +
-               " 2>&1";
+               (withErrors ? " 2>&1" : "");
     }
     static inline int made_ = 0;
     std::string dir_;
