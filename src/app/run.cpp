@@ -246,6 +246,10 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         sessionReady = std::async(kSessionLaunch, [&, d = std::move(desc)]() mutable {
             // The first frame plays no sound: the clips are given to the session when made.
             d.clipsLater = true;
+            // Made beside the window's start at the assets' lower priority (its text threads
+            // inherit it): the window's start is the way to the first frame, and the session is
+            // wanted only after it.
+            if (kSessionLaunch == std::launch::async) setpriority(PRIO_PROCESS, 0, kAssetsNice);
             d.audio = late ? std::unique_ptr<mv::AudioBackend>(std::move(late)) : audioReady.get();
             auto t0 = Clock::now();
             auto session = std::make_unique<Session>(std::move(d));
