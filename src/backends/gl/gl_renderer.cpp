@@ -687,6 +687,9 @@ void GlRenderer::draw(const RenderFrame& frame) {
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
     if (!cover) {
         if (frame.board) drawBoard(frame);
+        // The board is a frame's largest fill: its pixels go to the rasterising threads while
+        // this thread prepares the shadows (on a first frame, their program's first draw).
+        if (frame.board) glFlush();
         passEnded(0);
         drawShadows(frame);
         passEnded(1);
