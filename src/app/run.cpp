@@ -16,6 +16,7 @@
 #include "engine/frame_builder.h"
 #include "engine/printable.h"
 #include "engine/renderer.h"
+#include "engine/threads.h"
 #include "engine/window.h"
 #include "screens/UIManager.h"
 #include "state/globalValue.h"
@@ -198,7 +199,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         // The pictures and meshes are wanted only once the shaders are built. Made at a lower
         // priority (the threads that make them inherit it), they leave the cores to this thread
         // and to the display server when the machine is busy.
-        assetsStarted = std::async(std::launch::async, [] {
+        assetsStarted = mv::runBeside([] {
             setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
             mv::prefetchRendererAssets();
         });
@@ -462,8 +463,10 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
+        // Made on a thread: taken once ready. Without threads, made here, in the frame after
+        // the first.
         if (g.clips.valid() &&
-            g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            g.clips.wait_for(std::chrono::seconds(0)) != std::future_status::timeout) {
             times.soundsMs = g.clips.get();
             g.session->addClips();
             times.soundsReadyMs = msBetween(o.started, Clock::now());
@@ -477,7 +480,7 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             // atlas; both are made now, off the way to it, at the assets' lower priority so
             // that the frames after it keep their cores. The pictures first: they are the
             // smaller, and a frame that draws one waits for them.
-            g.clips = std::async(std::launch::async, [] {
+            g.clips = mv::runBeside([] {
                 setpriority(PRIO_PROCESS, 0, kAssetsNice);
                 mv::makeRestOfAtlas();
                 auto t0 = Clock::now();
