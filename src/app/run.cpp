@@ -416,6 +416,7 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     mv::ScriptedPointer pointer(std::move(script));
     Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
+    bool restOfAtlasMade = false; // without threads, before the sound bank
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
@@ -463,10 +464,14 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
-        // Made on a thread: taken once ready. Without threads, made here, in the frame after
-        // the first.
-        if (g.clips.valid() &&
-            g.clips.wait_for(std::chrono::seconds(0)) != std::future_status::timeout) {
+        // Made on a thread: taken once ready. Without threads, made here, a frame each: the
+        // pictures in the frame after the first, the bank in the next.
+        const auto made = g.clips.valid() ? g.clips.wait_for(std::chrono::seconds(0))
+                                          : std::future_status::timeout;
+        if (made == std::future_status::deferred && !restOfAtlasMade) {
+            mv::makeRestOfAtlas();
+            restOfAtlasMade = true;
+        } else if (made != std::future_status::timeout) {
             times.soundsMs = g.clips.get();
             g.session->addClips();
             times.soundsReadyMs = msBetween(o.started, Clock::now());
@@ -482,7 +487,7 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             // smaller, and a frame that draws one waits for them.
             g.clips = mv::runBeside([] {
                 setpriority(PRIO_PROCESS, 0, kAssetsNice);
-                mv::makeRestOfAtlas();
+                if constexpr (mv::kHasThreads) mv::makeRestOfAtlas(); // else: a frame before
                 auto t0 = Clock::now();
                 Session::clipBank();
                 return msBetween(t0, Clock::now());

@@ -39,6 +39,11 @@
   }
   for (const type of ["touchend", "mousedown", "keydown", "pointerdown"])
     document.addEventListener(type, startSound, { capture: true });
+  // The sound's context is made while the program downloads, when the page has nothing else to
+  // do; the game's sound output takes it as its own (it makes one only when none is there). It
+  // is held, as the browser holds any, until the first gesture.
+  const AudioContextType = window.AudioContext || window.webkitAudioContext;
+  const early = AudioContextType ? { audioContext: new AudioContextType() } : undefined;
 
   if (document.fullscreenEnabled || document.webkitFullscreenEnabled) {
     fullscreen.style.display = "block";
@@ -114,6 +119,7 @@
   window.mervolaFrames = 0;
   window.Module = {
     canvas: canvas,
+    SDL2: early,
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
