@@ -305,14 +305,15 @@ class LocalGameServices final : public NamedGameServices {
         writer_.exec("PRAGMA wal_autocheckpoint=0");
     }
 
-    // The worker: takes everything queued so far and commits it as one transaction. A batch
-    // that fails stays in `inFlight_` (the screens still see it) and is tried again with what
-    // has been queued since.
+    // Without threads there is no worker: the caller writes (writeBatch).
     std::thread startWorker() {
         if constexpr (!kHasThreads) return {};
         return std::thread([this] { serve(); });
     }
 
+    // The worker: takes everything queued so far and commits it as one transaction. A batch
+    // that fails stays in `inFlight_` (the screens still see it) and is tried again with what
+    // has been queued since.
     void serve() {
         std::unique_lock lock(queueMutex_);
         for (;;) {
