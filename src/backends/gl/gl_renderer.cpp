@@ -186,6 +186,15 @@ class GlRenderer final : public Renderer {
         GLint screen, center, size, ink, drop, rotation, color, outline, shadow, tex;
     } uiText_;
     enum class UiPass { None, Boxes, Icons, Text } uiPass_ = UiPass::None;
+    // A light see-through rectangle over the whole screen (a bonus's tinted light) costs
+    // llvmpipe more than the board to blend. It is folded instead into everything drawn before
+    // it (see washingUi): with premultiplied blending, drawing each colour c (alpha a) as
+    // c (1 - w.a) + a w.rgb and leaving the rectangle out gives the same pixels.
+    // The wash (premultiplied) that the draws now take, and the one each program was last
+    // given (its uniform starts at zero: no wash).
+    glm::vec4 wash_{0.0f};
+    std::array<glm::vec4, static_cast<size_t>(Program::Count)> washOf_{};
+    void useWash(Program p, GLuint id); // after glUseProgram(id)
     // Per program: 0 not built yet, 1 built, -1 failed to build (its draws are skipped).
     std::array<int8_t, static_cast<size_t>(Program::Count)> built_{};
 
@@ -564,6 +573,29 @@ std::optional<size_t> coveringUi(const RenderFrame& frame) {
     return std::nullopt;
 }
 
+// The last UI item from `from` on that lays a light see-through colour over the whole screen:
+// a plain rectangle, not turned, without an outline, reaching well past every edge (so that its
+// smoothed edges lie off screen and every pixel takes its colour at its alpha). Folded into
+// what lies beneath it, it gives the same pixels but where light beneath it adds up past white:
+// the screen then keeps that white, which the rectangle would have dimmed by its alpha. Under a
+// light tint that cannot be seen; darker shades are blended as they are drawn.
+std::optional<size_t> washingUi(const RenderFrame& frame, size_t from) {
+    constexpr float margin = 4.0f; // pixels
+    constexpr float lightest = 0.15f;
+    for (size_t i = frame.ui.size(); i-- > from;) {
+        const UiDraw& u = frame.ui[i];
+        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w <= 0.0f ||
+            u.color.w > lightest || u.outline.w > 0.0f)
+            continue;
+        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
+        if (low.x <= -margin && low.y <= -margin &&
+            high.x >= static_cast<float>(frame.width) + margin &&
+            high.y >= static_cast<float>(frame.height) + margin)
+            return i;
+    }
+    return std::nullopt;
+}
+
 // Whether a frame draws any of the pictures that are not in the first frames' atlas.
 bool drawsRestOfAtlas(const RenderFrame& frame) {
     for (const SpriteDraw& s : frame.sprites)
@@ -651,11 +683,18 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
-    glClearDepthValue(1.0f);
     // An opaque item over the whole screen (a play scene opens black, fading in) hides all that
     // is drawn before it: none of that is drawn.
     const std::optional<size_t> cover = coveringUi(frame);
+    const std::optional<size_t> wash = washingUi(frame, cover.value_or(0));
+    wash_ = glm::vec4(0.0f);
+    if (wash) {
+        const glm::vec4& c = frame.ui[*wash].color;
+        wash_ = glm::vec4(glm::vec3(c) * c.w, c.w);
+    }
+    const glm::vec3 clear = glm::vec3(0.07f, 0.045f, 0.035f) * (1.0f - wash_.w) + glm::vec3(wash_);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClearDepthValue(1.0f);
     // The board covers every pixel, so only the depth needs clearing under it.
     glClear(frame.board && !cover ? GL_DEPTH_BUFFER_BIT
                                   : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -688,18 +727,33 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glEnable(GL_BLEND);
     if (!cover && !frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
+        useWash(Program::Trail, trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
             drawTrail(t);
     }
     passEnded(5);
     uiPass_ = UiPass::None;
-    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i)
+    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i) {
+        if (i == wash) { // folded into all that came before; what follows lies over it
+            wash_ = glm::vec4(0.0f);
+            uiPass_ = UiPass::None;
+            continue;
+        }
         drawUi(frame.ui[i]);
+    }
+    wash_ = glm::vec4(0.0f);
     passEnded(6);
     drawAds(frame);
     glBindVertexArray(0);
     passEnded(7);
+}
+
+void GlRenderer::useWash(Program p, GLuint id) {
+    glm::vec4& given = washOf_[static_cast<size_t>(p)];
+    if (given == wash_) return;
+    glUniform4fv(glGetUniformLocation(id, "uWash"), 1, glm::value_ptr(wash_));
+    given = wash_;
 }
 
 void GlRenderer::passEnded(size_t pass) {
@@ -730,6 +784,19 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     const bool steady = view == lastView_;
     lastView_ = view;
     if (canKeepBoard_ && (view == keptView_ || (steady && keepBoard(frame, view)))) {
+        // Under a wash the copy is drawn with it, as a blit cannot change its colours.
+        if (wash_ != glm::vec4(0.0f) && ready(Program::Board)) {
+            glUseProgram(board_.id);
+            useWash(Program::Board, board_.id);
+            glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 1);
+            glUniform1i(board_.columns, 1);
+            glBindTexture(GL_TEXTURE_2D, boardCopy_);
+            glUniform1i(board_.board, 0);
+            glBindVertexArray(emptyVao_);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 0);
+            return;
+        }
         // The first copy is checked: a screen that cannot take one (a multisampled one, in
         // GLES) gets the board shaded every frame instead.
         if (!copyChecked_) glGetError();
@@ -770,7 +837,10 @@ bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
+    const glm::vec4 wash = wash_; // the copy is kept without it: a wash comes and goes
+    wash_ = glm::vec4(0.0f);
     shadeBoard(frame);
+    wash_ = wash;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     keptView_ = view;
     return true;
@@ -779,6 +849,7 @@ bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
 void GlRenderer::shadeBoard(const RenderFrame& frame) {
     if (!ready(Program::Board)) return;
     glUseProgram(board_.id);
+    useWash(Program::Board, board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
     float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
@@ -795,6 +866,7 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
 bool GlRenderer::useSprite() {
     if (!ready(Program::Sprite)) return false;
     glUseProgram(sprite_.id);
+    useWash(Program::Sprite, sprite_.id);
     glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniform1i(sprite_.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
@@ -926,8 +998,9 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         return fa ? da.model[3].z > db.model[3].z : da.model[3].z < db.model[3].z;
     });
 
-    auto begin = [&](const MeshProgram& p) {
+    auto begin = [&](const MeshProgram& p, Program which) {
         glUseProgram(p.id);
+        useWash(which, p.id);
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         glUniform1f(p.time, time_);
         glUniform1f(p.inflate, 0.0f);
@@ -951,7 +1024,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
     bool anyGlow = false, anyFlesh = false;
     if (!ready(Program::Skin)) return;
-    begin(skin_);
+    begin(skin_, Program::Skin);
     glDisable(GL_BLEND);
     for (size_t i : order_) {
         const MeshDraw& d = frame.meshes[i];
@@ -967,7 +1040,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         anyFlesh = anyFlesh || m->fleshCount > 0;
     }
     if (anyFlesh && ready(Program::Flesh)) {
-        begin(flesh_);
+        begin(flesh_, Program::Flesh);
         glDisable(GL_BLEND);
         for (size_t i : order_) {
             const MeshDraw& d = frame.meshes[i];
@@ -990,7 +1063,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     if (anyGlow && ready(Program::Glow)) {
         glDepthMask(GL_FALSE);
         glCullFace(GL_FRONT);
-        begin(glow_);
+        begin(glow_, Program::Glow);
         glUniform1f(glow_.inflate, 0.13f);
         for (const MeshDraw& d : frame.meshes) {
             const MeshGpu* m = mesh(d.mesh);
@@ -1228,6 +1301,7 @@ bool GlRenderer::useUi(UiKind kind) {
     uiPass_ = pass;
     const UiProgram& u = ui_[static_cast<size_t>(kind)];
     glUseProgram(u.id);
+    useWash(box ? Program::UiBox : Program::UiIcon, u.id);
     glUniform2f(u.screen, static_cast<float>(width_), static_cast<float>(height_));
     glUniform2f(u.icon, iconCellSpan, iconDistanceRange);
     glUniform1i(u.tex, 0);
@@ -1286,6 +1360,7 @@ void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotati
         if (!ready(Program::Text)) return;
         uiPass_ = UiPass::Text;
         glUseProgram(uiText_.id);
+        useWash(Program::Text, uiText_.id);
         glUniform2f(uiText_.screen, static_cast<float>(width_), static_cast<float>(height_));
         glUniform1i(uiText_.tex, 0);
         glBindVertexArray(quadVao_);

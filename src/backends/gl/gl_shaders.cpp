@@ -37,6 +37,7 @@ uniform vec2 uCamera;     // camera x, y
 uniform vec2 uBoardSize;  // board in world units
 uniform float uAspect;
 uniform int uColumns;
+uniform int uCopy;        // 1: copy uBoard, a shaded board of the screen's size, as it is
 out vec2 vUv;
 out float vShade;
 out float vWarm;
@@ -55,6 +56,11 @@ void main() {
     float vignette = smoothstep(2.6, 0.4, length(q * vec2(0.8, 1.0)));
     vShade = (0.55 + 0.5 * pool) * mix(0.45, 1.05, vignette);
     vWarm = pool;
+    if (uCopy == 1) {
+        vUv = p * 0.5 + 0.5;
+        vShade = 1.0;
+        vWarm = 0.0;
+    }
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -65,8 +71,14 @@ in float vShade;
 in float vWarm;
 uniform sampler2D uBoard;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 void main() {
-    fragColor = vec4(texture(uBoard, vUv).rgb * vShade + vec3(0.03, 0.015, 0.0) * vWarm, 1.0);
+    fragColor = washed(vec4(texture(uBoard, vUv).rgb * vShade + vec3(0.03, 0.015, 0.0) * vWarm, 1.0));
 }
 )";
 
@@ -108,6 +120,12 @@ uniform mat3 uNormalMat;
 uniform vec4 uGlow;
 uniform float uTime;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 const vec3 V = vec3(0.0, 0.0, -1.0);                  // towards the camera
 const vec3 L = vec3(-0.5241, 0.6194, -0.5241);        // the key light, top left, in front
 const vec3 H = vec3(-0.2796, 0.3304, -0.9015);        // normalize(L + V)
@@ -126,7 +144,7 @@ vec3 toLinear(vec3 c) { c = clamp(c, 0.0, 1.0); return c * c; }
 vec4 finish(vec3 col) {
     vec3 over = max(col - 0.6, 0.0);
     col = min(col, 0.6) + 0.4 * over / (over + 0.4);
-    return vec4(sqrt(col) * uTint.a, uTint.a);
+    return washed(vec4(sqrt(col) * uTint.a, uTint.a));
 }
 )";
 
@@ -302,11 +320,17 @@ uniform mat3 uNormalMat;
 uniform vec4 uGlow;
 uniform float uTime;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 void main() {
     // Back faces of an inflated shell: bright next to the body, fading to its silhouette.
     float k = pow(clamp(abs(normalize(uNormalMat * vNormal).z), 0.0, 1.0), 1.4);
     float pulse = 0.85 + 0.15 * sin(uTime * 6.0);
-    fragColor = vec4(uGlow.rgb * (k * uGlow.a * pulse * 1.3), 0.0);
+    fragColor = washed(vec4(uGlow.rgb * (k * uGlow.a * pulse * 1.3), 0.0));
 }
 )";
 
@@ -342,6 +366,12 @@ uniform float uGlowScale;
 uniform vec4 uOutline;    // text: outline colour (the texture's green channel)
 uniform sampler2D uTex;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 // Premultiplied output; light beyond the alpha adds (glows).
 void main() {
     vec4 t = texture(uTex, vTex);
@@ -356,7 +386,7 @@ void main() {
     } else if (uMode == 2) {
         // Text: fill over outline.
         float oa = t.g * uOutline.a * (1.0 - alpha);
-        fragColor = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
+        fragColor = washed(vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa));
         return;
     } else if (uMode == 3) {
         rgb = vec3(0.0);
@@ -367,7 +397,7 @@ void main() {
         alpha = uColor.a;
         glow = 0.0;
     }
-    fragColor = vec4(rgb * (alpha + glow), alpha);
+    fragColor = washed(vec4(rgb * (alpha + glow), alpha));
 }
 )";
 
@@ -392,13 +422,19 @@ in vec2 vLocal;
 in float vAlpha;
 uniform vec4 uColor;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 void main() {
     float d = length(vLocal);
     float core = smoothstep(0.42, 0.08, d);
     float halo = exp(-d * d * 3.0) * smoothstep(1.0, 0.8, d);
     float a = clamp(vAlpha, 0.0, 1.0) * uColor.a;
     vec3 rgb = uColor.rgb * halo * 1.15 + mix(uColor.rgb, vec3(1.0), 0.75) * core * 1.2;
-    fragColor = vec4(rgb * a, halo * a * 0.5);
+    fragColor = washed(vec4(rgb * a, halo * a * 0.5));
 }
 )";
 
@@ -437,6 +473,12 @@ uniform vec4 uOutline;  // the texture's green channel
 uniform float uShadow;  // opacity of the drop shadow
 uniform sampler2D uTex;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 // Coverage at uv, none above or below the texture (it is clamped, not bordered).
 vec2 coverage(vec2 uv) {
     return texture(uTex, uv).rg * step(0.0, uv.y) * step(uv.y, 1.0);
@@ -447,7 +489,7 @@ void main() {
     float alpha = t.r * uColor.a;
     float oa = t.g * uOutline.a * (1.0 - alpha);
     vec4 c = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
-    fragColor = c + vec4(0.0, 0.0, 0.0, max(d.r, d.g) * uShadow) * (1.0 - c.a);
+    fragColor = washed(c + vec4(0.0, 0.0, 0.0, max(d.r, d.g) * uShadow) * (1.0 - c.a));
 }
 )";
 
@@ -484,6 +526,12 @@ uniform vec4 uAccent;     // colour of the icon's accent region
 uniform float uShadow;    // opacity of the soft dark halo that lifts it off the board
 uniform sampler2D uTex;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 
 void main() {
     float s = min(uSize.x, uSize.y);
@@ -510,7 +558,7 @@ void main() {
     c = mix(vec4(uOutline.rgb, 1.0) * (uOutline.a * fill), c, uOutline.a > 0.0 ? inner : 1.0);
     float blur = max(3.0, 0.09 * s);
     float halo = smoothstep(blur, -0.5 * blur, d - 0.03 * s) * uShadow;
-    fragColor = c + vec4(0.0, 0.0, 0.0, halo) * (1.0 - c.a);
+    fragColor = washed(c + vec4(0.0, 0.0, 0.0, halo) * (1.0 - c.a));
 }
 )";
 
