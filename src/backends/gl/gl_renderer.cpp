@@ -132,6 +132,10 @@ class GlRenderer final : public Renderer {
     void drawBoard(const RenderFrame& frame);
     void shadeBoard(const RenderFrame& frame);
     bool keepBoard(const RenderFrame& frame, const BoardView& view);
+    bool boardTarget(GLuint& fbo, GLuint& texture, int width, int height, bool remake);
+    bool keepWashedBoard();
+    void drawBoardCopy();
+    bool copyToScreen(GLuint fbo);
     void drawShadows(const RenderFrame& frame);
     void drawMeshes(const RenderFrame& frame);
     void drawSparks(const RenderFrame& frame);
@@ -219,7 +223,14 @@ class GlRenderer final : public Renderer {
     // The shaded board as the screen last saw it, copied to the screen while the view holds.
     GLuint boardFbo_ = 0, boardCopy_ = 0;
     BoardView keptView_, lastView_;
-    bool canKeepBoard_ = true; // false once the copy turned out unusable
+    // The copy under a wash that holds still (the double-score light lasts seconds), made from
+    // the copy on the wash's second frame and copied to the screen as the copy is.
+    GLuint washedFbo_ = 0, washedCopy_ = 0;
+    BoardView washedView_;
+    glm::vec4 washedBy_{0.0f};  // the wash it was made under; zero: none
+    glm::vec4 frameWash_{0.0f}; // the wash of the frame drawn
+    bool washHolds_ = false;    // ... and whether the frame before had the same
+    bool canKeepBoard_ = true;  // false once the copy turned out unusable
     bool copyChecked_ = false;
     TextCache text_;
     RenderPassTimes* passTimes_ = nullptr;
@@ -250,9 +261,10 @@ GlRenderer::~GlRenderer() {
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
     glDeleteSamplers(1, &nearest_);
-    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_};
-    glDeleteTextures(3, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_, washedCopy_};
+    glDeleteTextures(4, textures);
     if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
+    if (washedFbo_) glDeleteFramebuffers(1, &washedFbo_);
     for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
                      ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
@@ -692,6 +704,10 @@ void GlRenderer::draw(const RenderFrame& frame) {
         const glm::vec4& c = frame.ui[*wash].color;
         wash_ = glm::vec4(glm::vec3(c) * c.w, c.w);
     }
+    if (!warming_) {
+        washHolds_ = wash_ == frameWash_;
+        frameWash_ = wash_;
+    }
     const glm::vec3 clear = glm::vec3(0.07f, 0.045f, 0.035f) * (1.0f - wash_.w) + glm::vec3(wash_);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClearDepthValue(1.0f);
@@ -784,58 +800,95 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     const bool steady = view == lastView_;
     lastView_ = view;
     if (canKeepBoard_ && (view == keptView_ || (steady && keepBoard(frame, view)))) {
-        // Under a wash the copy is drawn with it, as a blit cannot change its colours.
-        if (wash_ != glm::vec4(0.0f) && ready(Program::Board)) {
-            glUseProgram(board_.id);
-            useWash(Program::Board, board_.id);
-            glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 1);
-            glUniform1i(board_.columns, 1);
-            glBindTexture(GL_TEXTURE_2D, boardCopy_);
-            glUniform1i(board_.board, 0);
-            glBindVertexArray(emptyVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
-            glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 0);
+        // Under a wash the copy is drawn with it, as a blit cannot change its colours: once
+        // into a copy of its own when the wash holds, to the screen when it does not.
+        if (wash_ != glm::vec4(0.0f)) {
+            const bool made = washedBy_ == wash_ && washedView_ == keptView_;
+            if ((made || (washHolds_ && keepWashedBoard())) && copyToScreen(washedFbo_)) return;
+            if (canKeepBoard_ && ready(Program::Board)) {
+                drawBoardCopy();
+                return;
+            }
+        } else if (copyToScreen(boardFbo_)) {
             return;
         }
-        // The first copy is checked: a screen that cannot take one (a multisampled one, in
-        // GLES) gets the board shaded every frame instead.
-        if (!copyChecked_) glGetError();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        if (copyChecked_) return;
-        copyChecked_ = true;
-        if (glGetError() == GL_NO_ERROR) return;
-        std::fprintf(stderr, "renderer: the board's copy cannot be copied to the screen; "
-                             "shading it every frame\n");
-        canKeepBoard_ = false;
     }
     shadeBoard(frame);
+}
+
+// Copies a kept picture of the screen's size to the screen. The first copy is checked: a
+// screen that cannot take one (a multisampled one, in GLES) gets the board shaded every frame
+// instead, and false.
+bool GlRenderer::copyToScreen(GLuint fbo) {
+    if (!copyChecked_) glGetError();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (copyChecked_) return true;
+    copyChecked_ = true;
+    if (glGetError() == GL_NO_ERROR) return true;
+    std::fprintf(stderr, "renderer: the board's copy cannot be copied to the screen; "
+                         "shading it every frame\n");
+    canKeepBoard_ = false;
+    return false;
+}
+
+// The kept board drawn through the board program, under the wash.
+void GlRenderer::drawBoardCopy() {
+    glUseProgram(board_.id);
+    useWash(Program::Board, board_.id);
+    glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 1);
+    glUniform1i(board_.columns, 1);
+    glBindTexture(GL_TEXTURE_2D, boardCopy_);
+    glUniform1i(board_.board, 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 0);
+}
+
+// Draws the kept board under the wash into a copy of its own; false when it cannot.
+bool GlRenderer::keepWashedBoard() {
+    if (!ready(Program::Board) ||
+        !boardTarget(washedFbo_, washedCopy_, keptView_.width, keptView_.height,
+                     washedView_.width != keptView_.width ||
+                         washedView_.height != keptView_.height))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, washedFbo_);
+    drawBoardCopy();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    washedBy_ = wash_;
+    washedView_ = keptView_;
+    return true;
+}
+
+// Makes `fbo` draw into `texture`, a picture of width x height (made, or remade when asked);
+// false when it cannot be drawn to (the board is then shaded to the screen every frame).
+bool GlRenderer::boardTarget(GLuint& fbo, GLuint& texture, int width, int height, bool remake) {
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    if (texture && !remake) return true;
+    if (!texture) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (complete) return true;
+    std::fprintf(stderr, "renderer: the board's copy cannot be drawn to; shading it every frame\n");
+    canKeepBoard_ = false;
+    return false;
 }
 
 // Shades the board for `view` into the copy, made or resized to the screen; false when the
 // copy cannot be drawn to (the board is then shaded to the screen every frame).
 bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
-    if (!ready(Program::Board)) return false;
-    if (!boardFbo_) glGenFramebuffers(1, &boardFbo_);
-    if (!boardCopy_ || view.width != keptView_.width || view.height != keptView_.height) {
-        if (!boardCopy_) glGenTextures(1, &boardCopy_);
-        glBindTexture(GL_TEXTURE_2D, boardCopy_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, boardCopy_, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            std::fprintf(stderr, "renderer: the board's copy cannot be drawn to; shading it "
-                                 "every frame\n");
-            canKeepBoard_ = false;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return false;
-        }
-    }
+    if (!ready(Program::Board) ||
+        !boardTarget(boardFbo_, boardCopy_, view.width, view.height,
+                     view.width != keptView_.width || view.height != keptView_.height))
+        return false;
     glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
     const glm::vec4 wash = wash_; // the copy is kept without it: a wash comes and goes
     wash_ = glm::vec4(0.0f);

@@ -457,8 +457,9 @@ TEST_F(GlRenderer, OnlyWhatAWholeScreenOpaqueRectangleHidesIsLeftOut) {
 // A light see-through rectangle over the whole screen (a bonus's tinted light) is folded into
 // everything drawn before it. The pixels are those of the rectangle blended over the scene: on
 // the first frame of a view (the board shaded straight to the screen), on the frames after it
-// (the kept board, which must be kept untinted), and with no board at all. Only where light
-// adds up past white beneath it may a pixel come out brighter, by at most the tint's alpha.
+// (the kept board, which must be kept untinted, and its tinted copy), on a frame where the tint
+// comes back, and with no board at all. Only where light adds up past white beneath it may a
+// pixel come out brighter, by at most the tint's alpha.
 TEST_F(GlRenderer, ALightWholeScreenTintLooksBlendedOverTheScene) {
     if (!openAt({1280, 720})) return;
     const glm::vec4 tint{1.0f, 0.78f, 0.2f, 0.1f};
@@ -493,15 +494,18 @@ TEST_F(GlRenderer, ALightWholeScreenTintLooksBlendedOverTheScene) {
         });
         view.board = board;
         view.cameraPosition.x += shift += 0.2f; // a view of its own
-        const Shot first = drawAndRead(tinted(view, 0.0f));
-        const Shot kept = drawAndRead(tinted(view, 0.0f));
+        std::vector<Shot> folded;
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
         // Turned by a hair, the same rectangle is blended over what is drawn, as any other.
         const Shot blended = drawAndRead(tinted(view, 1e-6f));
-        ASSERT_EQ(first.rgba.size(), blended.rgba.size());
-        ASSERT_EQ(kept.rgba.size(), blended.rgba.size());
         EXPECT_GT(largestDifference(blended, drawAndRead(view)), 10) << "the tint shows";
-        EXPECT_EQ(offBy(first, blended), 0);
-        EXPECT_EQ(offBy(kept, blended), 0);
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        for (size_t i = 0; i < folded.size(); ++i) {
+            ASSERT_EQ(folded[i].rgba.size(), blended.rgba.size());
+            EXPECT_EQ(offBy(folded[i], blended), 0) << "frame " << i;
+        }
     }
 }
 
