@@ -258,10 +258,11 @@ const char* const fleshFragmentShader = R"(
 // citrus segments, radial streaks and two rings of seeds.
 uniform vec4 uFlesh[16];
 
-// Distance to the nearest of `n` seeds on a ring at radius r0, in seed sizes (< 1 inside).
-float seedRing(vec2 q, float n, float r0, vec2 size, float jitter) {
+// Distance to the nearest of `n` seeds on a ring at radius r0, in seed sizes (< 1 inside);
+// `angle` is q's angle, give or take whole turns.
+float seedRing(vec2 q, float angle, float n, float r0, vec2 size, float jitter) {
     float sector = 6.2831853 / n;
-    float k = floor(atan(q.y, q.x) / sector + 0.5);
+    float k = floor(angle / sector + 0.5);
     float a0 = k * sector + jitter * (hash1(mod(k, n) * 7.31) - 0.5) * sector;
     vec2 dir = vec2(cos(a0), sin(a0));
     vec2 s = q - dir * r0;
@@ -273,7 +274,7 @@ float seedRing(vec2 q, float n, float r0, vec2 size, float jitter) {
 void main() {
     float rho = vCut.z;
     float a = atan(vCut.y, vCut.x);
-    vec2 q = rho * vec2(cos(a), sin(a));
+    vec2 q = vCut.xy * (rho * inversesqrt(max(dot(vCut.xy, vCut.xy), 1e-24)));
     float grain = noise(vec3(q * uFlesh[1].w, rho * 5.0));
     vec3 albedo = mix(uFlesh[0].rgb, uFlesh[1].rgb, smoothstep(0.0, 0.85, rho)) *
                   (1.0 + uFlesh[0].w * (grain - 0.5) * 2.0);
@@ -288,9 +289,10 @@ void main() {
     float edge = uFlesh[7].x * (1.0 + uFlesh[7].y * cos(5.0 * a + 1.57));
     float core = smoothstep(edge + 0.015, edge - 0.015, rho) * step(0.001, uFlesh[7].x);
     albedo = mix(albedo, uFlesh[8].rgb * (1.0 + uFlesh[7].z * (grain - 0.5) * 2.0), core);
-    float s0 = smoothstep(1.0, 0.75, seedRing(q, max(uFlesh[12].x, 1.0), uFlesh[12].y,
+    float s0 = smoothstep(1.0, 0.75, seedRing(q, a, max(uFlesh[12].x, 1.0), uFlesh[12].y,
                                               uFlesh[12].zw, uFlesh[14].w)) * step(0.5, uFlesh[12].x);
-    float s1 = smoothstep(1.0, 0.75, seedRing(mat2(0.95, 0.31, -0.31, 0.95) * q,
+    // The second ring turned by atan(0.31, 0.95) against the first.
+    float s1 = smoothstep(1.0, 0.75, seedRing(mat2(0.95, 0.31, -0.31, 0.95) * q, a + 0.3154215,
                                               max(uFlesh[13].x, 1.0), uFlesh[13].y,
                                               uFlesh[13].zw, uFlesh[14].w)) * step(0.5, uFlesh[13].x);
     float seed = max(s0, s1);
