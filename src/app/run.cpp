@@ -72,6 +72,62 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     return 0;
 }
 
+// The sound device of a windowed run on the desktop, opened once the first frame is on screen:
+// opening it (ALSA reads the whole of its configuration) would cost the first frame a tenth of
+// its time, and the first frame plays nothing. Until then it is silent; nothing asks it to play,
+// as the game's clips are given to it after the device opens.
+class LateAudio final : public mv::AudioBackend {
+  public:
+    void open(std::unique_ptr<mv::AudioBackend> device) { device_ = std::move(device); }
+    bool available() const override { return device_ && device_->available(); }
+    mv::ClipHandle addClip(const mv::ClipData& clip) override {
+        return device_ ? device_->addClip(clip) : -1;
+    }
+    mv::VoiceHandle play(mv::ClipHandle clip, float volume, bool loop) override {
+        return device_ ? device_->play(clip, volume, loop) : -1;
+    }
+    mv::VoiceHandle playPanned(mv::ClipHandle clip, float volume, bool loop, float pan) override {
+        return device_ ? device_->playPanned(clip, volume, loop, pan) : -1;
+    }
+    void setVolume(mv::VoiceHandle voice, float volume) override {
+        if (device_) device_->setVolume(voice, volume);
+    }
+    void setPan(mv::VoiceHandle voice, float pan) override {
+        if (device_) device_->setPan(voice, pan);
+    }
+    void pause(mv::VoiceHandle voice) override {
+        if (device_) device_->pause(voice);
+    }
+    void resume(mv::VoiceHandle voice) override {
+        if (device_) device_->resume(voice);
+    }
+    void stop(mv::VoiceHandle voice) override {
+        if (device_) device_->stop(voice);
+    }
+    void update(double realtime) override {
+        if (device_) device_->update(realtime);
+    }
+    const std::vector<mv::PlayRecord>* records() const override {
+        return device_ ? device_->records() : nullptr;
+    }
+    bool isPlaying(mv::VoiceHandle voice) const override {
+        return device_ && device_->isPlaying(voice);
+    }
+    float voiceVolume(mv::VoiceHandle voice) const override {
+        return device_ ? device_->voiceVolume(voice) : 0.0f;
+    }
+
+  private:
+    std::unique_ptr<mv::AudioBackend> device_;
+};
+
+// What is made once the first frame shows: the sound device (for a LateAudio) and the sound
+// bank, with the bank's time in ms.
+struct AfterFirstFrame {
+    std::unique_ptr<mv::AudioBackend> device;
+    double bankMs = 0.0;
+};
+
 // What a windowed run holds, made in start-up order and dropped in reverse.
 struct WindowedGame {
     std::unique_ptr<mv::Window> window;
@@ -84,9 +140,12 @@ struct WindowedGame {
     uint64_t seed = 1;
     std::optional<int> watch; // the leaderboard screen asked to watch this mode's best game
     std::optional<std::string> watchText; // ... given as this replay (an online board's game)
-    // The atlas's play pictures, then the sound bank, made on a worker thread once the first
-    // frame shows: the bank's time in ms.
-    std::future<double> clips;
+    // The session's sound device while it waits to be opened (null once another session
+    // replaced the first), owned by the session.
+    LateAudio* lateAudio = nullptr;
+    // The sound device, the atlas's play pictures and the sound bank, made on a worker thread
+    // once the first frame shows.
+    std::future<AfterFirstFrame> clips;
 };
 
 // The window's services for a session of the run; a session made while the window is still
@@ -167,6 +226,13 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     std::string error;
     double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
+    // On the desktop the sound device opens after the first frame; the browser's opens with the
+    // video, on the page's own thread, where its sound has to live.
+    std::unique_ptr<LateAudio> late;
+    if (mv::platform::audioOnAnyThread()) {
+        late = std::make_unique<LateAudio>();
+        g.lateAudio = late.get();
+    }
     // The session, and the strings its first frame shows rendered ahead: text is the largest
     // part of drawing a menu's first frame. Made beside the window at the size asked for (the
     // frames adopt the window's own size if it differs), or after it when full screen.
@@ -180,7 +246,11 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         sessionReady = std::async(kSessionLaunch, [&, d = std::move(desc)]() mutable {
             // The first frame plays no sound: the clips are given to the session when made.
             d.clipsLater = true;
-            d.audio = audioReady.get();
+            // Made beside the window's start at the assets' lower priority (its text threads
+            // inherit it): the window's start is the way to the first frame, and the session is
+            // wanted only after it.
+            if (kSessionLaunch == std::launch::async) setpriority(PRIO_PROCESS, 0, kAssetsNice);
+            d.audio = late ? std::unique_ptr<mv::AudioBackend>(std::move(late)) : audioReady.get();
             auto t0 = Clock::now();
             auto session = std::make_unique<Session>(std::move(d));
             auto t1 = Clock::now();
@@ -210,9 +280,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             audioMs = msBetween(t0, Clock::now());
             return audio;
         };
-        if (mv::platform::audioOnAnyThread()) {
-            audioReady = std::async(std::launch::async, openAudio);
-        } else { // the browser's sound lives on the page's own thread
+        if (!mv::platform::audioOnAnyThread()) {
             std::promise<std::unique_ptr<mv::AudioBackend>> opened;
             opened.set_value(openAudio());
             audioReady = opened.get_future();
@@ -257,10 +325,10 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     g.session->world().profiling = o.profile;
     mv::adoptText(*g.renderer, text);
     startup.mark("session");
-    startup.threads = {{"gl_ahead", ws.glAheadMs},
-                       {"audio_device", audioMs},
-                       {"session", sessionMs},
-                       {"text", textMs}};
+    startup.threads = {{"gl_ahead", ws.glAheadMs}};
+    if (!g.lateAudio) startup.threads.emplace_back("audio_device", audioMs);
+    startup.threads.emplace_back("session", sessionMs);
+    startup.threads.emplace_back("text", textMs);
     return 0;
 }
 
@@ -341,6 +409,7 @@ int watchReplay(const Options& o, WindowedGame& g, int scene, long& f) {
     std::optional<Replay> r = text ? parseReplay(*text, why) : std::nullopt;
     const bool music = globalValue::isMusic, vibrate = globalValue::isVibrate;
     g.session.reset();
+    g.lateAudio = nullptr; // the new session opens a device of its own
     // Played through unseen first, on the window's screen: it is shown only when it reaches its
     // own score here.
     std::optional<Replay> recorded = r;
@@ -464,7 +533,10 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
         if (g.clips.valid() &&
             g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            times.soundsMs = g.clips.get();
+            AfterFirstFrame made = g.clips.get();
+            times.soundsMs = made.bankMs;
+            // The device first: the clips are given to it.
+            if (g.lateAudio && made.device) g.lateAudio->open(std::move(made.device));
             g.session->addClips();
             times.soundsReadyMs = msBetween(o.started, Clock::now());
         }
@@ -474,16 +546,22 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             times.startup.mark("first_draw", drawn);
             times.startup.mark("present", shown);
             // The first frame plays no sound and shows none of the play pictures of the
-            // atlas; both are made now, off the way to it, at the assets' lower priority so
-            // that the frames after it keep their cores. The pictures first: they are the
-            // smaller, and a frame that draws one waits for them.
-            g.clips = std::async(std::launch::async, [] {
-                setpriority(PRIO_PROCESS, 0, kAssetsNice);
-                mv::makeRestOfAtlas();
-                auto t0 = Clock::now();
-                Session::clipBank();
-                return msBetween(t0, Clock::now());
-            });
+            // atlas; the sound device, the pictures and the sounds are made now, off the way to
+            // it. The device first, before the priority drops to the assets' lower one (so that
+            // the frames after it keep their cores): the mixer's thread, started there, would
+            // inherit it. Then the pictures: they are the smaller, and a frame that draws one
+            // waits for them.
+            g.clips =
+                std::async(std::launch::async, [late = g.lateAudio != nullptr, v = o.verbose] {
+                    AfterFirstFrame made;
+                    if (late) made.device = mv::makeMixerAudio(v);
+                    setpriority(PRIO_PROCESS, 0, kAssetsNice);
+                    mv::makeRestOfAtlas();
+                    auto t0 = Clock::now();
+                    Session::clipBank();
+                    made.bankMs = msBetween(t0, Clock::now());
+                    return made;
+                });
         }
     }
     return 0;

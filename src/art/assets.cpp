@@ -88,7 +88,7 @@ void prefetchRendererAssets() {
     if (!pending) pending = start();
 }
 
-RendererAssets takeRendererAssets() {
+RendererAssets takeRendererAssets(bool boardLater) {
     Pending p;
     {
         std::lock_guard lock(pendingMutex);
@@ -98,9 +98,13 @@ RendererAssets takeRendererAssets() {
     RendererAssets assets;
     assets.boardWidth = boardTexWidth;
     assets.boardHeight = boardTexHeight;
-    assets.board = p.board.get();
-    assets.atlas = p.atlas.get();
+    // The meshes and the atlas first: they are made sooner.
     assets.meshes = p.meshes.get();
+    assets.atlas = p.atlas.get();
+    if (boardLater)
+        assets.boardLater = std::move(p.board);
+    else
+        assets.board = p.board.get();
     return assets;
 }
 

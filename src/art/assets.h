@@ -6,6 +6,7 @@
 #include "art/meshes.h"
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,8 +15,9 @@ namespace mv {
 
 struct RendererAssets {
     int boardWidth = 0, boardHeight = 0;
-    std::vector<uint8_t> board; // RGBA, top row first
-    SpriteAtlas atlas;          // AtlasPart::FirstFrames: the rest comes from takeRestOfAtlas
+    std::vector<uint8_t> board; // RGBA, top row first; empty while boardLater is to bring it
+    std::future<std::vector<uint8_t>> boardLater;
+    SpriteAtlas atlas; // AtlasPart::FirstFrames: the rest comes from takeRestOfAtlas
     std::vector<std::pair<MeshKey, MeshData>> meshes;
 };
 
@@ -23,8 +25,9 @@ struct RendererAssets {
 void prefetchRendererAssets();
 
 // The assets, waiting for them if needed; made on the spot when nothing was prefetched. Each
-// call hands over one set.
-RendererAssets takeRendererAssets();
+// call hands over one set. The board's texels take the longest to make: with `boardLater` they
+// are not waited for but handed over in `boardLater`, to be waited for where they are drawn.
+RendererAssets takeRendererAssets(bool boardLater = false);
 
 // The atlas's other pictures (AtlasPart::Rest), which no first frame draws. makeRestOfAtlas
 // makes them on the calling thread (a worker's, after the first frame) unless they are made or

@@ -246,8 +246,8 @@ TEST_F(DISABLED_Windowed, TheProfileBreaksTheFirstFrameIntoStartUpSteps) {
         EXPECT_GE(ms, 0.0) << name;
         EXPECT_LT(ms, firstFrame) << name << " ran beside the start-up, not after it";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"gl_ahead", "audio_device", "session", "text"}))
-        << profiled;
+    // The sound device is opened after the first frame, which plays nothing: not beside it.
+    EXPECT_EQ(names, (std::vector<std::string>{"gl_ahead", "session", "text"})) << profiled;
 }
 
 namespace {

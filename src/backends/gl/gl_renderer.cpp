@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
@@ -120,6 +121,7 @@ class GlRenderer final : public Renderer {
     bool ready(Program p);
     bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
+    void completeBoard();
     void completeAtlas(bool wait);
     void warmUp();
 
@@ -216,6 +218,7 @@ class GlRenderer final : public Renderer {
     bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     int boardWidth_ = 1, boardHeight_ = 1;
+    std::future<std::vector<uint8_t>> boardLater_; // the board's texels, while still to come
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint emptyVao_ = 0;
     GLuint nearest_ = 0; // a sampler: the nearest texel, clamped
@@ -281,7 +284,9 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     at.fonts = Clock::now();
     at.shaders = Clock::now();
     passTimes_ = desc.passTimes;
-    RendererAssets assets = takeRendererAssets();
+    // The board's texels come last, into the texture made for them: the first frame that shows
+    // the board waits for them (a play scene's first frames are black).
+    RendererAssets assets = takeRendererAssets(true);
     at.assets = Clock::now();
     if (!ok) return false;
 
@@ -290,6 +295,7 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
+    boardLater_ = std::move(assets.boardLater);
     atlas_ = std::move(assets.atlas);
     at.upload = Clock::now();
     if (GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -415,7 +421,7 @@ void GlRenderer::upload(const RendererAssets& assets) {
     boardHeight_ = assets.boardHeight;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); // one level, likewise
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, assets.board.data());
+                 GL_UNSIGNED_BYTE, assets.board.empty() ? nullptr : assets.board.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
@@ -651,6 +657,17 @@ void GlRenderer::completeAtlas(bool wait) {
     // A reach read near a cell of the rest may have seen its neighbours still blank.
     inkReach_.clear();
     atlasWhole_ = true;
+}
+
+// The board's texels, once made, into the texture made for them.
+void GlRenderer::completeBoard() {
+    const std::vector<uint8_t> texels = boardLater_.get();
+    if (texels.size() < static_cast<size_t>(boardWidth_) * static_cast<size_t>(boardHeight_) * 4)
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, boardTexture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, boardWidth_, boardHeight_, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
 }
 
 void GlRenderer::warmUp() {
@@ -901,6 +918,9 @@ bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
 
 void GlRenderer::shadeBoard(const RenderFrame& frame) {
     if (!ready(Program::Board)) return;
+    // The first frame that shows the board waits for its texels, with its program built (a
+    // warm-up's frame is never seen).
+    if (boardLater_.valid() && !warming_) completeBoard();
     glUseProgram(board_.id);
     useWash(Program::Board, board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);

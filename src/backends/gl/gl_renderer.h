@@ -40,8 +40,10 @@ struct RendererDesc {
     bool fitSprites = true;
 };
 
-// Compiles shaders, builds meshes and the board texture, opens the fonts; the programs are
-// warmed up for every kind of item over the frames after the first. Null + error on failure
+// Uploads the meshes and the sprite atlas, opens the fonts; the board's texels are uploaded by
+// the first frame that shows the board, which waits for them if they are still being made. Each
+// program is built by the first frame that draws with it, and the others are warmed up for every
+// kind of item over the frames after the first. Null + error on failure
 // (a missing font names its path). Destroy the renderer while its window's context still exists.
 std::unique_ptr<Renderer> makeGlRenderer(std::string& error);
 std::unique_ptr<Renderer> makeGlRenderer(const RendererDesc& desc, std::string& error);

@@ -244,6 +244,11 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !(asked && *asked) && !waylandCanStart())
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // SDL's X11 start opens an input method, and libX11's own parses the locale's compose table
+    // there (half a megabyte for a UTF-8 locale, read a character at a time): a sixth of a first
+    // frame. The game takes keys, never typed text, so it has no use for the table: unless the
+    // player names one, it gets an empty one. No thread runs yet, so the environment may change.
+    if (!SDL_getenv("XCOMPOSEFILE")) SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
     // The events first, on their own: this is where libdbus may fork (see WindowStartup).
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: ") + SDL_GetError();
