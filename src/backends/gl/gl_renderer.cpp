@@ -61,6 +61,11 @@ bool isBomb(const MeshKey& key) {
     return key.shape == MeshShape::Bomb || key.shape == MeshShape::BombMinus;
 }
 
+// A mesh drawn see-through (blended over what lies behind it); none at all is not drawn.
+bool fading(const MeshDraw& d) {
+    return d.tint.w > 0.0f && d.tint.w < 0.999f;
+}
+
 struct MeshGpu {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei skinCount = 0, fleshCount = 0; // the cut face follows the rest in the index buffer
@@ -138,8 +143,8 @@ class GlRenderer final : public Renderer {
     bool keepWashedBoard();
     void drawBoardCopy();
     bool copyToScreen(GLuint fbo);
-    void drawShadows(const RenderFrame& frame);
-    void drawMeshes(const RenderFrame& frame);
+    void drawShadows(const RenderFrame& frame, bool underMeshes);
+    void drawMeshes(const RenderFrame& frame, bool withShadows = false);
     void drawSparks(const RenderFrame& frame);
     void drawSprites(const RenderFrame& frame);
     void drawTrail(const TrailDraw& trail);
@@ -743,10 +748,14 @@ void GlRenderer::draw(const RenderFrame& frame) {
     if (!cover) {
         if (frame.board) drawBoard(frame);
         passEnded(0);
-        drawShadows(frame);
+        // With every mesh opaque, the shadows are drawn after them, behind them in depth: the
+        // parts of each that its own fruit hides are then not shaded at all.
+        const bool shadowsUnder = std::all_of(frame.meshes.begin(), frame.meshes.end(),
+                                              [](const MeshDraw& d) { return !fading(d); });
+        if (!shadowsUnder) drawShadows(frame, false);
         passEnded(1);
         glFlush();
-        drawMeshes(frame);
+        drawMeshes(frame, shadowsUnder);
         passEnded(2);
         if (!frame.meshes.empty()) glFlush();
         drawSparks(frame);
@@ -1030,12 +1039,21 @@ float GlRenderer::inkReach(const AtlasCell& cell, const glm::mat4& model, glm::v
 }
 
 // A soft blot on the board below and right of each mesh: the key light is at the top left.
-void GlRenderer::drawShadows(const RenderFrame& frame) {
+// Drawn over the board before the meshes, or `underMeshes`, after the opaque ones and behind
+// every mesh in depth (at the far end of the view), which gives the same pixels.
+void GlRenderer::drawShadows(const RenderFrame& frame, bool underMeshes) {
     if (frame.meshes.empty()) return;
-    glDisable(GL_DEPTH_TEST);
+    if (underMeshes) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     if (!useSprite()) return;
+    const float farthest = frame.cameraPosition.z + 0.999f * frame.farPlane;
     for (const MeshDraw& d : frame.meshes) {
         const MeshGpu* m = mesh(d.mesh);
         if (!m || d.tint.w <= 0.01f) continue;
@@ -1044,6 +1062,7 @@ void GlRenderer::drawShadows(const RenderFrame& frame) {
                       glm::length(glm::vec3(d.model[2]))}) *
             std::min(m->radius, 0.6f);
         glm::vec3 c(d.model[3]);
+        if (underMeshes) c.z = farthest;
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), c + glm::vec3(0.3f, -0.42f, 0.0f) * (0.5f + scale));
         model = glm::scale(model, glm::vec3(scale * 2.0f, scale * 1.8f, 1.0f));
@@ -1051,7 +1070,7 @@ void GlRenderer::drawShadows(const RenderFrame& frame) {
     }
 }
 
-void GlRenderer::drawMeshes(const RenderFrame& frame) {
+void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
     if (frame.meshes.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -1131,6 +1150,13 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     }
 
     glEnable(GL_BLEND);
+    if (withShadows) {
+        drawShadows(frame, true);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    }
 
     // Glow: the back faces of an inflated copy, added on top, hidden where the body is.
     if (anyGlow && ready(Program::Glow)) {

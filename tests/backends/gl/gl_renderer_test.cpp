@@ -509,6 +509,25 @@ TEST_F(GlRenderer, ALightWholeScreenTintLooksBlendedOverTheScene) {
     }
 }
 
+// With every mesh opaque the shadows are drawn after the meshes, behind them in depth; a
+// see-through mesh has them drawn first, over the bare board. Both show the same pixels: a
+// fruit's shadow darkens the board, not a fruit farther back that it falls across.
+TEST_F(GlRenderer, ShadowsShowTheSameDrawnBeforeOrAfterTheMeshes) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame opaque = plainFrame();
+    opaque.board = true;
+    mv::MeshDraw behind = fruit(FruitKind::Watermelon, {0.9f, -0.9f});
+    behind.model[3].z = 12.0f;
+    opaque.meshes = {fruit(FruitKind::Apple, {0.0f, 0.0f}), behind,
+                     half(FruitKind::Orange, 0, {-3.0f, 1.0f})};
+    mv::RenderFrame seeThrough = opaque;
+    mv::MeshDraw faint = fruit(FruitKind::Lemon, {40.0f, 0.0f}); // off screen
+    faint.tint.w = 0.5f;
+    seeThrough.meshes.push_back(faint);
+    const Shot before = drawAndRead(seeThrough);
+    EXPECT_LE(largestDifference(drawAndRead(opaque), before), 1);
+}
+
 TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     if (!openAt({1280, 720})) return;
     mv::RenderFrame f = plainFrame();
