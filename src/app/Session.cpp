@@ -85,10 +85,17 @@ Session* Session::newest() {
     return newestSession.load();
 }
 
+const std::vector<mv::ClipData>& Session::clipLengths() {
+    static const std::vector<mv::ClipData> clips = mv::clipLengths();
+    return clips;
+}
+
 void Session::addClips() {
     if (clipsAdded_) return;
     clipsAdded_ = true;
-    for (const mv::ClipData& c : clipBank())
+    // An output that only records what is played needs each clip's name and length: the
+    // synthesis, the larger part of a headless start-up, is left out for it.
+    for (const mv::ClipData& c : audio_->soundsClips() ? clipBank() : clipLengths())
         world_->addClip(c);
 }
 

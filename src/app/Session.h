@@ -72,6 +72,8 @@ class Session {
 
     // The clips every session uses, synthesised once per process.
     static const std::vector<mv::ClipData>& clipBank();
+    // The same clips' names and lengths alone (for an output that only records).
+    static const std::vector<mv::ClipData>& clipLengths();
     // The session made last and still alive, or null: what the browser page asks about.
     static Session* newest();
     // Gives the world every clip of the bank it has only by name (SessionDesc::clipsLater).

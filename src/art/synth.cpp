@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -120,8 +119,8 @@ ClipData makeSwish(Rng& rng, const char* name, const SwishDef& d) {
     return finishOneShot(name, swish(rng, d), 0.7f, 0.002f, 0.01f);
 }
 
-ClipData makeThrow(Rng& rng) {
-    Buffer out = swish(rng, {.seconds = 0.3f,
+ClipData makeThrow(Rng& rng, float seconds) {
+    Buffer out = swish(rng, {.seconds = seconds,
                              .fromHz = 220.0f,
                              .peakHz = 950.0f,
                              .toHz = 330.0f,
@@ -192,16 +191,16 @@ void rotateToQuietStart(Buffer& buf) {
     std::rotate(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(best), buf.end());
 }
 
-ClipData makeFuse(Rng& rng) {
-    Buffer out = fuse(rng, 1.0f, true);
+ClipData makeFuse(Rng& rng, float seconds) {
+    Buffer out = fuse(rng, seconds, true);
     removeDc(out);
     normalise(out, 0.55f);
     rotateToQuietStart(out);
     return {clips::kFuse, std::move(out)};
 }
 
-ClipData makeBombThrow(Rng& rng) {
-    Buffer out = swish(rng, {.seconds = 0.5f,
+ClipData makeBombThrow(Rng& rng, float seconds) {
+    Buffer out = swish(rng, {.seconds = seconds,
                              .fromHz = 150.0f,
                              .peakHz = 700.0f,
                              .toHz = 220.0f,
@@ -210,7 +209,7 @@ ClipData makeBombThrow(Rng& rng) {
                              .whistle = 0.1f,
                              .fallPower = 1.5f});
     addWoomph(out, rng, 0.7f, 140.0f, 0.4f);
-    Buffer hiss = fuse(rng, 0.5f, false);
+    Buffer hiss = fuse(rng, seconds, false);
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] += 0.35f * hiss[i] * smoothstep(timeAt(i) / 0.06f);
     return finishOneShot(clips::kBombThrow, std::move(out), 0.7f, 0.003f, 0.04f);
@@ -220,8 +219,8 @@ ClipData makeBombThrow(Rng& rng) {
 // Blast: a crack, a noise body whose low-pass closes from bright to dull, a rumble of brown noise,
 // a sub-bass drop and a little debris, pushed through soft saturation for grit.
 
-ClipData makeBlast(Rng& rng) {
-    Buffer out = silence(1.2f);
+ClipData makeBlast(Rng& rng, float seconds) {
+    Buffer out = silence(seconds);
     Svf body;
     OnePole dcBlock, rumble;
     dcBlock.tune(20.0f);
@@ -503,33 +502,33 @@ Buffer comboRun(Rng& rng, const float* notes, int count, float step, float secon
     return out;
 }
 
-ClipData makeCombo(Rng& rng) {
+ClipData makeCombo(Rng& rng, float seconds) {
     // C6, E6, G6 climbing, each a little louder; the last one rings longest.
     constexpr float notes[] = {84.0f, 88.0f, 91.0f};
-    Buffer out = comboRun(rng, notes, 3, 0.065f, 1.1f);
+    Buffer out = comboRun(rng, notes, 3, 0.065f, seconds);
     addRoom(out, 0.25f);
     return finishOneShot(clips::kCombo, std::move(out), 0.85f, 0.001f, 0.15f);
 }
 
-ClipData makeComboBig(Rng& rng) {
+ClipData makeComboBig(Rng& rng, float seconds) {
     // Up the chord to the octave, then a bell under the top note.
     constexpr float notes[] = {84.0f, 88.0f, 91.0f, 96.0f};
-    Buffer out = comboRun(rng, notes, 4, 0.06f, 1.4f);
+    Buffer out = comboRun(rng, notes, 4, 0.06f, seconds);
     strikeNote(out, samplesFor(0.18f), midiHz(84.0f), 0.45f, kBell, 0.8f);
     addRoom(out, 0.3f);
     return finishOneShot(clips::kComboBig, std::move(out), 0.85f, 0.001f, 0.2f);
 }
 
-ClipData makeTick(Rng& rng) {
-    Buffer out = silence(0.09f);
+ClipData makeTick(Rng& rng, float seconds) {
+    Buffer out = silence(seconds);
     strikeNote(out, 0, 1150.0f, 1.0f, kWood);
     addNoiseBurst(out, rng, 0, 0.6f, 0.0008f, 1500.0f, 8000.0f);
     return finishOneShot(clips::kTick, std::move(out), 0.65f, 0.0005f, 0.01f);
 }
 
-ClipData makeTimeUp(Rng& rng) {
+ClipData makeTimeUp(Rng& rng, float seconds) {
     // Two quick strikes of a bell, the second a touch louder, then the ring.
-    Buffer out = silence(1.4f);
+    Buffer out = silence(seconds);
     for (int k = 0; k < 2; ++k) {
         std::size_t at = samplesFor(0.2f * static_cast<float>(k));
         strikeNote(out, at, 1320.0f, k == 0 ? 0.8f : 1.0f, kBell);
@@ -622,9 +621,9 @@ void addTone(Buffer& out, float startSeconds, const ToneDef& d) {
     }
 }
 
-ClipData makeDoubleScore(Rng& rng) {
+ClipData makeDoubleScore(Rng& rng, float seconds) {
     // Short pickup G5 over E5, then a held C6 over G5 and E5, with a glint on the downbeat.
-    Buffer out = silence(0.85f);
+    Buffer out = silence(seconds);
     ToneDef pickup{.seconds = 0.13f, .release = 0.03f, .bendFrom = -0.6f, .bendTime = 0.02f};
     ToneDef held{.seconds = 0.62f,
                  .release = 0.2f,
@@ -648,9 +647,9 @@ ClipData makeDoubleScore(Rng& rng) {
     return finishOneShot(clips::kDoubleScore, std::move(out), 0.85f, 0.002f, 0.05f);
 }
 
-ClipData makeGameOver(Rng&) {
+ClipData makeGameOver(Rng&, float seconds) {
     // G4, F#4, F4 and a long E4 that wobbles and sags: the classic let-down, kept soft.
-    Buffer out = silence(1.55f);
+    Buffer out = silence(seconds);
     constexpr float notes[] = {67.0f, 66.0f, 65.0f};
     for (int k = 0; k < 3; ++k)
         addTone(out, 0.3f * static_cast<float>(k),
@@ -683,9 +682,9 @@ ClipData makeGameOver(Rng&) {
     return finishOneShot(clips::kGameOver, std::move(out), 0.65f, 0.002f, 0.03f);
 }
 
-ClipData makeLoose(Rng& rng) {
+ClipData makeLoose(Rng& rng, float seconds) {
     // A dull thud, then a low blip that bends down.
-    Buffer out = silence(0.4f);
+    Buffer out = silence(seconds);
     Phasor thud, blip;
     OnePole lp;
     lp.tune(400.0f);
@@ -704,9 +703,9 @@ ClipData makeLoose(Rng& rng) {
     return finishOneShot(clips::kLoose, std::move(out), 0.75f, 0.001f, 0.04f);
 }
 
-ClipData makeBombHit(Rng& rng) {
+ClipData makeBombHit(Rng& rng, float seconds) {
     // Two detuned saws and a sub square, overdriven, with a fast flutter: an angry buzzer.
-    Buffer out = silence(0.4f);
+    Buffer out = silence(seconds);
     SawOsc a, b;
     Phasor sub, flutter;
     OnePole lp1, lp2;
@@ -780,8 +779,8 @@ Buffer glass(Rng& rng, const GlassDef& d) {
     return out;
 }
 
-ClipData makeFreezeIn(Rng& rng) {
-    Buffer out = glass(rng, {.seconds = 1.0f,
+ClipData makeFreezeIn(Rng& rng, float seconds) {
+    Buffer out = glass(rng, {.seconds = seconds,
                              .fromHz = 700.0f,
                              .toHz = 2100.0f,
                              .glideTime = 0.55f,
@@ -798,8 +797,8 @@ ClipData makeFreezeIn(Rng& rng) {
     return finishOneShot(clips::kFreezeIn, std::move(out), 0.7f, 0.003f, 0.1f);
 }
 
-ClipData makeFreezeOut(Rng& rng) {
-    Buffer out = glass(rng, {.seconds = 0.85f,
+ClipData makeFreezeOut(Rng& rng, float seconds) {
+    Buffer out = glass(rng, {.seconds = seconds,
                              .fromHz = 1800.0f,
                              .toHz = 480.0f,
                              .glideTime = 0.7f,
@@ -820,8 +819,8 @@ ClipData makeFreezeOut(Rng& rng) {
 // Frenzy: a fast pentatonic run up two octaves in a bright plucked voice over a noise riser,
 // landing on a ringing top note.
 
-ClipData makeFrenzy(Rng& rng) {
-    Buffer out = silence(0.95f);
+ClipData makeFrenzy(Rng& rng, float seconds) {
+    Buffer out = silence(seconds);
     constexpr float run[] = {72, 74, 76, 79, 81, 84, 86, 88, 91, 93, 96};
     constexpr float step = 0.045f;
     constexpr Partial kPluck[] = {{1.0f, 1.0f, 0.12f},
@@ -855,8 +854,7 @@ ClipData makeFrenzy(Rng& rng) {
 // Cheer: a crowd's "aah" from noise through drifting formant bands, swelling and falling, with a
 // patter of claps whose density follows the swell, and one whistle.
 
-ClipData makeCheer(Rng& rng) {
-    constexpr float seconds = 1.6f;
+ClipData makeCheer(Rng& rng, float seconds) {
     Buffer out = silence(seconds);
     std::size_t n = out.size();
     constexpr float centres[] = {420.0f, 700.0f, 1100.0f, 1500.0f, 2400.0f, 3100.0f};
@@ -918,8 +916,8 @@ ClipData makeCheer(Rng& rng) {
 // C major (add 9) chord of struck bars and a held brass pad; it rings on to 4 s, where the menu
 // fades it out.
 
-ClipData makeStart(Rng& rng) {
-    constexpr float seconds = 4.0f, hit = 1.2f;
+ClipData makeStart(Rng& rng, float seconds) {
+    constexpr float hit = 1.2f;
     Buffer out = silence(seconds);
     std::size_t n = out.size(), hitAt = samplesFor(hit);
 
@@ -985,6 +983,7 @@ ClipData makeStart(Rng& rng) {
 constexpr float kBeat = 0.6f; // seconds (100 bpm)
 constexpr float kEighth = kBeat / 2.0f;
 constexpr int kBars = 8;
+constexpr float kMusicSeconds = kEighth * 8.0f * kBars; // 19.2 s
 
 struct Note {
     int at;      // in eighths from the start of the loop
@@ -1050,10 +1049,11 @@ void addEcho(Buffer& buf) {
         s += 0.3f * step(s);
 }
 
-ClipData makeMusic(Rng& rng) {
-    const std::size_t eighth = samplesFor(kEighth);
-    const std::size_t length = eighth * 8 * kBars;
-    Buffer mix(length, 0.0f);
+ClipData makeMusic(Rng& rng, float seconds) {
+    Buffer mix = silence(seconds);
+    const std::size_t length = mix.size();
+    // The loop's eighths tile it exactly, so that the tempo runs on across the seam.
+    const std::size_t eighth = length / (8 * static_cast<std::size_t>(kBars));
     const auto eighths = [&](int count) { return static_cast<long>(eighth) * count; };
 
     // Lead: marimba, humanised by up to 2 ms and a little in touch, damped 0.2 s after its
@@ -1131,81 +1131,89 @@ uint64_t clipSeed(uint32_t seed, std::string_view name) {
     return z ^ (z >> 31);
 }
 
+// Every clip but the cuts, in the order of clips::kAllButCuts: its length, and how it is made
+// at that length.
+struct Recipe {
+    const char* name;
+    float seconds;
+    ClipData (*make)(Rng&, float seconds);
+};
+constexpr Recipe kRecipes[] = {
+    {clips::kSwish[0], 0.22f,
+     [](Rng& r, float s) {
+         return makeSwish(r, clips::kSwish[0],
+                          {.seconds = s,
+                           .fromHz = 700.0f,
+                           .peakHz = 4200.0f,
+                           .toHz = 1800.0f,
+                           .peakAt = 0.28f,
+                           .q = 1.5f,
+                           .whistle = 0.3f});
+     }},
+    {clips::kSwish[1], 0.26f,
+     [](Rng& r, float s) {
+         return makeSwish(r, clips::kSwish[1],
+                          {.seconds = s,
+                           .fromHz = 500.0f,
+                           .peakHz = 3200.0f,
+                           .toHz = 900.0f,
+                           .peakAt = 0.35f,
+                           .q = 1.2f,
+                           .whistle = 0.45f});
+     }},
+    {clips::kSwish[2], 0.3f,
+     [](Rng& r, float s) {
+         return makeSwish(r, clips::kSwish[2],
+                          {.seconds = s,
+                           .fromHz = 900.0f,
+                           .peakHz = 5200.0f,
+                           .toHz = 2200.0f,
+                           .peakAt = 0.22f,
+                           .q = 1.8f,
+                           .whistle = 0.25f,
+                           .fallPower = 2.5f});
+     }},
+    {clips::kSwish[3], 0.34f,
+     [](Rng& r, float s) {
+         return makeSwish(r, clips::kSwish[3],
+                          {.seconds = s,
+                           .fromHz = 400.0f,
+                           .peakHz = 2600.0f,
+                           .toHz = 700.0f,
+                           .peakAt = 0.4f,
+                           .q = 1.1f,
+                           .whistle = 0.5f,
+                           .fallPower = 1.7f});
+     }},
+    {clips::kThrow, 0.3f, makeThrow},
+    {clips::kBombThrow, 0.5f, makeBombThrow},
+    {clips::kFuse, 1.0f, makeFuse},
+    {clips::kBlast, 1.2f, makeBlast},
+    {clips::kCombo, 1.1f, makeCombo},
+    {clips::kComboBig, 1.4f, makeComboBig},
+    {clips::kTick, 0.09f, makeTick},
+    {clips::kFreezeIn, 1.0f, makeFreezeIn},
+    {clips::kFreezeOut, 0.85f, makeFreezeOut},
+    {clips::kFrenzy, 0.95f, makeFrenzy},
+    {clips::kDoubleScore, 0.85f, makeDoubleScore},
+    {clips::kGameOver, 1.55f, makeGameOver},
+    {clips::kLoose, 0.4f, makeLoose},
+    {clips::kBombHit, 0.4f, makeBombHit},
+    {clips::kTimeUp, 1.4f, makeTimeUp},
+    {clips::kCheer, 1.6f, makeCheer},
+    {clips::kStart, 4.0f, makeStart},
+    {clips::kMusic, kMusicSeconds, makeMusic},
+};
+static_assert(std::size(kRecipes) == std::size(clips::kAllButCuts));
+
 } // namespace
 
 std::vector<ClipData> synthesizeClips(uint32_t seed) {
-    using Recipe = std::function<ClipData(Rng&)>;
-    const std::pair<const char*, Recipe> recipes[] = {
-        {clips::kSwish[0],
-         [](Rng& r) {
-             return makeSwish(r, clips::kSwish[0],
-                              {.seconds = 0.22f,
-                               .fromHz = 700.0f,
-                               .peakHz = 4200.0f,
-                               .toHz = 1800.0f,
-                               .peakAt = 0.28f,
-                               .q = 1.5f,
-                               .whistle = 0.3f});
-         }},
-        {clips::kSwish[1],
-         [](Rng& r) {
-             return makeSwish(r, clips::kSwish[1],
-                              {.seconds = 0.26f,
-                               .fromHz = 500.0f,
-                               .peakHz = 3200.0f,
-                               .toHz = 900.0f,
-                               .peakAt = 0.35f,
-                               .q = 1.2f,
-                               .whistle = 0.45f});
-         }},
-        {clips::kSwish[2],
-         [](Rng& r) {
-             return makeSwish(r, clips::kSwish[2],
-                              {.seconds = 0.3f,
-                               .fromHz = 900.0f,
-                               .peakHz = 5200.0f,
-                               .toHz = 2200.0f,
-                               .peakAt = 0.22f,
-                               .q = 1.8f,
-                               .whistle = 0.25f,
-                               .fallPower = 2.5f});
-         }},
-        {clips::kSwish[3],
-         [](Rng& r) {
-             return makeSwish(r, clips::kSwish[3],
-                              {.seconds = 0.34f,
-                               .fromHz = 400.0f,
-                               .peakHz = 2600.0f,
-                               .toHz = 700.0f,
-                               .peakAt = 0.4f,
-                               .q = 1.1f,
-                               .whistle = 0.5f,
-                               .fallPower = 1.7f});
-         }},
-        {clips::kThrow, makeThrow},
-        {clips::kBombThrow, makeBombThrow},
-        {clips::kFuse, makeFuse},
-        {clips::kBlast, makeBlast},
-        {clips::kCombo, makeCombo},
-        {clips::kComboBig, makeComboBig},
-        {clips::kTick, makeTick},
-        {clips::kFreezeIn, makeFreezeIn},
-        {clips::kFreezeOut, makeFreezeOut},
-        {clips::kFrenzy, makeFrenzy},
-        {clips::kDoubleScore, makeDoubleScore},
-        {clips::kGameOver, makeGameOver},
-        {clips::kLoose, makeLoose},
-        {clips::kBombHit, makeBombHit},
-        {clips::kTimeUp, makeTimeUp},
-        {clips::kCheer, makeCheer},
-        {clips::kStart, makeStart},
-        {clips::kMusic, makeMusic},
-    };
     std::vector<ClipData> out;
-    out.reserve(std::size(recipes) + std::size(clips::kCut) * clips::kCutTakes);
-    for (const auto& [name, make] : recipes) {
-        Rng rng(clipSeed(seed, name));
-        out.push_back(make(rng));
+    out.reserve(clips::kAll.size());
+    for (const Recipe& r : kRecipes) {
+        Rng rng(clipSeed(seed, r.name));
+        out.push_back(r.make(rng, r.seconds));
     }
     for (std::size_t kind = 0; kind < std::size(clips::kCut); ++kind)
         for (int take = 0; take < clips::kCutTakes; ++take) {
@@ -1213,6 +1221,17 @@ std::vector<ClipData> synthesizeClips(uint32_t seed) {
             Rng rng(clipSeed(seed, name));
             out.push_back(makeCut(rng, name, kCutDefs[kind], kTakePitch[take]));
         }
+    return out;
+}
+
+std::vector<ClipData> clipLengths() {
+    std::vector<ClipData> out;
+    out.reserve(clips::kAll.size());
+    for (const Recipe& r : kRecipes)
+        out.push_back({r.name, {}, samplesFor(r.seconds)});
+    for (std::size_t kind = 0; kind < std::size(clips::kCut); ++kind)
+        for (const char* name : clips::kCut[kind])
+            out.push_back({name, {}, samplesFor(kCutDefs[kind].seconds)});
     return out;
 }
 

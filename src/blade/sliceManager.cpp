@@ -1,6 +1,8 @@
 #include "blade/sliceManager.h"
 
 #include "blade/BladeController.h"
+#include "blade/Controller.h"
+#include "blade/timeController.h"
 #include "engine/game_services.h"
 #include "engine/render.h"
 #include "engine/world.h"
@@ -8,6 +10,23 @@
 #include "state/globalValue.h"
 #include "state/modes.h"
 #include "state/names.h"
+
+namespace {
+// The scene's blade as findObjectOfType<BladeController> finds it (the earliest active object
+// that has one), looked for by its two final classes: a check of each component's class, where
+// the base class would cost a dynamic_cast of every component of every object before it.
+BladeController* findBlade(const mv::World& w) {
+    BladeController* found = nullptr;
+    w.forEachObject([&](mv::GameObject& o) {
+        if (found || !o.activeInHierarchy()) return;
+        if (auto* c = o.getComponent<Controller>())
+            found = c;
+        else if (auto* t = o.getComponent<timeController>())
+            found = t;
+    });
+    return found;
+}
+} // namespace
 
 void sliceManager::onCreate() {
     mv::World& w = world();
@@ -17,7 +36,7 @@ void sliceManager::onCreate() {
     if (mode && *mode->justCut) {
         if (*mode->doubleRunning) {
             // Every piece adds while the flag stays set: two per fruit.
-            if (auto* blade = w.findObjectOfType<BladeController>()) blade->doubleInt += 1;
+            if (auto* blade = findBlade(w)) blade->doubleInt += 1;
         } else {
             int32_t* score = mode->score;
             *score += 1;
@@ -80,7 +99,7 @@ void sliceManager::layOpen() {
     // The stroke's last step: from the newest point of the blade's trail back to the first one
     // apart from it (a stroke's early points all repeat the newest). None: a level cut.
     glm::vec2 d(0.0f);
-    if (auto* blade = world().findObjectOfType<BladeController>()) {
+    if (auto* blade = findBlade(world())) {
         const auto& trail = blade->trailPositions;
         for (size_t k = trail.size() - 1; k-- > 0 && glm::dot(d, d) < 1e-6f;)
             d = glm::vec2(trail.back() - trail[k]);

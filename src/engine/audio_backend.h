@@ -2,6 +2,7 @@
 // The sound output behind AudioSource. Clips are mono float PCM at 44100 Hz, made at
 // start-up by the synthesiser; voices are playing instances of a clip.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +15,12 @@ constexpr int kSampleRate = 44100;
 struct ClipData {
     std::string name;
     std::vector<float> samples; // mono, -1..1, kSampleRate
-    float length() const { return static_cast<float>(samples.size()) / kSampleRate; }
+    // A clip given without its samples (for an output that never sounds it) is this many
+    // samples long; unused when `samples` holds the clip.
+    std::size_t frames = 0;
+    float length() const {
+        return static_cast<float>(samples.empty() ? frames : samples.size()) / kSampleRate;
+    }
 };
 
 using ClipHandle = int;  // index into the backend's clips; -1 for none
@@ -34,6 +40,9 @@ class AudioBackend {
     virtual ~AudioBackend() = default;
     // False when no device could be opened: the game runs silent.
     virtual bool available() const = 0;
+    // False for an output that only records what is played: it needs each clip's name and
+    // length, not its samples, so the clips need not be synthesised for it.
+    virtual bool soundsClips() const { return true; }
     virtual ClipHandle addClip(const ClipData& clip) = 0;
     virtual VoiceHandle play(ClipHandle clip, float volume, bool loop) = 0;
     // play() placed in the stereo field: pan -1 is left, 0 centre, 1 right. An output without

@@ -136,6 +136,10 @@ class Component : public Handle, public Pooled {
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
+    // This component as a collider, or null: what the physics sync asks of every component of
+    // a moved object, answered without a dynamic_cast (costly, and dearer still in WebAssembly).
+    virtual Collider* asCollider() { return nullptr; }
+
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const { return object_->transform(); }
     World& world() const { return object_->world(); }

@@ -93,7 +93,9 @@ ShapeDesc BoxCollider::shape() const {
 // ---- RigidBody --------------------------------------------------------------------------
 
 Collider* RigidBody::collider() const {
-    return gameObject().getComponent<Collider>();
+    for (const auto& c : gameObject().components())
+        if (Collider* collider = c->asCollider()) return collider;
+    return nullptr;
 }
 
 void RigidBody::setKinematic(bool kinematic) {

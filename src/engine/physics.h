@@ -22,6 +22,7 @@ class Collider : public Component {
     BodyId body() const { return body_; }
     RigidBody* rigidBody() const;
     virtual ShapeDesc shape() const = 0;
+    Collider* asCollider() final { return this; }
 
     void onCreate() override;
     void onEnable() override;

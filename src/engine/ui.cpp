@@ -40,9 +40,11 @@ void dispatchUiClicks(World& world, glm::vec2 pressPos, glm::vec2 releasePos) {
     UiButton* top = nullptr;
     world.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
+        // The element only where there is a button: most objects have none.
         auto* b = o.getComponent<UiButton>();
+        if (!b || !b->enabled() || !b->interactable) return;
         auto* e = o.getComponent<UiElement>();
-        if (!b || !e || !b->enabled() || !b->interactable) return;
+        if (!e) return;
         PixelRect r = e->screenRect();
         if (r.contains(pressPos.x, pressPos.y) && r.contains(releasePos.x, releasePos.y)) top = b;
     });
@@ -59,9 +61,11 @@ std::vector<UiButton*> focusableButtons(World& world) {
     int top = 0;
     world.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
+        // The element only where there is a button: most objects have none.
         auto* b = o.getComponent<UiButton>();
+        if (!b || !b->enabled() || !b->interactable) return;
         auto* e = o.getComponent<UiElement>();
-        if (!b || !e || !b->enabled() || !b->interactable) return;
+        if (!e) return;
         Canvas* c = e->canvas();
         if (!c) return;
         if (all.empty() || c->order > top) top = c->order;

@@ -654,7 +654,7 @@ void World::syncBodiesToPhysics() {
 
 void World::pushBodiesBelow(GameObject* obj) {
     for (const auto& comp : obj->components_)
-        if (auto* c = dynamic_cast<Collider*>(comp.get())) pushBody(c);
+        if (Collider* c = comp->asCollider()) pushBody(c);
     for (GameObject* child : obj->transform_.children_)
         pushBodiesBelow(child);
 }

@@ -6,6 +6,7 @@
 #include "audio/clipManager.h"
 #include "audio/musicManager.h"
 #include "audio/soundManager.h"
+#include "backends/local/recording_audio.h"
 #include "engine/audio.h"
 #include "state/globalValue.h"
 #include "support/SessionDriver.h"
@@ -129,6 +130,34 @@ TEST(Music, AMenuMadeBeforeItsClipsBeginsItsMusicWhenTheyCome) {
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_TRUE(loops[0]->loop);
     EXPECT_TRUE(loops[0]->audible(out->now));
+}
+
+// An output that only records what is played (the headless runs') is given every clip by its
+// name and its synthesised length, with no samples: none are made for it. One that sounds them
+// gets them whole.
+TEST(ClipBank, AnOutputThatOnlyRecordsGetsTheLengthsButNotTheSamples) {
+    const std::vector<mv::ClipData>& bank = app::Session::clipBank();
+    for (bool recordsOnly : {true, false}) {
+        SCOPED_TRACE(recordsOnly ? "records only" : "sounds its clips");
+        auto audio = std::make_unique<TrackingAudio>();
+        audio->recordsOnly = recordsOnly;
+        TrackingAudio* out = audio.get();
+        app::SessionDesc d;
+        d.scene = 0;
+        d.audio = std::move(audio);
+        app::Session s(std::move(d));
+        ASSERT_EQ(out->clips().size(), bank.size());
+        for (std::size_t i = 0; i < bank.size(); ++i) {
+            const TrackingAudio::ClipInfo& got = out->clips()[i];
+            EXPECT_EQ(got.name, bank[i].name);
+            EXPECT_EQ(got.length, bank[i].length()) << got.name;
+            EXPECT_EQ(got.samplesGiven, recordsOnly ? 0 : bank[i].samples.size()) << got.name;
+            EXPECT_EQ(s.world().clip(got.name)->length, bank[i].length()) << got.name;
+        }
+    }
+    // A headless session's own output records only; one that renders its mix needs the sound.
+    EXPECT_FALSE(mv::makeRecordingAudio()->soundsClips());
+    EXPECT_TRUE(mv::makeRecordingAudio(std::make_shared<mv::RenderedMix>())->soundsClips());
 }
 
 // With the music off, no scene load lets its background loop through, not even for the frame

@@ -168,6 +168,18 @@ TEST(SynthesizedClips, SameSeedGivesTheSameSamplesAndAnotherSeedOtherNoise) {
     EXPECT_FALSE(a->samples == b->samples);
 }
 
+// The lengths known without synthesis are the synthesised clips' own, to the sample, in order.
+TEST(SynthesizedClips, TheirLengthsAreKnownWithoutMakingThem) {
+    std::vector<ClipData> lengths = mv::clipLengths();
+    ASSERT_EQ(lengths.size(), bank().size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        EXPECT_EQ(lengths[i].name, bank()[i].name);
+        EXPECT_TRUE(lengths[i].samples.empty()) << lengths[i].name;
+        EXPECT_EQ(lengths[i].frames, bank()[i].samples.size()) << lengths[i].name;
+        EXPECT_EQ(lengths[i].length(), bank()[i].length()) << lengths[i].name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 ClipData toneClip(const std::string& name, float seconds) {

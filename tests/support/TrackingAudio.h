@@ -5,6 +5,7 @@
 #include "engine/audio_backend.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,22 @@ struct TrackingAudio final : mv::AudioBackend {
         }
         bool audible(double now) const { return sounding(now) && volume > 0.0f; }
     };
+    struct ClipInfo {
+        std::string name;
+        float length;             // seconds
+        std::size_t samplesGiven; // how many samples came with it
+    };
     std::vector<Voice> voices; // by voice handle
     double now = 0.0;          // realtime of the last update
+    bool recordsOnly = false;  // answers that it needs no samples
 
     bool available() const override { return true; }
+    bool soundsClips() const override { return !recordsOnly; }
     mv::ClipHandle addClip(const mv::ClipData& c) override {
-        clips_.push_back({c.name, c.length()});
+        clips_.push_back({c.name, c.length(), c.samples.size()});
         return static_cast<mv::ClipHandle>(clips_.size()) - 1;
     }
+    const std::vector<ClipInfo>& clips() const { return clips_; }
     mv::VoiceHandle play(mv::ClipHandle c, float volume, bool loop) override {
         return playPanned(c, volume, loop, 0.0f);
     }
@@ -74,10 +83,6 @@ struct TrackingAudio final : mv::AudioBackend {
     }
 
   private:
-    struct ClipInfo {
-        std::string name;
-        float length;
-    };
     std::vector<ClipInfo> clips_;
     std::vector<mv::PlayRecord> records_;
     Voice* at(mv::VoiceHandle v) {

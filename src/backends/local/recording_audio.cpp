@@ -27,6 +27,7 @@ class RecordingAudio final : public AudioBackend {
     explicit RecordingAudio(std::shared_ptr<RenderedMix> mix) : mix_(std::move(mix)) {}
 
     bool available() const override { return true; }
+    bool soundsClips() const override { return mix_ != nullptr; }
 
     ClipHandle addClip(const ClipData& clip) override {
         clips_.push_back({clip.name, static_cast<double>(clip.length()), {}});
