@@ -747,14 +747,15 @@ void GlRenderer::draw(const RenderFrame& frame) {
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
     if (!cover) {
         if (frame.board) drawBoard(frame);
-        // The board is a frame's largest fill: its pixels go to the rasterising threads while
-        // this thread prepares the shadows (on a first frame, their program's first draw).
-        if (frame.board) glFlush();
         passEnded(0);
         // With every mesh opaque, the shadows are drawn after them, behind them in depth: the
         // parts of each that its own fruit hides are then not shaded at all.
         const bool shadowsUnder = std::all_of(frame.meshes.begin(), frame.meshes.end(),
                                               [](const MeshDraw& d) { return !fading(d); });
+        // The board is a frame's largest fill: when shadows come first, its pixels go to the
+        // rasterising threads while this thread readies them (on a first frame, their
+        // program's first draw).
+        if (frame.board && !shadowsUnder) glFlush();
         if (!shadowsUnder) drawShadows(frame, false);
         passEnded(1);
         glFlush();
