@@ -5,7 +5,8 @@
 //
 //   node bench/web-first-frame.mjs RUNS NAME=URL=KEY NAME=URL=KEY
 // CHROMIUM names the browser binary (bench/web-first-frame passes one pinned to a core).
-// Prints one line per load: "NAME MS", then nothing else; a load that draws no frame in 60 s
+// Prints one line per load: "NAME MS", then for a page that records its start-up's steps
+// (window.mervolaStartup) a line "step NAME=MS" for each; a load that draws no frame in 60 s
 // fails the run.
 import fs from "node:fs";
 import os from "node:os";
@@ -37,7 +38,7 @@ async function firstFrame({ url, key }) {
     await page.setViewport({ width: 1280, height: 720 });
     await page.goto(url);
     await page.waitForFunction((key) => typeof window[key] == "number", { timeout: 60000 }, key);
-    return await page.evaluate((key) => window[key], key);
+    return await page.evaluate((key) => [window[key], window.mervolaStartup], key);
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -45,5 +46,10 @@ async function firstFrame({ url, key }) {
 }
 
 for (let i = 0; i < runs; i++)
-  for (const p of i % 2 ? [...pages].reverse() : pages)
-    console.log(p.name + " " + (await firstFrame(p)).toFixed(1));
+  for (const p of i % 2 ? [...pages].reverse() : pages) {
+    const [at, steps] = await firstFrame(p);
+    console.log(p.name + " " + at.toFixed(1));
+    // The game page's own steps (page.js), one line each: "step NAME=MS".
+    for (const [name, ms] of Object.entries(steps || {}))
+      console.log("step " + name.replace(/ /g, "_") + "=" + ms);
+  }

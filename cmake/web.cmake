@@ -10,9 +10,9 @@ endif()
 set(web_lib ${MERVOLA_WEB_PREFIX}/lib)
 set(web_include ${MERVOLA_WEB_PREFIX}/include)
 
-# Every object shares memory with the worker threads; the libraries were built the same way.
-add_compile_options(-pthread)
-add_link_options(-pthread)
+# No threads: the page runs on its own thread alone, and so does the node program; the libraries
+# were built the same way. The game's threads' work runs on the thread that wants it there
+# (src/engine/threads.h), so the page asks no cross-origin isolation of its server.
 
 # This libc++ has the coroutines only as <experimental/coroutine>: web/include bridges them.
 # Its compiler then warns at every coroutine that the TS names are going away; they are the only
@@ -59,7 +59,6 @@ include_directories(SYSTEM ${web_host_include})
 set(MERVOLA_WEB_OUT ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "where the page goes")
 set(web_link_common
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -Wno-pthreads-mem-growth
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/link/sdl-js-helpers.json)
 
 # The headless program for node (build-web/node/mervola.js): the same command line as the
@@ -74,20 +73,16 @@ function(mervola_web_programs)
   set(web_catching -sDISABLE_EXCEPTION_CATCHING=0)
   target_link_options(mervola PRIVATE ${web_catching})
 
-  # Its threads are taken from a pool made before main runs: a thread the main thread waits on
-  # cannot be made while it waits (with a pool one short, the run ends its frames and then hangs
-  # on exit). A headless run starts three, the stores' writers (settings, games, replays), and
-  # each worker of the pool is a node worker thread that loads the program, some 70 ms of
-  # start-up on one core: the pool holds those three. web/node/pre.js sets V8's tiering for a
-  # short run (see there and web/README.md).
+  # The stores write on the caller's thread (no writer threads, so no workers to start).
+  # web/node/pre.js sets V8's tiering for a short run (see there and web/README.md).
   target_link_options(mervola PRIVATE ${web_link_common} -sENVIRONMENT=node -sNODERAWFS=1
-                      -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=3 -sWASM_ASYNC_COMPILATION=0
+                      -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0
                       --pre-js ${CMAKE_SOURCE_DIR}/web/node/pre.js)
   set_property(TARGET mervola APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node/pre.js)
   set_target_properties(mervola PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MERVOLA_WEB_OUT}/node
                         SUFFIX .js)
 
-  # The page's program (build-web/mervola-web.js, .wasm, .data, .worker.js): the frame loop
+  # The page's program (build-web/mervola-web.js, .wasm, .data): the frame loop
   # yields each frame to the browser (ASYNCIFY, see web/README.md), storage lives on IndexedDB,
   # the two fonts are packed at the paths the renderer opens.
   add_executable(mervola_page ${CMAKE_SOURCE_DIR}/src/main.cpp)
@@ -113,8 +108,7 @@ function(mervola_web_programs)
     list(APPEND fonts "SHELL:--preload-file ${cut}@${f}")
   endforeach()
   add_custom_target(mervola_page_fonts DEPENDS ${font_files})
-  target_link_options(mervola_page PRIVATE ${web_link_common} -sENVIRONMENT=web,worker
-    -sPTHREAD_POOL_SIZE=24 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
+  target_link_options(mervola_page PRIVATE ${web_link_common} -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
     -sASYNCIFY_ADD=@${CMAKE_SOURCE_DIR}/web/link/asyncify-add.json -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=0 -lidbfs.js -sINVOKE_RUN=1
     "-sEXPORTED_RUNTIME_METHODS=['ccall']"
     -sEXPORTED_FUNCTIONS=@${CMAKE_SOURCE_DIR}/web/link/page-exports.json --pre-js ${CMAKE_SOURCE_DIR}/web/page/pre.js

@@ -1,11 +1,8 @@
 #!/usr/bin/env python3
-"""Serves the page (build-web/) with the headers its worker threads need.
+"""Serves the page (build-web/), the program as application/wasm, nothing cached.
 
-The game's threads share memory with the page, which browsers allow only on a cross-origin
-isolated page: every response carries Cross-Origin-Opener-Policy: same-origin and
-Cross-Origin-Embedder-Policy: require-corp. Browsers also want a secure context for that:
-localhost counts as one; another machine (a phone on the same network) needs HTTPS, which
---tls gives with a self-signed certificate made on first use.
+The page needs nothing else of its server (it runs on one thread, so it asks for no cross-origin
+isolation). --tls serves HTTPS with a self-signed certificate made on first use.
 
     web/serve.py [--host 127.0.0.1] [--port 8080] [--tls] [DIR]
 """
@@ -24,9 +21,6 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       ".data": "application/octet-stream"}
 
     def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
-        self.send_header("Cross-Origin-Resource-Policy", "same-origin")
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 

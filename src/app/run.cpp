@@ -16,6 +16,7 @@
 #include "engine/frame_builder.h"
 #include "engine/printable.h"
 #include "engine/renderer.h"
+#include "engine/threads.h"
 #include "engine/window.h"
 #include "screens/UIManager.h"
 #include "state/globalValue.h"
@@ -268,7 +269,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
         // The pictures and meshes are wanted only once the shaders are built. Made at a lower
         // priority (the threads that make them inherit it), they leave the cores to this thread
         // and to the display server when the machine is busy.
-        assetsStarted = std::async(std::launch::async, [] {
+        assetsStarted = mv::runBeside([] {
             setpriority(PRIO_PROCESS, 0, kAssetsNice); // Linux: this thread only
             mv::prefetchRendererAssets();
         });
@@ -484,6 +485,7 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     mv::ScriptedPointer pointer(std::move(script));
     Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
+    bool restOfAtlasMade = false; // without threads, before the sound bank
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
@@ -531,8 +533,14 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         }
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
-        if (g.clips.valid() &&
-            g.clips.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        // Made on a thread: taken once ready. Without threads, made here, a frame each: the
+        // pictures in the frame after the first, the bank in the next.
+        const auto status = g.clips.valid() ? g.clips.wait_for(std::chrono::seconds(0))
+                                            : std::future_status::timeout;
+        if (status == std::future_status::deferred && !restOfAtlasMade) {
+            mv::makeRestOfAtlas();
+            restOfAtlasMade = true;
+        } else if (status != std::future_status::timeout) {
             AfterFirstFrame made = g.clips.get();
             times.soundsMs = made.bankMs;
             // The device first: the clips are given to it.
@@ -551,17 +559,16 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             // the frames after it keep their cores): the mixer's thread, started there, would
             // inherit it. Then the pictures: they are the smaller, and a frame that draws one
             // waits for them.
-            g.clips =
-                std::async(std::launch::async, [late = g.lateAudio != nullptr, v = o.verbose] {
-                    AfterFirstFrame made;
-                    if (late) made.device = mv::makeMixerAudio(v);
-                    setpriority(PRIO_PROCESS, 0, kAssetsNice);
-                    mv::makeRestOfAtlas();
-                    auto t0 = Clock::now();
-                    Session::clipBank();
-                    made.bankMs = msBetween(t0, Clock::now());
-                    return made;
-                });
+            g.clips = mv::runBeside([late = g.lateAudio != nullptr, v = o.verbose] {
+                AfterFirstFrame made;
+                if (late) made.device = mv::makeMixerAudio(v);
+                setpriority(PRIO_PROCESS, 0, kAssetsNice);
+                if constexpr (mv::kHasThreads) mv::makeRestOfAtlas(); // else: a frame before
+                auto t0 = Clock::now();
+                Session::clipBank();
+                made.bankMs = msBetween(t0, Clock::now());
+                return made;
+            });
         }
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "art/assets.h"
 
 #include "art/board.h"
+#include "engine/threads.h"
 
 #include <condition_variable>
 #include <future>
@@ -24,11 +25,9 @@ std::optional<Pending> pending;
 
 Pending start() {
     Pending p;
-    p.board = std::async(std::launch::async,
-                         [] { return buildBoardTexture(boardTexWidth, boardTexHeight); });
-    p.atlas =
-        std::async(std::launch::async, [] { return buildSpriteAtlas(AtlasPart::FirstFrames); });
-    p.meshes = std::async(std::launch::async, [] {
+    p.board = runBeside([] { return buildBoardTexture(boardTexWidth, boardTexHeight); });
+    p.atlas = runBeside([] { return buildSpriteAtlas(AtlasPart::FirstFrames); });
+    p.meshes = runBeside([] {
         std::vector<std::pair<MeshKey, MeshData>> built;
         for (const MeshKey& key : allMeshKeys())
             built.emplace_back(key, buildMesh(key));

@@ -1,5 +1,7 @@
 #include "art/workers.h"
 
+#include "engine/threads.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -10,6 +12,7 @@
 namespace mv {
 
 unsigned artThreads(unsigned most) {
+    if constexpr (!kHasThreads) return 1;
     unsigned cores = std::thread::hardware_concurrency();
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     cpu_set_t allowed;

@@ -18,16 +18,11 @@
     console.error("mervola: " + text);
   }
 
-  // The game's worker threads share memory with the page, which browsers allow only on a page
-  // that is cross-origin isolated (the server's COOP and COEP headers; `make serve` sends them).
-  const threads = typeof SharedArrayBuffer != "undefined" && self.crossOriginIsolated;
-  window.mervolaThreads = threads ? "pthreads (cross-origin isolated)" : "none";
-  console.log("mervola: worker threads: " + window.mervolaThreads);
-  if (!threads) {
-    fail("This page needs worker threads: serve it with the Cross-Origin-Opener-Policy and " +
-         "Cross-Origin-Embedder-Policy headers (make serve does).");
-    return;
-  }
+  // The game runs on the page's own thread alone: it needs no shared memory, so any server will
+  // do, with no cross-origin isolation headers.
+  window.mervolaThreads = "none";
+  console.log("mervola: threads: none (the game runs on the page's thread; cross-origin " +
+              "isolated: " + Boolean(self.crossOriginIsolated) + ")");
 
   // No page scroll, zoom or long-press menu: the first finger is the blade.
   const stop = (e) => e.preventDefault();
@@ -44,6 +39,11 @@
   }
   for (const type of ["touchend", "mousedown", "keydown", "pointerdown"])
     document.addEventListener(type, startSound, { capture: true });
+  // The sound's context is made while the program downloads, when the page has nothing else to
+  // do; the game's sound output takes it as its own (it makes one only when none is there). It
+  // is held, as the browser holds any, until the first gesture.
+  const AudioContextType = window.AudioContext || window.webkitAudioContext;
+  const early = AudioContextType ? { audioContext: new AudioContextType() } : undefined;
 
   if (document.fullscreenEnabled || document.webkitFullscreenEnabled) {
     fullscreen.style.display = "block";
@@ -67,7 +67,8 @@
     });
   }
 
-  // Downloads `url` with its progress in `progress[i]` (bytes done, bytes in all).
+  // Fetches `url` with its progress in `progress[i]` (bytes done, bytes in all): a response
+  // whose body is read as it arrives.
   const progress = [];
   function show() {
     let done = 0, total = 0;
@@ -79,7 +80,7 @@
     bar.style.width = (100 * share).toFixed(1) + "%";
     status.textContent = "Loading… " + (done / 1048576).toFixed(1) + " MB";
   }
-  async function download(url, i, guess) {
+  async function watched(url, i, guess, type) {
     progress[i] = [0, guess];
     const response = await fetch(url);
     if (!response.ok) throw new Error(url + ": " + response.status);
@@ -88,44 +89,56 @@
     const encoded = response.headers.get("Content-Encoding");
     if (length && !encoded) progress[i][1] = length;
     const reader = response.body.getReader();
-    const parts = [];
     let got = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      got += value.length;
-      progress[i][0] = got;
-      progress[i][1] = Math.max(progress[i][1], got);
-      show();
-    }
-    const out = new Uint8Array(got);
-    let at = 0;
-    for (const p of parts) {
-      out.set(p, at);
-      at += p.length;
-    }
-    progress[i][1] = got;
-    show();
-    return out.buffer;
+    const body = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          progress[i][1] = got;
+          show();
+          step(url + " downloaded");
+          controller.close();
+          return;
+        }
+        got += value.length;
+        progress[i][0] = got;
+        progress[i][1] = Math.max(progress[i][1], got);
+        show();
+        controller.enqueue(value);
+      },
+    });
+    return new Response(body, { headers: { "Content-Type": type } });
   }
 
   const started = performance.now();
+  // The steps of the start-up, each in ms from the navigation's start (bench/web-first-frame
+  // prints them).
+  const steps = (window.mervolaStartup = {});
+  const step = (name) => (steps[name] = Math.round(performance.now()));
   let lastLine = ""; // the game's last line on its error stream
   window.mervolaFrames = 0;
   window.Module = {
     canvas: canvas,
+    SDL2: early,
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
       lastLine = text;
     },
-    setStatus: () => {},
+    // The fonts' data is fetched by the program's own loader, which reports it here.
+    setStatus: (text) => {
+      const m = /\((\d+)\/(\d+)\)/.exec(text);
+      if (m) {
+        progress[1] = [Number(m[1]), Number(m[2])];
+        show();
+      }
+    },
     onFrame: (frames) => {
       window.mervolaFrames = frames;
       if (frames == 1) {
         // From the navigation's start (performance.now()'s origin), and from this script's.
         window.mervolaFirstFrameAt = performance.now();
+        step("first frame");
         window.mervolaFirstFrameMs = window.mervolaFirstFrameAt - started;
         loading.style.display = "none";
         turn.classList.add("ready");
@@ -143,15 +156,29 @@
     },
   };
 
-  Promise.all([download("mervola-web.wasm", 0, 4e6), download("mervola-web.data", 1, 8e5)])
-    .then(([wasm, data]) => {
-      Module.wasmBinary = wasm;
-      Module.getPreloadedPackage = () => data;
-      status.textContent = "Starting…";
-      const script = document.createElement("script");
-      script.src = "mervola-web.js";
-      script.onerror = () => fail("mervola-web.js did not load");
-      document.body.appendChild(script);
-    })
-    .catch((e) => fail("Could not load the game: " + e.message));
+  // The program is compiled while it downloads (streamed, whatever type the server gives it),
+  // and instantiated once its script, loaded beside it, asks; the script fetches the fonts.
+  progress[1] = [0, 8e4];
+  const wasm = watched("mervola-web.wasm", 0, 4e6, "application/wasm");
+  const compiled = WebAssembly.compileStreaming
+    ? wasm.then((r) => WebAssembly.compileStreaming(r))
+    : wasm.then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+  compiled.then(() => {
+    step("compiled");
+    status.textContent = "Starting…";
+  }, () => {});
+  Module.instantiateWasm = (imports, receive) => {
+    step("script ran");
+    compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+      step("instantiated");
+      receive(instance, module);
+    })).catch((e) => fail("Could not start the game: " + e.message));
+    return {};
+  };
+  Module.onRuntimeInitialized = () => step("main");
+  const script = document.createElement("script");
+  script.src = "mervola-web.js";
+  script.onerror = () => fail("mervola-web.js did not load");
+  document.body.appendChild(script);
+  compiled.catch((e) => fail("Could not load the game: " + e.message));
 })();

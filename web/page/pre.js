@@ -9,7 +9,7 @@
 var Module = typeof Module != "undefined" ? Module : {};
 
 (function () {
-  if (typeof window == "undefined") return; // the worker threads share the page's files
+  if (typeof window == "undefined") return;
   Module.preRun = Module.preRun || [];
   var dataDir = "/data";
   var dirty = false; // written since the last save began
@@ -37,7 +37,7 @@ var Module = typeof Module != "undefined" ? Module : {};
   }
 
   // Marks the files dirty on every write, truncation, creation, removal or rename in the memory
-  // file system (IDBFS keeps its files there; the writer threads' calls run here too).
+  // file system (IDBFS keeps its files there).
   function watch(ops, names) {
     names.forEach(function (name) {
       var op = ops[name];

@@ -257,6 +257,10 @@ try {
     console.log("menu to play took " + ((Date.now() - loaded) / 1000).toFixed(1) + " s; first " +
                 "frame after " + (await page.evaluate(() => window.mervolaFirstFrameMs)).toFixed(0) +
                 " ms; threads: " + (await page.evaluate(() => window.mervolaThreads)));
+    // web/serve.py sends no cross-origin isolation headers: the game plays without them, on the
+    // page's own thread, and the page says so.
+    check(await page.evaluate(() => window.mervolaThreads == "none" && !self.crossOriginIsolated),
+          "the game plays on the page's own thread, on a page that is not cross-origin isolated");
     const scored = await scoreSome(page);
     if (check(scored, "strokes through the fruit score points (score " + scored?.Score + ")")) {
       await page.screenshot({ path: path.join(shots, "play-1280x720.png") });

@@ -1,6 +1,7 @@
 #include "backends/gl/gl_text.h"
 
 #include "backends/gl/gl_api.h"
+#include "engine/threads.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
@@ -265,23 +266,20 @@ std::vector<TextBitmap> TextCache::renderAhead(const std::string& titlePath,
         return requests[a].text.size() * static_cast<size_t>(requests[a].px) >
                requests[b].text.size() * static_cast<size_t>(requests[b].px);
     });
-    const size_t n = std::clamp<size_t>(static_cast<size_t>(std::max(threads, 1)), 1,
-                                        std::max<size_t>(order.size(), 1));
-    std::vector<std::thread> workers;
-    for (size_t t = 0; t < n; ++t)
-        workers.emplace_back([&, t] {
-            Fonts fonts;
-            if (!fonts.start()) return;
-            fonts.paths[0] = titlePath;
-            fonts.paths[1] = numberPath;
-            for (size_t k = t; k < order.size(); k += n) {
-                const TextRequest& r = requests[order[k]];
-                out[order[k]] = rasterize(fonts, r.text, r.face, r.px, r.outlinePx, r.wrapPx);
-                out[order[k]].key = textKey(r);
-            }
-        });
-    for (std::thread& w : workers)
-        w.join();
+    const size_t n = kHasThreads ? std::clamp<size_t>(static_cast<size_t>(std::max(threads, 1)), 1,
+                                                      std::max<size_t>(order.size(), 1))
+                                 : 1;
+    runOnWorkers(static_cast<unsigned>(n), [&](unsigned t) {
+        Fonts fonts;
+        if (!fonts.start()) return;
+        fonts.paths[0] = titlePath;
+        fonts.paths[1] = numberPath;
+        for (size_t k = t; k < order.size(); k += n) {
+            const TextRequest& r = requests[order[k]];
+            out[order[k]] = rasterize(fonts, r.text, r.face, r.px, r.outlinePx, r.wrapPx);
+            out[order[k]].key = textKey(r);
+        }
+    });
     return out;
 }
 

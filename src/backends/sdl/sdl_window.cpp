@@ -3,6 +3,7 @@
 #include "backends/sdl/sdl_window.h"
 
 #include "backends/sdl/sdl_platform.h"
+#include "engine/threads.h"
 #include "engine/window.h"
 
 #include <SDL2/SDL.h>
@@ -263,12 +264,13 @@ std::unique_ptr<Window> openWindow(const WindowDesc& desc, std::string& error,
     } ahead;
     if (startup) {
         startup->events = Clock::now();
-        ahead.thread = std::thread([startup] {
-            auto t0 = Clock::now();
-            platform::loadGlAhead();
-            startup->glAheadMs =
-                std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        });
+        if constexpr (kHasThreads) // without threads, SDL loads them as it makes the context
+            ahead.thread = std::thread([startup] {
+                auto t0 = Clock::now();
+                platform::loadGlAhead();
+                startup->glAheadMs =
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            });
         if (startup->eventsReady) startup->eventsReady();
     }
     const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;

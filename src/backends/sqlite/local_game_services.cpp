@@ -10,6 +10,7 @@
 #include "backends/sqlite/sqlite_db.h"
 #include "engine/game_services.h"
 #include "engine/settings_store.h"
+#include "engine/threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -161,12 +162,18 @@ class LocalGameServices final : public NamedGameServices {
           // The first unlock's time stays: a second unlock of the same id changes nothing.
           insertUnlock_(writer_, "INSERT INTO achievements(id, unlocked) VALUES(?1, ?2) "
                                  "ON CONFLICT(id) DO NOTHING"),
-          worker_((prepareConnections(), [this] { serve(); })) {
+          worker_((prepareConnections(), startWorker())) {
     } catch (const sqlite::Failure& e) {
         throw StoreError(path + ": cannot open " + kWhat + " file: " + e.what());
     }
 
     ~LocalGameServices() override {
+        if constexpr (!kHasThreads) {
+            std::unique_lock lock(queueMutex_);
+            stopping_ = true;
+            writeBatch(lock);
+            return;
+        }
         {
             std::lock_guard lock(queueMutex_);
             stopping_ = true;
@@ -258,7 +265,10 @@ class LocalGameServices final : public NamedGameServices {
 
     std::size_t flush(std::chrono::milliseconds limit) override {
         std::unique_lock lock(queueMutex_);
-        drained_.wait_for(lock, limit, [&] { return queue_.empty() && inFlight_.empty(); });
+        if constexpr (kHasThreads)
+            drained_.wait_for(lock, limit, [&] { return queue_.empty() && inFlight_.empty(); });
+        else
+            writeBatch(lock);
         return queue_.size() + inFlight_.size();
     }
 
@@ -272,8 +282,9 @@ class LocalGameServices final : public NamedGameServices {
 
     void enqueue(const Write& write) {
         {
-            std::lock_guard lock(queueMutex_);
+            std::unique_lock lock(queueMutex_);
             queue_.push_back(write);
+            if constexpr (!kHasThreads) writeBatch(lock);
         }
         wake_.notify_one();
     }
@@ -294,48 +305,61 @@ class LocalGameServices final : public NamedGameServices {
         writer_.exec("PRAGMA wal_autocheckpoint=0");
     }
 
+    // Without threads there is no worker: the caller writes (writeBatch).
+    std::thread startWorker() {
+        if constexpr (!kHasThreads) return {};
+        return std::thread([this] { serve(); });
+    }
+
     // The worker: takes everything queued so far and commits it as one transaction. A batch
     // that fails stays in `inFlight_` (the screens still see it) and is tried again with what
     // has been queued since.
     void serve() {
         std::unique_lock lock(queueMutex_);
-        bool failing = false;
         for (;;) {
-            if (!failing)
+            if (!failing_)
                 wake_.wait(lock, [&] { return !queue_.empty() || stopping_; });
             else
                 wake_.wait_for(lock, kRetryPause, [&] { return stopping_; });
-            std::move(queue_.begin(), queue_.end(), std::back_inserter(inFlight_));
-            queue_.clear();
-            if (inFlight_.empty()) return; // stopping, and nothing is left to write
-            if (newer_) {
-                // A newer build's file is not written; the screens show this run's rows.
-                std::move(inFlight_.begin(), inFlight_.end(), std::back_inserter(kept_));
-                inFlight_.clear();
-                drained_.notify_all();
-                continue;
-            }
-            bool last = stopping_;
-            lock.unlock();
-            std::string failure = write(lock, last); // returns with the lock held
-            if (failure.empty()) {
-                inFlight_.clear();
-                failing = false;
-                lock.unlock();
-                checkpoint();
-                lock.lock();
-                drained_.notify_all();
-                continue;
-            }
-            if (last) {
-                std::fprintf(stderr, "mervola: %s: %zu game-service writes lost: %s\n",
-                             path_.c_str(), inFlight_.size(), failure.c_str());
-                inFlight_.clear();
-                drained_.notify_all();
-                return;
-            }
-            failing = true;
+            if (!writeBatch(lock)) return;
         }
+    }
+
+    // One turn of the worker, under queueMutex_ (`lock`); without threads, the caller's after
+    // each write it queues, so that a batch is one write and one that fails is tried again with
+    // the next. False when nothing was left to write or the store is stopping after a failure.
+    bool writeBatch(std::unique_lock<std::mutex>& lock) {
+        std::move(queue_.begin(), queue_.end(), std::back_inserter(inFlight_));
+        queue_.clear();
+        if (inFlight_.empty()) return false; // stopping, and nothing is left to write
+        if (newer_) {
+            // A newer build's file is not written; the screens show this run's rows.
+            std::move(inFlight_.begin(), inFlight_.end(), std::back_inserter(kept_));
+            inFlight_.clear();
+            drained_.notify_all();
+            return true;
+        }
+        bool last = stopping_;
+        lock.unlock();
+        std::string failure = write(lock, last); // returns with the lock held
+        if (failure.empty()) {
+            inFlight_.clear();
+            failing_ = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+            drained_.notify_all();
+            return true;
+        }
+        if (last) {
+            std::fprintf(stderr, "mervola: %s: %zu game-service writes lost: %s\n", path_.c_str(),
+                         inFlight_.size(), failure.c_str());
+            inFlight_.clear();
+            drained_.notify_all();
+            return false;
+        }
+        failing_ = true;
+        return true;
     }
 
     // Writes `inFlight_` in one transaction; the commit itself happens under `lock`, which
@@ -400,6 +424,7 @@ class LocalGameServices final : public NamedGameServices {
     std::vector<Write> kept_;     // for a newer build's file: never written
     bool stopping_ = false;
     bool toldFailing_ = false; // the current failure has been reported (worker only)
+    bool failing_ = false;     // the last batch failed: the worker pauses before the next try
     std::thread worker_;       // last: starts once everything above exists
 };
 

@@ -13,6 +13,7 @@
 
 #include "backends/sqlite/sqlite_db.h"
 #include "engine/settings_store.h"
+#include "engine/threads.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -105,10 +106,17 @@ class SqliteReplays final : public ReplayStore {
     explicit SqliteReplays(const std::string& path) : path_(path) {
         opened_ = sqlite::openStore(path, kWhat, kReplaySchema, nullptr);
         sqlite3_busy_timeout(opened_.db.get(), kBusyTimeoutMs);
-        worker_ = std::thread([this] { serve(); });
+        if constexpr (kHasThreads) worker_ = std::thread([this] { serve(); });
     }
 
     ~SqliteReplays() override {
+        if constexpr (!kHasThreads) {
+            std::unique_lock lock(m_);
+            stop_ = true;
+            while (writeNext(lock)) {
+            }
+            return;
+        }
         {
             std::lock_guard lock(m_);
             stop_ = true;
@@ -125,6 +133,7 @@ class SqliteReplays final : public ReplayStore {
             if (it->second.keep) --kept_;
             it->second = {score, std::move(text), ++serial_};
         }
+        if constexpr (!kHasThreads) writeHere();
         wake_.notify_all();
     }
 
@@ -142,8 +151,9 @@ class SqliteReplays final : public ReplayStore {
     }
 
     std::size_t flush(std::chrono::milliseconds limit) override {
+        if constexpr (!kHasThreads) writeHere();
         std::unique_lock lock(m_);
-        idle_.wait_for(lock, limit, [this] { return written(); });
+        if constexpr (kHasThreads) idle_.wait_for(lock, limit, [this] { return written(); });
         return waiting_.size() - kept_;
     }
 
@@ -168,46 +178,60 @@ class SqliteReplays final : public ReplayStore {
                 wake_.wait(lock, [this] { return stop_ || waiting_.size() > kept_; });
             else
                 wake_.wait_for(lock, kRetryPause, [this] { return stop_; });
-            auto next = std::find_if(waiting_.begin(), waiting_.end(),
-                                     [](const auto& w) { return !w.second.keep; });
-            if (next == waiting_.end()) {
-                failing_ = false;
-                idle_.notify_all();
-                if (stop_) return;
-                continue;
-            }
-            const int scene = next->first;
-            const Offer offer = next->second;
-            const bool last = stop_;
-            busy_ = true;
-            lock.unlock();
-            const std::string failure = write(scene, offer);
-            lock.lock();
-            busy_ = false;
-            auto now = waiting_.find(scene);
-            if (failure.empty()) {
-                failing_ = false;
-                if (now != waiting_.end() && now->second.serial == offer.serial) {
-                    if (newer_) {
-                        now->second.keep = true; // a newer build's file is never written
-                        ++kept_;
-                    } else {
-                        waiting_.erase(now);
-                    }
-                }
-            } else if (last) {
-                std::fprintf(stderr,
-                             "mervola: %s: %zu replays of best games were not stored (%s)\n",
-                             path_.c_str(), waiting_.size() - kept_, failure.c_str());
-                waiting_.clear();
-                kept_ = 0;
-                idle_.notify_all();
-                return;
-            } else {
-                failing_ = true;
-            }
-            idle_.notify_all();
+            if (!writeNext(lock)) return;
         }
+    }
+
+    // Without threads: the caller writes what waits, offer by offer; one that fails waits for
+    // the next offer or flush.
+    void writeHere() {
+        std::unique_lock lock(m_);
+        failing_ = false;
+        while (!failing_ && waiting_.size() > kept_ && writeNext(lock)) {
+        }
+    }
+
+    // One turn of the worker, under m_ (`lock`): writes the next waiting offer. False once the
+    // store is stopping and nothing more will be written.
+    bool writeNext(std::unique_lock<std::mutex>& lock) {
+        auto next = std::find_if(waiting_.begin(), waiting_.end(),
+                                 [](const auto& w) { return !w.second.keep; });
+        if (next == waiting_.end()) {
+            failing_ = false;
+            idle_.notify_all();
+            return !stop_;
+        }
+        const int scene = next->first;
+        const Offer offer = next->second;
+        const bool last = stop_;
+        busy_ = true;
+        lock.unlock();
+        const std::string failure = write(scene, offer);
+        lock.lock();
+        busy_ = false;
+        auto now = waiting_.find(scene);
+        if (failure.empty()) {
+            failing_ = false;
+            if (now != waiting_.end() && now->second.serial == offer.serial) {
+                if (newer_) {
+                    now->second.keep = true; // a newer build's file is never written
+                    ++kept_;
+                } else {
+                    waiting_.erase(now);
+                }
+            }
+        } else if (last) {
+            std::fprintf(stderr, "mervola: %s: %zu replays of best games were not stored (%s)\n",
+                         path_.c_str(), waiting_.size() - kept_, failure.c_str());
+            waiting_.clear();
+            kept_ = 0;
+            idle_.notify_all();
+            return false;
+        } else {
+            failing_ = true;
+        }
+        idle_.notify_all();
+        return true;
     }
 
     // Writes one offer. Returns why it could not be, empty when it is in the file.

@@ -3,6 +3,7 @@
 #include "backends/sqlite/sqlite_settings.h"
 
 #include "backends/sqlite/sqlite_db.h"
+#include "engine/threads.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -78,7 +79,7 @@ class SqliteSettings final : public SettingsStore {
           db_(opened_.db), newer_(opened_.newer) {
         if (newer_) return; // never written: no statements needed
         prepare();
-        checkpointer_ = std::thread([this] { checkpoints(); });
+        if constexpr (kHasThreads) checkpointer_ = std::thread([this] { checkpoints(); });
     }
 
     void prepare() {
@@ -322,6 +323,11 @@ class SqliteSettings final : public SettingsStore {
         failing_ = told_ = false;
         if (++commitsSinceCheckpoint_ >= kCommitsPerCheckpoint) {
             commitsSinceCheckpoint_ = 0;
+            if constexpr (!kHasThreads) { // here, on this connection
+                sqlite3_wal_checkpoint_v2(db_.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+                return true;
+            }
             {
                 std::lock_guard lock(checkpointMutex_);
                 checkpointDue_ = true;
