@@ -67,8 +67,8 @@ lint: build
 	scripts/lint build
 
 # The browser build: its libraries from Debian's source packages (cached outside the tree),
-# then the game's sources with emscripten. HOST=0.0.0.0 TLS=1 serves it to a phone on the same
-# network (browsers give the page its threads only over HTTPS there).
+# then the game's sources with emscripten. HOST=0.0.0.0 serves it to a phone on the same
+# network; TLS=1 over HTTPS, with a self-signed certificate.
 HOST ?= 127.0.0.1
 PORT ?= 8080
 web-deps:

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -440,8 +441,10 @@ class ScopedEnv {
 // SDL's disk driver writes what the device would play to a file: the real mixer's output, read
 // back. A pile of loud voices hard left comes out limited, below full scale, and on the left.
 TEST(MixerAudioOutput, APileOfLoudVoicesIsLimitedBelowFullScaleAndPanned) {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / "mervola-disk-audio.raw").string();
+    // A name of this process's own: two test runs at once (two builds) must not share it.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("mervola-disk-audio-" + std::to_string(getpid()) + ".raw"))
+                                 .string();
     {
         ScopedEnv env;
         env.set("SDL_AUDIODRIVER", "disk");

@@ -61,6 +61,11 @@ bool isBomb(const MeshKey& key) {
     return key.shape == MeshShape::Bomb || key.shape == MeshShape::BombMinus;
 }
 
+// A mesh drawn see-through (blended over what lies behind it); none at all is not drawn.
+bool fading(const MeshDraw& d) {
+    return d.tint.w > 0.0f && d.tint.w < 0.999f;
+}
+
 struct MeshGpu {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei skinCount = 0, fleshCount = 0; // the cut face follows the rest in the index buffer
@@ -134,8 +139,12 @@ class GlRenderer final : public Renderer {
     void drawBoard(const RenderFrame& frame);
     void shadeBoard(const RenderFrame& frame);
     bool keepBoard(const RenderFrame& frame, const BoardView& view);
-    void drawShadows(const RenderFrame& frame);
-    void drawMeshes(const RenderFrame& frame);
+    bool boardTarget(GLuint& fbo, GLuint& texture, int width, int height, bool remake);
+    bool keepWashedBoard();
+    void drawBoardCopy();
+    bool copyToScreen(GLuint fbo);
+    void drawShadows(const RenderFrame& frame, bool underMeshes);
+    void drawMeshes(const RenderFrame& frame, bool withShadows = false);
     void drawSparks(const RenderFrame& frame);
     void drawSprites(const RenderFrame& frame);
     void drawTrail(const TrailDraw& trail);
@@ -188,6 +197,15 @@ class GlRenderer final : public Renderer {
         GLint screen, center, size, ink, drop, rotation, color, outline, shadow, tex;
     } uiText_;
     enum class UiPass { None, Boxes, Icons, Text } uiPass_ = UiPass::None;
+    // A light see-through rectangle over the whole screen (a bonus's tinted light) costs
+    // llvmpipe more than the board to blend. It is folded instead into everything drawn before
+    // it (see washingUi): with premultiplied blending, drawing each colour c (alpha a) as
+    // c (1 - w.a) + a w.rgb and leaving the rectangle out gives the same pixels.
+    // The wash (premultiplied) that the draws now take, and the one each program was last
+    // given (its uniform starts at zero: no wash).
+    glm::vec4 wash_{0.0f};
+    std::array<glm::vec4, static_cast<size_t>(Program::Count)> washOf_{};
+    void useWash(Program p, GLuint id); // after glUseProgram(id)
     // Per program: 0 not built yet, 1 built, -1 failed to build (its draws are skipped).
     std::array<int8_t, static_cast<size_t>(Program::Count)> built_{};
 
@@ -213,7 +231,14 @@ class GlRenderer final : public Renderer {
     // The shaded board as the screen last saw it, copied to the screen while the view holds.
     GLuint boardFbo_ = 0, boardCopy_ = 0;
     BoardView keptView_, lastView_;
-    bool canKeepBoard_ = true; // false once the copy turned out unusable
+    // The copy under a wash that holds still (the double-score light lasts seconds), made from
+    // the copy on the wash's second frame and copied to the screen as the copy is.
+    GLuint washedFbo_ = 0, washedCopy_ = 0;
+    BoardView washedView_;
+    glm::vec4 washedBy_{0.0f};  // the wash it was made under; zero: none
+    glm::vec4 frameWash_{0.0f}; // the wash of the frame drawn
+    bool washHolds_ = false;    // ... and whether the frame before had the same
+    bool canKeepBoard_ = true;  // false once the copy turned out unusable
     bool copyChecked_ = false;
     TextCache text_;
     RenderPassTimes* passTimes_ = nullptr;
@@ -244,9 +269,10 @@ GlRenderer::~GlRenderer() {
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
     glDeleteVertexArrays(3, arrays);
     glDeleteSamplers(1, &nearest_);
-    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_};
-    glDeleteTextures(3, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_, washedCopy_};
+    glDeleteTextures(4, textures);
     if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
+    if (washedFbo_) glDeleteFramebuffers(1, &washedFbo_);
     for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
                      ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
@@ -570,6 +596,29 @@ std::optional<size_t> coveringUi(const RenderFrame& frame) {
     return std::nullopt;
 }
 
+// The last UI item from `from` on that lays a light see-through colour over the whole screen:
+// a plain rectangle, not turned, without an outline, reaching well past every edge (so that its
+// smoothed edges lie off screen and every pixel takes its colour at its alpha). Folded into
+// what lies beneath it, it gives the same pixels but where light beneath it adds up past white:
+// the screen then keeps that white, which the rectangle would have dimmed by its alpha. Under a
+// light tint that cannot be seen; darker shades are blended as they are drawn.
+std::optional<size_t> washingUi(const RenderFrame& frame, size_t from) {
+    constexpr float margin = 4.0f; // pixels
+    constexpr float lightest = 0.15f;
+    for (size_t i = frame.ui.size(); i-- > from;) {
+        const UiDraw& u = frame.ui[i];
+        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w <= 0.0f ||
+            u.color.w > lightest || u.outline.w > 0.0f)
+            continue;
+        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
+        if (low.x <= -margin && low.y <= -margin &&
+            high.x >= static_cast<float>(frame.width) + margin &&
+            high.y >= static_cast<float>(frame.height) + margin)
+            return i;
+    }
+    return std::nullopt;
+}
+
 // Whether a frame draws any of the pictures that are not in the first frames' atlas.
 bool drawsRestOfAtlas(const RenderFrame& frame) {
     for (const SpriteDraw& s : frame.sprites)
@@ -668,11 +717,22 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0.07f, 0.045f, 0.035f, 1.0f);
-    glClearDepthValue(1.0f);
     // An opaque item over the whole screen (a play scene opens black, fading in) hides all that
     // is drawn before it: none of that is drawn.
     const std::optional<size_t> cover = coveringUi(frame);
+    const std::optional<size_t> wash = washingUi(frame, cover.value_or(0));
+    wash_ = glm::vec4(0.0f);
+    if (wash) {
+        const glm::vec4& c = frame.ui[*wash].color;
+        wash_ = glm::vec4(glm::vec3(c) * c.w, c.w);
+    }
+    if (!warming_) {
+        washHolds_ = wash_ == frameWash_;
+        frameWash_ = wash_;
+    }
+    const glm::vec3 clear = glm::vec3(0.07f, 0.045f, 0.035f) * (1.0f - wash_.w) + glm::vec3(wash_);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClearDepthValue(1.0f);
     // The board covers every pixel, so only the depth needs clearing under it.
     glClear(frame.board && !cover ? GL_DEPTH_BUFFER_BIT
                                   : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -688,10 +748,14 @@ void GlRenderer::draw(const RenderFrame& frame) {
     if (!cover) {
         if (frame.board) drawBoard(frame);
         passEnded(0);
-        drawShadows(frame);
+        // With every mesh opaque, the shadows are drawn after them, behind them in depth: the
+        // parts of each that its own fruit hides are then not shaded at all.
+        const bool shadowsUnder = std::all_of(frame.meshes.begin(), frame.meshes.end(),
+                                              [](const MeshDraw& d) { return !fading(d); });
+        if (!shadowsUnder) drawShadows(frame, false);
         passEnded(1);
         glFlush();
-        drawMeshes(frame);
+        drawMeshes(frame, shadowsUnder);
         passEnded(2);
         if (!frame.meshes.empty()) glFlush();
         drawSparks(frame);
@@ -705,18 +769,33 @@ void GlRenderer::draw(const RenderFrame& frame) {
     glEnable(GL_BLEND);
     if (!cover && !frame.trails.empty() && ready(Program::Trail)) {
         glUseProgram(trail_.id);
+        useWash(Program::Trail, trail_.id);
         glUniformMatrix4fv(trail_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         for (const TrailDraw& t : frame.trails)
             drawTrail(t);
     }
     passEnded(5);
     uiPass_ = UiPass::None;
-    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i)
+    for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i) {
+        if (i == wash) { // folded into all that came before; what follows lies over it
+            wash_ = glm::vec4(0.0f);
+            uiPass_ = UiPass::None;
+            continue;
+        }
         drawUi(frame.ui[i]);
+    }
+    wash_ = glm::vec4(0.0f);
     passEnded(6);
     drawAds(frame);
     glBindVertexArray(0);
     passEnded(7);
+}
+
+void GlRenderer::useWash(Program p, GLuint id) {
+    glm::vec4& given = washOf_[static_cast<size_t>(p)];
+    if (given == wash_) return;
+    glUniform4fv(glGetUniformLocation(id, "uWash"), 1, glm::value_ptr(wash_));
+    given = wash_;
 }
 
 void GlRenderer::passEnded(size_t pass) {
@@ -747,47 +826,100 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
     const bool steady = view == lastView_;
     lastView_ = view;
     if (canKeepBoard_ && (view == keptView_ || (steady && keepBoard(frame, view)))) {
-        // The first copy is checked: a screen that cannot take one (a multisampled one, in
-        // GLES) gets the board shaded every frame instead.
-        if (!copyChecked_) glGetError();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        if (copyChecked_) return;
-        copyChecked_ = true;
-        if (glGetError() == GL_NO_ERROR) return;
-        std::fprintf(stderr, "renderer: the board's copy cannot be copied to the screen; "
-                             "shading it every frame\n");
-        canKeepBoard_ = false;
+        // Under a wash the copy is drawn with it, as a blit cannot change its colours: once
+        // into a copy of its own when the wash holds, to the screen when it does not.
+        if (wash_ != glm::vec4(0.0f)) {
+            const bool made = washedBy_ == wash_ && washedView_ == keptView_;
+            if ((made || (washHolds_ && keepWashedBoard())) && copyToScreen(washedFbo_)) return;
+            if (canKeepBoard_ && ready(Program::Board)) {
+                drawBoardCopy();
+                return;
+            }
+        } else if (copyToScreen(boardFbo_)) {
+            return;
+        }
     }
     shadeBoard(frame);
+}
+
+// Copies a kept picture of the screen's size to the screen. The first copy is checked: a
+// screen that cannot take one (a multisampled one, in GLES) gets the board shaded every frame
+// instead, and false.
+bool GlRenderer::copyToScreen(GLuint fbo) {
+    if (!copyChecked_) glGetError();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (copyChecked_) return true;
+    copyChecked_ = true;
+    if (glGetError() == GL_NO_ERROR) return true;
+    std::fprintf(stderr, "renderer: the board's copy cannot be copied to the screen; "
+                         "shading it every frame\n");
+    canKeepBoard_ = false;
+    return false;
+}
+
+// The kept board drawn through the board program, under the wash.
+void GlRenderer::drawBoardCopy() {
+    glUseProgram(board_.id);
+    useWash(Program::Board, board_.id);
+    glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 1);
+    glUniform1i(board_.columns, 1);
+    glBindTexture(GL_TEXTURE_2D, boardCopy_);
+    glUniform1i(board_.board, 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 0);
+}
+
+// Draws the kept board under the wash into a copy of its own; false when it cannot.
+bool GlRenderer::keepWashedBoard() {
+    if (!ready(Program::Board) ||
+        !boardTarget(washedFbo_, washedCopy_, keptView_.width, keptView_.height,
+                     washedView_.width != keptView_.width ||
+                         washedView_.height != keptView_.height))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, washedFbo_);
+    drawBoardCopy();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    washedBy_ = wash_;
+    washedView_ = keptView_;
+    return true;
+}
+
+// Makes `fbo` draw into `texture`, a picture of width x height (made, or remade when asked);
+// false when it cannot be drawn to (the board is then shaded to the screen every frame).
+bool GlRenderer::boardTarget(GLuint& fbo, GLuint& texture, int width, int height, bool remake) {
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    if (texture && !remake) return true;
+    if (!texture) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (complete) return true;
+    std::fprintf(stderr, "renderer: the board's copy cannot be drawn to; shading it every frame\n");
+    canKeepBoard_ = false;
+    return false;
 }
 
 // Shades the board for `view` into the copy, made or resized to the screen; false when the
 // copy cannot be drawn to (the board is then shaded to the screen every frame).
 bool GlRenderer::keepBoard(const RenderFrame& frame, const BoardView& view) {
-    if (!ready(Program::Board)) return false;
-    if (!boardFbo_) glGenFramebuffers(1, &boardFbo_);
-    if (!boardCopy_ || view.width != keptView_.width || view.height != keptView_.height) {
-        if (!boardCopy_) glGenTextures(1, &boardCopy_);
-        glBindTexture(GL_TEXTURE_2D, boardCopy_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, boardCopy_, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            std::fprintf(stderr, "renderer: the board's copy cannot be drawn to; shading it "
-                                 "every frame\n");
-            canKeepBoard_ = false;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return false;
-        }
-    }
+    if (!ready(Program::Board) ||
+        !boardTarget(boardFbo_, boardCopy_, view.width, view.height,
+                     view.width != keptView_.width || view.height != keptView_.height))
+        return false;
     glBindFramebuffer(GL_FRAMEBUFFER, boardFbo_);
+    const glm::vec4 wash = wash_; // the copy is kept without it: a wash comes and goes
+    wash_ = glm::vec4(0.0f);
     shadeBoard(frame);
+    wash_ = wash;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     keptView_ = view;
     return true;
@@ -799,6 +931,7 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
     // warm-up's frame is never seen).
     if (boardLater_.valid() && !warming_) completeBoard();
     glUseProgram(board_.id);
+    useWash(Program::Board, board_.id);
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
     float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
@@ -815,6 +948,7 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
 bool GlRenderer::useSprite() {
     if (!ready(Program::Sprite)) return false;
     glUseProgram(sprite_.id);
+    useWash(Program::Sprite, sprite_.id);
     glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniform1i(sprite_.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
@@ -905,12 +1039,21 @@ float GlRenderer::inkReach(const AtlasCell& cell, const glm::mat4& model, glm::v
 }
 
 // A soft blot on the board below and right of each mesh: the key light is at the top left.
-void GlRenderer::drawShadows(const RenderFrame& frame) {
+// Drawn over the board before the meshes, or `underMeshes`, after the opaque ones and behind
+// every mesh in depth (at the far end of the view), which gives the same pixels.
+void GlRenderer::drawShadows(const RenderFrame& frame, bool underMeshes) {
     if (frame.meshes.empty()) return;
-    glDisable(GL_DEPTH_TEST);
+    if (underMeshes) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     if (!useSprite()) return;
+    const float farthest = frame.cameraPosition.z + 0.999f * frame.farPlane;
     for (const MeshDraw& d : frame.meshes) {
         const MeshGpu* m = mesh(d.mesh);
         if (!m || d.tint.w <= 0.01f) continue;
@@ -919,6 +1062,7 @@ void GlRenderer::drawShadows(const RenderFrame& frame) {
                       glm::length(glm::vec3(d.model[2]))}) *
             std::min(m->radius, 0.6f);
         glm::vec3 c(d.model[3]);
+        if (underMeshes) c.z = farthest;
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), c + glm::vec3(0.3f, -0.42f, 0.0f) * (0.5f + scale));
         model = glm::scale(model, glm::vec3(scale * 2.0f, scale * 1.8f, 1.0f));
@@ -926,7 +1070,7 @@ void GlRenderer::drawShadows(const RenderFrame& frame) {
     }
 }
 
-void GlRenderer::drawMeshes(const RenderFrame& frame) {
+void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
     if (frame.meshes.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -946,8 +1090,9 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         return fa ? da.model[3].z > db.model[3].z : da.model[3].z < db.model[3].z;
     });
 
-    auto begin = [&](const MeshProgram& p) {
+    auto begin = [&](const MeshProgram& p, Program which) {
         glUseProgram(p.id);
+        useWash(which, p.id);
         glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
         glUniform1f(p.time, time_);
         glUniform1f(p.inflate, 0.0f);
@@ -971,7 +1116,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
     bool anyGlow = false, anyFlesh = false;
     if (!ready(Program::Skin)) return;
-    begin(skin_);
+    begin(skin_, Program::Skin);
     glDisable(GL_BLEND);
     for (size_t i : order_) {
         const MeshDraw& d = frame.meshes[i];
@@ -987,7 +1132,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
         anyFlesh = anyFlesh || m->fleshCount > 0;
     }
     if (anyFlesh && ready(Program::Flesh)) {
-        begin(flesh_);
+        begin(flesh_, Program::Flesh);
         glDisable(GL_BLEND);
         for (size_t i : order_) {
             const MeshDraw& d = frame.meshes[i];
@@ -1005,12 +1150,19 @@ void GlRenderer::drawMeshes(const RenderFrame& frame) {
     }
 
     glEnable(GL_BLEND);
+    if (withShadows) {
+        drawShadows(frame, true);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    }
 
     // Glow: the back faces of an inflated copy, added on top, hidden where the body is.
     if (anyGlow && ready(Program::Glow)) {
         glDepthMask(GL_FALSE);
         glCullFace(GL_FRONT);
-        begin(glow_);
+        begin(glow_, Program::Glow);
         glUniform1f(glow_.inflate, 0.13f);
         for (const MeshDraw& d : frame.meshes) {
             const MeshGpu* m = mesh(d.mesh);
@@ -1248,6 +1400,7 @@ bool GlRenderer::useUi(UiKind kind) {
     uiPass_ = pass;
     const UiProgram& u = ui_[static_cast<size_t>(kind)];
     glUseProgram(u.id);
+    useWash(box ? Program::UiBox : Program::UiIcon, u.id);
     glUniform2f(u.screen, static_cast<float>(width_), static_cast<float>(height_));
     glUniform2f(u.icon, iconCellSpan, iconDistanceRange);
     glUniform1i(u.tex, 0);
@@ -1306,6 +1459,7 @@ void GlRenderer::uiTextQuad(const TextTexture& t, glm::vec2 center, float rotati
         if (!ready(Program::Text)) return;
         uiPass_ = UiPass::Text;
         glUseProgram(uiText_.id);
+        useWash(Program::Text, uiText_.id);
         glUniform2f(uiText_.screen, static_cast<float>(width_), static_cast<float>(height_));
         glUniform1i(uiText_.tex, 0);
         glBindVertexArray(quadVao_);

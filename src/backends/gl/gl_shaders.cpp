@@ -37,6 +37,7 @@ uniform vec2 uCamera;     // camera x, y
 uniform vec2 uBoardSize;  // board in world units
 uniform float uAspect;
 uniform int uColumns;
+uniform int uCopy;        // 1: copy uBoard, a shaded board of the screen's size, as it is
 out vec2 vUv;
 out float vShade;
 out float vWarm;
@@ -55,6 +56,11 @@ void main() {
     float vignette = smoothstep(2.6, 0.4, length(q * vec2(0.8, 1.0)));
     vShade = (0.55 + 0.5 * pool) * mix(0.45, 1.05, vignette);
     vWarm = pool;
+    if (uCopy == 1) {
+        vUv = p * 0.5 + 0.5;
+        vShade = 1.0;
+        vWarm = 0.0;
+    }
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -65,8 +71,14 @@ in float vShade;
 in float vWarm;
 uniform sampler2D uBoard;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 void main() {
-    fragColor = vec4(texture(uBoard, vUv).rgb * vShade + vec3(0.03, 0.015, 0.0) * vWarm, 1.0);
+    fragColor = washed(vec4(texture(uBoard, vUv).rgb * vShade + vec3(0.03, 0.015, 0.0) * vWarm, 1.0));
 }
 )";
 
@@ -108,6 +120,12 @@ uniform mat3 uNormalMat;
 uniform vec4 uGlow;
 uniform float uTime;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 const vec3 V = vec3(0.0, 0.0, -1.0);                  // towards the camera
 const vec3 L = vec3(-0.5241, 0.6194, -0.5241);        // the key light, top left, in front
 const vec3 H = vec3(-0.2796, 0.3304, -0.9015);        // normalize(L + V)
@@ -126,7 +144,7 @@ vec3 toLinear(vec3 c) { c = clamp(c, 0.0, 1.0); return c * c; }
 vec4 finish(vec3 col) {
     vec3 over = max(col - 0.6, 0.0);
     col = min(col, 0.6) + 0.4 * over / (over + 0.4);
-    return vec4(sqrt(col) * uTint.a, uTint.a);
+    return washed(vec4(sqrt(col) * uTint.a, uTint.a));
 }
 )";
 
@@ -240,10 +258,11 @@ const char* const fleshFragmentShader = R"(
 // citrus segments, radial streaks and two rings of seeds.
 uniform vec4 uFlesh[16];
 
-// Distance to the nearest of `n` seeds on a ring at radius r0, in seed sizes (< 1 inside).
-float seedRing(vec2 q, float n, float r0, vec2 size, float jitter) {
+// Distance to the nearest of `n` seeds on a ring at radius r0, in seed sizes (< 1 inside);
+// `angle` is q's angle, give or take whole turns.
+float seedRing(vec2 q, float angle, float n, float r0, vec2 size, float jitter) {
     float sector = 6.2831853 / n;
-    float k = floor(atan(q.y, q.x) / sector + 0.5);
+    float k = floor(angle / sector + 0.5);
     float a0 = k * sector + jitter * (hash1(mod(k, n) * 7.31) - 0.5) * sector;
     vec2 dir = vec2(cos(a0), sin(a0));
     vec2 s = q - dir * r0;
@@ -255,7 +274,7 @@ float seedRing(vec2 q, float n, float r0, vec2 size, float jitter) {
 void main() {
     float rho = vCut.z;
     float a = atan(vCut.y, vCut.x);
-    vec2 q = rho * vec2(cos(a), sin(a));
+    vec2 q = vCut.xy * (rho * inversesqrt(max(dot(vCut.xy, vCut.xy), 1e-24)));
     float grain = noise(vec3(q * uFlesh[1].w, rho * 5.0));
     vec3 albedo = mix(uFlesh[0].rgb, uFlesh[1].rgb, smoothstep(0.0, 0.85, rho)) *
                   (1.0 + uFlesh[0].w * (grain - 0.5) * 2.0);
@@ -270,9 +289,10 @@ void main() {
     float edge = uFlesh[7].x * (1.0 + uFlesh[7].y * cos(5.0 * a + 1.57));
     float core = smoothstep(edge + 0.015, edge - 0.015, rho) * step(0.001, uFlesh[7].x);
     albedo = mix(albedo, uFlesh[8].rgb * (1.0 + uFlesh[7].z * (grain - 0.5) * 2.0), core);
-    float s0 = smoothstep(1.0, 0.75, seedRing(q, max(uFlesh[12].x, 1.0), uFlesh[12].y,
+    float s0 = smoothstep(1.0, 0.75, seedRing(q, a, max(uFlesh[12].x, 1.0), uFlesh[12].y,
                                               uFlesh[12].zw, uFlesh[14].w)) * step(0.5, uFlesh[12].x);
-    float s1 = smoothstep(1.0, 0.75, seedRing(mat2(0.95, 0.31, -0.31, 0.95) * q,
+    // The second ring turned by atan(0.31, 0.95) against the first.
+    float s1 = smoothstep(1.0, 0.75, seedRing(mat2(0.95, 0.31, -0.31, 0.95) * q, a + 0.3154215,
                                               max(uFlesh[13].x, 1.0), uFlesh[13].y,
                                               uFlesh[13].zw, uFlesh[14].w)) * step(0.5, uFlesh[13].x);
     float seed = max(s0, s1);
@@ -302,11 +322,17 @@ uniform mat3 uNormalMat;
 uniform vec4 uGlow;
 uniform float uTime;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 void main() {
     // Back faces of an inflated shell: bright next to the body, fading to its silhouette.
     float k = pow(clamp(abs(normalize(uNormalMat * vNormal).z), 0.0, 1.0), 1.4);
     float pulse = 0.85 + 0.15 * sin(uTime * 6.0);
-    fragColor = vec4(uGlow.rgb * (k * uGlow.a * pulse * 1.3), 0.0);
+    fragColor = washed(vec4(uGlow.rgb * (k * uGlow.a * pulse * 1.3), 0.0));
 }
 )";
 
@@ -342,6 +368,12 @@ uniform float uGlowScale;
 uniform vec4 uOutline;    // text: outline colour (the texture's green channel)
 uniform sampler2D uTex;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 // Premultiplied output; light beyond the alpha adds (glows).
 void main() {
     vec4 t = texture(uTex, vTex);
@@ -356,7 +388,7 @@ void main() {
     } else if (uMode == 2) {
         // Text: fill over outline.
         float oa = t.g * uOutline.a * (1.0 - alpha);
-        fragColor = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
+        fragColor = washed(vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa));
         return;
     } else if (uMode == 3) {
         rgb = vec3(0.0);
@@ -367,7 +399,7 @@ void main() {
         alpha = uColor.a;
         glow = 0.0;
     }
-    fragColor = vec4(rgb * (alpha + glow), alpha);
+    fragColor = washed(vec4(rgb * (alpha + glow), alpha));
 }
 )";
 
@@ -392,13 +424,19 @@ in vec2 vLocal;
 in float vAlpha;
 uniform vec4 uColor;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 void main() {
     float d = length(vLocal);
     float core = smoothstep(0.42, 0.08, d);
     float halo = exp(-d * d * 3.0) * smoothstep(1.0, 0.8, d);
     float a = clamp(vAlpha, 0.0, 1.0) * uColor.a;
     vec3 rgb = uColor.rgb * halo * 1.15 + mix(uColor.rgb, vec3(1.0), 0.75) * core * 1.2;
-    fragColor = vec4(rgb * a, halo * a * 0.5);
+    fragColor = washed(vec4(rgb * a, halo * a * 0.5));
 }
 )";
 
@@ -437,6 +475,12 @@ uniform vec4 uOutline;  // the texture's green channel
 uniform float uShadow;  // opacity of the drop shadow
 uniform sampler2D uTex;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 // Coverage at uv, none above or below the texture (it is clamped, not bordered).
 vec2 coverage(vec2 uv) {
     return texture(uTex, uv).rg * step(0.0, uv.y) * step(uv.y, 1.0);
@@ -447,7 +491,7 @@ void main() {
     float alpha = t.r * uColor.a;
     float oa = t.g * uOutline.a * (1.0 - alpha);
     vec4 c = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
-    fragColor = c + vec4(0.0, 0.0, 0.0, max(d.r, d.g) * uShadow) * (1.0 - c.a);
+    fragColor = washed(c + vec4(0.0, 0.0, 0.0, max(d.r, d.g) * uShadow) * (1.0 - c.a));
 }
 )";
 
@@ -484,6 +528,12 @@ uniform vec4 uAccent;     // colour of the icon's accent region
 uniform float uShadow;    // opacity of the soft dark halo that lifts it off the board
 uniform sampler2D uTex;
 out vec4 fragColor;
+uniform vec4 uWash;  // a see-through layer over the whole screen, drawn later: folded in
+// Clamped first, as the screen would clamp the colour had the wash been blended over it.
+vec4 washed(vec4 c) {
+    c = clamp(c, 0.0, 1.0);
+    return vec4(c.rgb * (1.0 - uWash.a) + c.a * uWash.rgb, c.a);
+}
 
 void main() {
     float s = min(uSize.x, uSize.y);
@@ -510,7 +560,7 @@ void main() {
     c = mix(vec4(uOutline.rgb, 1.0) * (uOutline.a * fill), c, uOutline.a > 0.0 ? inner : 1.0);
     float blur = max(3.0, 0.09 * s);
     float halo = smoothstep(blur, -0.5 * blur, d - 0.03 * s) * uShadow;
-    fragColor = c + vec4(0.0, 0.0, 0.0, halo) * (1.0 - c.a);
+    fragColor = washed(c + vec4(0.0, 0.0, 0.0, halo) * (1.0 - c.a));
 }
 )";
 

@@ -377,6 +377,14 @@ mv::UiDraw rect(glm::vec2 center, glm::vec2 size, glm::vec4 color) {
     return d;
 }
 
+int largestDifference(const Shot& a, const Shot& b) {
+    EXPECT_EQ(a.rgba.size(), b.rgba.size());
+    int most = 0;
+    for (size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i)
+        most = std::max(most, std::abs(a.rgba[i] - b.rgba[i]));
+    return most;
+}
+
 bool reddish(Rgb c) {
     return c.r > 150 && c.g < 80 && c.b < 80;
 }
@@ -446,6 +454,80 @@ TEST_F(GlRenderer, OnlyWhatAWholeScreenOpaqueRectangleHidesIsLeftOut) {
     }
 }
 
+// A light see-through rectangle over the whole screen (a bonus's tinted light) is folded into
+// everything drawn before it. The pixels are those of the rectangle blended over the scene: on
+// the first frame of a view (the board shaded straight to the screen), on the frames after it
+// (the kept board, which must be kept untinted, and its tinted copy), on a frame where the tint
+// comes back, and with no board at all. Only where light adds up past white beneath it may a
+// pixel come out brighter, by at most the tint's alpha.
+TEST_F(GlRenderer, ALightWholeScreenTintLooksBlendedOverTheScene) {
+    if (!openAt({1280, 720})) return;
+    const glm::vec4 tint{1.0f, 0.78f, 0.2f, 0.1f};
+    // The tint lies over the score and the badge, under the lives and the buttons.
+    auto tinted = [&](mv::RenderFrame f, float rotation) {
+        mv::UiDraw wash = rect({640.0f, 360.0f}, {4000.0f, 4000.0f}, tint);
+        wash.rotation = rotation;
+        f.ui.insert(f.ui.begin() + 3, wash);
+        return f;
+    };
+    // The channels of `got` off `want` by more than rounding, but where `want` is white under
+    // the tint and `got` brighter.
+    auto offBy = [&](const Shot& got, const Shot& want) {
+        int off = 0;
+        for (size_t i = 0; i < want.rgba.size(); ++i) {
+            const int d = got.rgba[i] - want.rgba[i];
+            if (i % 4 == 3 || std::abs(d) <= 3) continue;
+            const float c = i % 4 == 0 ? tint.r : i % 4 == 1 ? tint.g : tint.b;
+            const float whiteUnder = 255.0f * (1.0f - tint.a + tint.a * c);
+            if (d < 0 || static_cast<float>(want.rgba[i]) < whiteUnder - 3.0f) ++off;
+        }
+        return off;
+    };
+    float shift = 0.0f;
+    for (bool board : {true, false}) {
+        SCOPED_TRACE(board ? "on the board" : "without a board");
+        mv::RenderFrame view = sampleFrame(1280, 720);
+        // Without what moves from frame to frame: the bombs' sparks, the bonus fruit's glow.
+        std::erase_if(view.meshes, [](const mv::MeshDraw& d) {
+            return d.glow.w > 0.0f || d.mesh.shape == MeshShape::Bomb ||
+                   d.mesh.shape == MeshShape::BombMinus;
+        });
+        view.board = board;
+        view.cameraPosition.x += shift += 0.2f; // a view of its own
+        std::vector<Shot> folded;
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        // Turned by a hair, the same rectangle is blended over what is drawn, as any other.
+        const Shot blended = drawAndRead(tinted(view, 1e-6f));
+        EXPECT_GT(largestDifference(blended, drawAndRead(view)), 10) << "the tint shows";
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        folded.push_back(drawAndRead(tinted(view, 0.0f)));
+        for (size_t i = 0; i < folded.size(); ++i) {
+            ASSERT_EQ(folded[i].rgba.size(), blended.rgba.size());
+            EXPECT_EQ(offBy(folded[i], blended), 0) << "frame " << i;
+        }
+    }
+}
+
+// With every mesh opaque the shadows are drawn after the meshes, behind them in depth; a
+// see-through mesh has them drawn first, over the bare board. Both show the same pixels: a
+// fruit's shadow darkens the board, not a fruit farther back that it falls across.
+TEST_F(GlRenderer, ShadowsShowTheSameDrawnBeforeOrAfterTheMeshes) {
+    if (!openAt({1280, 720})) return;
+    mv::RenderFrame opaque = plainFrame();
+    opaque.board = true;
+    mv::MeshDraw behind = fruit(FruitKind::Watermelon, {0.9f, -0.9f});
+    behind.model[3].z = 12.0f;
+    opaque.meshes = {fruit(FruitKind::Apple, {0.0f, 0.0f}), behind,
+                     half(FruitKind::Orange, 0, {-3.0f, 1.0f})};
+    mv::RenderFrame seeThrough = opaque;
+    mv::MeshDraw faint = fruit(FruitKind::Lemon, {40.0f, 0.0f}); // off screen
+    faint.tint.w = 0.5f;
+    seeThrough.meshes.push_back(faint);
+    const Shot before = drawAndRead(seeThrough);
+    EXPECT_LE(largestDifference(drawAndRead(opaque), before), 1);
+}
+
 TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
     if (!openAt({1280, 720})) return;
     mv::RenderFrame f = plainFrame();
@@ -462,12 +544,6 @@ TEST_F(GlRenderer, TheCameraMapsWorldToPixelsWithXRightAndYUp) {
 // for the view, and a camera that moves (a shake) or a window that changes size gets its own.
 TEST_F(GlRenderer, TheKeptBoardIsTheBoardOfTheCurrentView) {
     if (!openAt({1280, 720})) return;
-    auto largestDifference = [](const Shot& a, const Shot& b) {
-        int most = 0;
-        for (size_t i = 0; i < a.rgba.size(); ++i)
-            most = std::max(most, std::abs(a.rgba[i] - b.rgba[i]));
-        return most;
-    };
     // The first frame of a view is shaded straight to the screen; the third shows the copy.
     auto shadedAndKept = [&](const mv::RenderFrame& f) {
         Shot shaded = drawAndRead(f);
