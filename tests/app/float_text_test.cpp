@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,58 @@ TEST(FloatText, EveryFloatReadsBackExactly) {
         ASSERT_TRUE(app::readFloat(t, back)) << t;
         ASSERT_EQ(std::memcmp(&back, &v, sizeof v), 0) << t;
     }
+}
+
+// What the text is defined as: %g at 6, 7, 8 significant digits, the first that reads back,
+// else 9. writeFloat makes it without printf; both must agree on every float.
+std::string byPrintf(float v) {
+    char buf[64];
+    for (int digits = 6;; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (digits == 9 || std::strtof(buf, nullptr) == v) return buf;
+    }
+}
+
+TEST(FloatText, IsPrintfsFewestDigits) {
+    std::vector<float> floats;
+    // Random bit patterns over every exponent, and uniform ones over the screen's coordinates.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<uint32_t> bits;
+    std::uniform_real_distribution<float> screen(-100.0f, 2000.0f);
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t b = bits(rng);
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) floats.push_back(v);
+        floats.push_back(screen(rng));
+    }
+    // The runs of floats beside each power of two and of ten, where the digits carry into a
+    // new decade, a binade's first float has its nearer neighbour below, and ties are close.
+    auto around = [&](float centre) {
+        float v = centre;
+        for (int i = 0; i < 64; ++i)
+            v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 128; ++i, v = std::nextafter(v, INFINITY)) {
+            floats.push_back(v);
+            floats.push_back(-v);
+        }
+    };
+    for (int e = -140; e <= 127; ++e)
+        around(std::ldexp(1.0f, e));
+    for (int e = -37; e <= 38; ++e)
+        around(std::stof("1e" + std::to_string(e)));
+    // Whole numbers and short decimals, as a pointer's coordinates often are, and ties of the
+    // sixth and seventh digit (1000005, 100000.5, 10000005), which go to the even digit.
+    for (int i = 0; i <= 20000; ++i) {
+        floats.push_back(static_cast<float>(1000000 + i * 5));
+        floats.push_back(static_cast<float>(100000 + i) + 0.5f);
+        floats.push_back(static_cast<float>(10000000 + i * 5));
+        floats.push_back(static_cast<float>(i));
+        floats.push_back(static_cast<float>(i) / 100.0f);
+        floats.push_back(static_cast<float>(i) + 0.5f);
+    }
+    for (const float v : floats)
+        ASSERT_EQ(text(v), byPrintf(v)) << std::hexfloat << v;
 }
 
 TEST(FloatText, RefusesWhatIsNotAPlainDecimal) {

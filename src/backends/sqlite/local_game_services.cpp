@@ -158,6 +158,8 @@ class LocalGameServices final : public NamedGameServices {
                               "ORDER BY score DESC, time ASC, rowid ASC LIMIT ?2"),
           unlockedQuery_(reader_, "SELECT id, unlocked FROM achievements"),
           writer_(sqlite::openChecked(path, kWhat, kWriterBusyTimeoutMs)),
+          // A batch's transaction ends are prepared once, so that a game's writes parse no SQL.
+          begin_(writer_, "BEGIN IMMEDIATE"), commit_(writer_, "COMMIT"),
           insertScore_(writer_, "INSERT INTO scores(board, score, time) VALUES(?1, ?2, ?3)"),
           // The first unlock's time stays: a second unlock of the same id changes nothing.
           insertUnlock_(writer_, "INSERT INTO achievements(id, unlocked) VALUES(?1, ?2) "
@@ -366,7 +368,7 @@ class LocalGameServices final : public NamedGameServices {
     // this takes. Returns the reason of a failure, empty when the batch landed.
     std::string write(std::unique_lock<std::mutex>& lock, bool last) {
         try {
-            writer_.exec("BEGIN IMMEDIATE");
+            begin_.run();
             for (const Write& w : inFlight_) {
                 if (w.kind == Write::Kind::Score)
                     insertScore_.bind(1, w.id).bind(2, w.score).bind(3, w.time).run();
@@ -374,7 +376,7 @@ class LocalGameServices final : public NamedGameServices {
                     insertUnlock_.bind(1, w.id).bind(2, w.time).run();
             }
             lock.lock();
-            writer_.exec("COMMIT");
+            commit_.run();
             toldFailing_ = false;
             return {};
         } catch (const sqlite::Failure& e) {
@@ -415,7 +417,7 @@ class LocalGameServices final : public NamedGameServices {
     sqlite::Statement bestQuery_, unlockedQuery_;
     // The worker's side: only serve() touches these.
     sqlite::Connection writer_;
-    sqlite::Statement insertScore_, insertUnlock_;
+    sqlite::Statement begin_, commit_, insertScore_, insertUnlock_;
 
     mutable std::mutex queueMutex_;
     std::condition_variable wake_, drained_;

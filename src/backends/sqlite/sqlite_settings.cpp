@@ -84,6 +84,10 @@ class SqliteSettings final : public SettingsStore {
 
     void prepare() {
         sqlite3_busy_timeout(db_.get(), 0);
+        // A transaction's ends are prepared once, like its writes, so that a game's writes
+        // parse no SQL.
+        begin_.emplace(db_, "BEGIN IMMEDIATE");
+        commit_.emplace(db_, "COMMIT");
         set_.emplace(db_, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value RETURNING value");
         raise_.emplace(db_, std::string("INSERT INTO settings(key, value) VALUES(?1, ?2) "
@@ -259,6 +263,8 @@ class SqliteSettings final : public SettingsStore {
     // it is greater than what the new file may already hold (another copy of the game).
     void recreate() {
         sqlite::Opened fresh = sqlite::openStore(path_, "settings", kSettingsSchema, {});
+        begin_.reset();
+        commit_.reset();
         set_.reset();
         raise_.reset();
         add_.reset();
@@ -288,7 +294,7 @@ class SqliteSettings final : public SettingsStore {
         try {
             if (identity() != file_) recreate();
             if (newer_) return false;
-            db_.exec("BEGIN IMMEDIATE");
+            begin_->run();
             for (const Op& op : pending_) {
                 sqlite::Statement& s = op.kind == Op::Kind::Set     ? *set_
                                        : op.kind == Op::Kind::Raise ? *raise_
@@ -298,7 +304,7 @@ class SqliteSettings final : public SettingsStore {
                 s.run();
                 stored.emplace_back(&op.key, value);
             }
-            db_.exec("COMMIT");
+            commit_->run();
         } catch (const std::runtime_error& e) { // sqlite::Failure, or StoreError from recreate()
             if (db_.get() && !sqlite3_get_autocommit(db_.get()))
                 sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -342,7 +348,7 @@ class SqliteSettings final : public SettingsStore {
     sqlite::Opened opened_;
     sqlite::Connection& db_;
     bool newer_;
-    std::optional<sqlite::Statement> set_, raise_, add_;
+    std::optional<sqlite::Statement> begin_, commit_, set_, raise_, add_;
 
     std::vector<Op> pending_;        // in the order made; the file has none of them yet
     std::pair<dev_t, ino_t> file_{}; // the file the connection has open
