@@ -752,6 +752,10 @@ void GlRenderer::draw(const RenderFrame& frame) {
         // parts of each that its own fruit hides are then not shaded at all.
         const bool shadowsUnder = std::all_of(frame.meshes.begin(), frame.meshes.end(),
                                               [](const MeshDraw& d) { return !fading(d); });
+        // The board is a frame's largest fill: when shadows come first, its pixels go to the
+        // rasterising threads while this thread readies them (on a first frame, their
+        // program's first draw).
+        if (frame.board && !shadowsUnder) glFlush();
         if (!shadowsUnder) drawShadows(frame, false);
         passEnded(1);
         glFlush();
