@@ -578,43 +578,36 @@ RenderFrame warmUpFrame(int step) {
     return f;
 }
 
-// The last UI item that hides the whole screen: a plain rectangle, not turned, without an
-// outline, of full alpha, reaching well past every edge (its shader smooths its own edges).
-std::optional<size_t> coveringUi(const RenderFrame& frame) {
+// Whether a UI item is a plain rectangle, not turned, without an outline, that reaches well past
+// every edge of the screen (so that its smoothed edges lie off screen and every pixel takes its
+// colour at its alpha).
+bool spansScreen(const UiDraw& u, const RenderFrame& frame) {
     constexpr float margin = 4.0f; // pixels
+    if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.outline.w > 0.0f) return false;
+    const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
+    return low.x <= -margin && low.y <= -margin &&
+           high.x >= static_cast<float>(frame.width) + margin &&
+           high.y >= static_cast<float>(frame.height) + margin;
+}
+
+// The last UI item that hides the whole screen: one that spans it at full alpha.
+std::optional<size_t> coveringUi(const RenderFrame& frame) {
     for (size_t i = frame.ui.size(); i-- > 0;) {
         const UiDraw& u = frame.ui[i];
-        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w < 1.0f ||
-            u.outline.w > 0.0f)
-            continue;
-        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
-        if (low.x <= -margin && low.y <= -margin &&
-            high.x >= static_cast<float>(frame.width) + margin &&
-            high.y >= static_cast<float>(frame.height) + margin)
-            return i;
+        if (u.color.w >= 1.0f && spansScreen(u, frame)) return i;
     }
     return std::nullopt;
 }
 
-// The last UI item from `from` on that lays a light see-through colour over the whole screen:
-// a plain rectangle, not turned, without an outline, reaching well past every edge (so that its
-// smoothed edges lie off screen and every pixel takes its colour at its alpha). Folded into
-// what lies beneath it, it gives the same pixels but where light beneath it adds up past white:
-// the screen then keeps that white, which the rectangle would have dimmed by its alpha. Under a
-// light tint that cannot be seen; darker shades are blended as they are drawn.
+// The last UI item from `from` on that lays a light see-through colour over the whole screen.
+// Folded into what lies beneath it, it gives the same pixels but where light beneath it adds up
+// past white: the screen then keeps that white, which the rectangle would have dimmed by its
+// alpha. Under a light tint that cannot be seen; darker shades are blended as they are drawn.
 std::optional<size_t> washingUi(const RenderFrame& frame, size_t from) {
-    constexpr float margin = 4.0f; // pixels
     constexpr float lightest = 0.15f;
     for (size_t i = frame.ui.size(); i-- > from;) {
         const UiDraw& u = frame.ui[i];
-        if (u.shape != UiShape::Rect || u.rotation != 0.0f || u.color.w <= 0.0f ||
-            u.color.w > lightest || u.outline.w > 0.0f)
-            continue;
-        const glm::vec2 low = u.center - 0.5f * u.size, high = u.center + 0.5f * u.size;
-        if (low.x <= -margin && low.y <= -margin &&
-            high.x >= static_cast<float>(frame.width) + margin &&
-            high.y >= static_cast<float>(frame.height) + margin)
-            return i;
+        if (u.color.w > 0.0f && u.color.w <= lightest && spansScreen(u, frame)) return i;
     }
     return std::nullopt;
 }
