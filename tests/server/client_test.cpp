@@ -225,14 +225,18 @@ bool showsTextSoon(app::Session& s, const std::string& what) {
     return false;
 }
 
-// Runs frames (20 s of them at most) until the screen shows `what`.
-bool showsSoon(app::Session& s, const std::string& what) {
+// Runs frames (20 s of them at most) until the screen shows `what`, or no longer shows it.
+bool untilSoon(app::Session& s, const std::string& what, bool shown) {
     for (int i = 0; i < 1300; ++i) {
-        if (shows(s.world(), what)) return true;
+        if (shows(s.world(), what) == shown) return true;
         s.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
     return false;
+}
+
+bool showsSoon(app::Session& s, const std::string& what) {
+    return untilSoon(s, what, true);
 }
 
 // The boards screen of a game pointed at the server: "Everyone" shows each mode's top ten of
@@ -302,14 +306,8 @@ TEST(GameClient, TheBoardsScreensEveryoneViewShowsTheServersBoard) {
     EXPECT_TRUE(shows(s.world(), "cannot be reached"));
 }
 
-// Runs frames (20 s of them at most) until the screen no longer shows `what`.
 bool goneSoon(app::Session& s, const std::string& what) {
-    for (int i = 0; i < 1300; ++i) {
-        if (!shows(s.world(), what)) return true;
-        s.frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    return false;
+    return untilSoon(s, what, false);
 }
 
 // The achievement screen of a game pointed at the server shows the server's verdicts in a
