@@ -4,6 +4,7 @@
 
 #include "art/assets.h"
 #include "art/board.h"
+#include "art/ink_outline.h"
 #include "art/looks.h"
 #include "art/meshes.h"
 #include "backends/gl/gl_api.h"
@@ -170,7 +171,14 @@ class GlRenderer final : public Renderer {
     const TextTexture* fitText(const std::string& text, FontFace face, int px, float maxWidth,
                                int outlinePx, int wrapPx = 0);
     const MeshGpu* mesh(const MeshKey& key) const;
-    float inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale);
+    // Where a sprite's vertices lie in spriteVbo_: its quad's four corners, or the strip round
+    // the ink that a draw of its size can show (count 0: none).
+    struct SpriteShapeRange {
+        GLint first = 0;
+        GLsizei count = 4;
+    };
+    SpriteShapeRange spriteShape(const AtlasCell& cell, const glm::mat4& model,
+                                 glm::vec2 quadScale);
 
     struct {
         GLuint id = 0;
@@ -179,7 +187,7 @@ class GlRenderer final : public Renderer {
     MeshProgram skin_, flesh_, glow_;
     struct {
         GLuint id = 0;
-        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex, octagon;
+        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex;
     } sprite_;
     struct {
         GLuint id = 0;
@@ -217,9 +225,12 @@ class GlRenderer final : public Renderer {
     // in, those of the first frames' part, to which the rest is added.
     SpriteAtlas atlas_;
     bool atlasWhole_ = false;
-    // Per atlas cell (by its corner): how far from its centre each level's picture reaches,
-    // in cell widths, counting the filter's reach; found on the cell's first draw.
-    std::map<std::pair<float, float>, std::vector<float>> inkReach_;
+    // Per atlas cell (by its corner) and mipmap level: the strip round its ink in spriteVbo_,
+    // made on the cell's first draw. The buffer starts with the whole quad's corners.
+    std::map<std::pair<float, float>, std::vector<SpriteShapeRange>> spriteShapes_;
+    std::vector<glm::vec2> spriteVertices_;
+    size_t spriteVerticesUploaded_ = 0;
+    GLuint spriteVao_ = 0, spriteVbo_ = 0;
     bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     int boardWidth_ = 1, boardHeight_ = 1;
@@ -264,10 +275,10 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
-    GLuint buffers[] = {quadVbo_, trailVbo_};
-    glDeleteBuffers(2, buffers);
-    GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
-    glDeleteVertexArrays(3, arrays);
+    GLuint buffers[] = {quadVbo_, trailVbo_, spriteVbo_};
+    glDeleteBuffers(3, buffers);
+    GLuint arrays[] = {quadVao_, emptyVao_, trailVao_, spriteVao_};
+    glDeleteVertexArrays(4, arrays);
     glDeleteSamplers(1, &nearest_);
     GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_, washedCopy_};
     glDeleteTextures(4, textures);
@@ -367,7 +378,6 @@ bool GlRenderer::build(Program p, std::string& error) {
         sprite_.glowScale = loc(sprite_.id, "uGlowScale");
         sprite_.outline = loc(sprite_.id, "uOutline");
         sprite_.tex = loc(sprite_.id, "uTex");
-        sprite_.octagon = loc(sprite_.id, "uOctagon");
         return true;
     case Program::Trail:
         if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
@@ -486,6 +496,19 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    // The sprites' buffer: the quad, then the strips round the pictures as they are first drawn.
+    spriteVertices_.assign({{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}});
+    glGenVertexArrays(1, &spriteVao_);
+    glGenBuffers(1, &spriteVbo_);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(spriteVertices_.size() * sizeof(glm::vec2)),
+                 spriteVertices_.data(), GL_DYNAMIC_DRAW);
+    spriteVerticesUploaded_ = spriteVertices_.size();
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
@@ -652,8 +675,9 @@ void GlRenderer::completeAtlas(bool wait) {
     }
     rest->levels.resize(levels);
     atlas_.levels = std::move(rest->levels);
-    // A reach read near a cell of the rest may have seen its neighbours still blank.
-    inkReach_.clear();
+    // An outline read near a cell of the rest may have seen its neighbours still blank.
+    spriteShapes_.clear();
+    spriteVertices_.resize(4);
     atlasWhole_ = true;
 }
 
@@ -949,7 +973,7 @@ bool GlRenderer::useSprite() {
     glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
     glUniform1i(sprite_.tex, 0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-    glBindVertexArray(quadVao_);
+    glBindVertexArray(spriteVao_);
     return true;
 }
 
@@ -958,81 +982,60 @@ void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::m
                             glm::vec2 quadScale) {
     // The pictures are round, so turning the quad turns the picture.
     glm::mat4 turned = angle != 0.0f ? glm::rotate(model, angle, glm::vec3(0, 0, 1)) : model;
+    // Blending costs llvmpipe per pixel, seen or not: a picture is drawn on the strip round
+    // what it can tint, which leaves out only pixels it would not change.
+    const SpriteShapeRange shape =
+        fitSprites_ && (mode == SpriteMode::Atlas || mode == SpriteMode::Confetti)
+            ? spriteShape(cell, turned, quadScale)
+            : SpriteShapeRange{};
+    if (shape.count == 0) return;
     glUniformMatrix4fv(sprite_.model, 1, GL_FALSE, glm::value_ptr(turned));
     glUniform2f(sprite_.quadScale, quadScale.x, quadScale.y);
     glUniform1i(sprite_.mode, static_cast<int>(mode));
     glUniform4fv(sprite_.color, 1, glm::value_ptr(color));
     glUniform4f(sprite_.cell, cell.x, cell.y, cell.w, cell.h);
     glUniform1f(sprite_.glowScale, glowScale);
-    // Blending costs llvmpipe per pixel, seen or not: a round picture is drawn on the octagon
-    // round what it covers, which leaves out only pixels it would not change.
-    const float reach = fitSprites_ && (mode == SpriteMode::Atlas || mode == SpriteMode::Confetti)
-                            ? inkReach(cell, turned, quadScale)
-                            : 1.0f;
-    if (reach < 0.7f) {
-        // The regular octagon whose sides are `reach` from the centre, within the cell.
-        const float a = std::min(reach, 0.5f);
-        glUniform2f(sprite_.octagon, a, std::clamp(reach * 1.41421356f - a, 0.0f, a));
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
-        glBindVertexArray(quadVao_);
-        return;
-    }
-    glUniform2f(sprite_.octagon, 0.0f, 0.0f);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDrawArrays(GL_TRIANGLE_STRIP, shape.first, shape.count);
 }
 
-// How far from the cell's centre (in cell widths) the picture can show at the mipmap levels a
-// sprite of this size samples: the texels with coverage or glow, plus the filter's footprint,
-// read from the cell and the texel round it. 1 when not known: the whole quad is drawn.
-float GlRenderer::inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale) {
+// The strip round the picture at the mipmap levels a sprite of this size samples, made from
+// the cell's texels on its first draw; the whole quad when that is not known.
+GlRenderer::SpriteShapeRange GlRenderer::spriteShape(const AtlasCell& cell, const glm::mat4& model,
+                                                     glm::vec2 quadScale) {
     const auto levels = static_cast<int>(atlas_.levels.size());
-    if (levels == 0 || cell.w <= 0.0f || cell.h <= 0.0f) return 1.0f;
+    if (levels == 0 || cell.w <= 0.0f || cell.h <= 0.0f) return {};
     const float pxPerUnit = static_cast<float>(height_) / (2.0f * halfHeight_);
     const glm::vec2 px(glm::length(glm::vec2(model[0])) * quadScale.x * pxPerUnit,
                        glm::length(glm::vec2(model[1])) * quadScale.y * pxPerUnit);
-    if (px.x <= 0.0f || px.y <= 0.0f) return 1.0f;
-    std::vector<float>& reach = inkReach_[{cell.x, cell.y}];
-    if (reach.empty()) {
-        float farthest = 0.0f;
-        for (int level = 0; level < levels; ++level) {
-            const int w = std::max(atlas_.width >> level, 1),
-                      h = std::max(atlas_.height >> level, 1);
-            const std::vector<uint8_t>& texels = atlas_.levels[static_cast<size_t>(level)];
-            const float tx = 1.0f / (static_cast<float>(w) * cell.w);
-            const float ty = 1.0f / (static_cast<float>(h) * cell.h);
-            const float footprint = std::sqrt(tx * tx + ty * ty);
-            const int x0 =
-                std::max(static_cast<int>(std::floor(cell.x * static_cast<float>(w))) - 1, 0);
-            const int x1 = std::min(
-                static_cast<int>(std::ceil((cell.x + cell.w) * static_cast<float>(w))) + 1, w);
-            const int y0 =
-                std::max(static_cast<int>(std::floor(cell.y * static_cast<float>(h))) - 1, 0);
-            const int y1 = std::min(
-                static_cast<int>(std::ceil((cell.y + cell.h) * static_cast<float>(h))) + 1, h);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const uint8_t* t = &texels[(static_cast<size_t>(y) * static_cast<size_t>(w) +
-                                                static_cast<size_t>(x)) *
-                                               4];
-                    if (t[0] == 0 && t[3] == 0) continue;
-                    const glm::vec2 q(
-                        ((static_cast<float>(x) + 0.5f) / static_cast<float>(w) - cell.x) / cell.w -
-                            0.5f,
-                        ((static_cast<float>(y) + 0.5f) / static_cast<float>(h) - cell.y) / cell.h -
-                            0.5f);
-                    farthest = std::max(farthest, glm::length(q) + footprint);
-                }
-            // Coarser levels reach at least as far as finer ones.
-            reach.push_back(farthest);
+    if (px.x <= 0.0f || px.y <= 0.0f) return {};
+    std::vector<SpriteShapeRange>& shapes = spriteShapes_[{cell.x, cell.y}];
+    if (shapes.empty()) {
+        for (const InkOutline& outline : inkOutlines(atlas_, cell)) {
+            SpriteShapeRange range;
+            if (!outline.wholeQuad) {
+                range.first = static_cast<GLint>(spriteVertices_.size());
+                range.count = static_cast<GLsizei>(outline.strip.size());
+                spriteVertices_.insert(spriteVertices_.end(), outline.strip.begin(),
+                                       outline.strip.end());
+            }
+            shapes.push_back(range);
+        }
+        shapes.resize(static_cast<size_t>(levels));
+        if (spriteVertices_.size() != spriteVerticesUploaded_) {
+            // Draws queued before keep the buffer's former contents, which this one extends.
+            glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(spriteVertices_.size() * sizeof(glm::vec2)),
+                         spriteVertices_.data(), GL_DYNAMIC_DRAW);
+            spriteVerticesUploaded_ = spriteVertices_.size();
         }
     }
     // The sampler picks the level nearest to log2 of texels per pixel; llvmpipe estimates it
-    // roughly, so the next coarser one is counted too.
+    // roughly, so the next coarser one is counted too (each level's strip holds the finer ones).
     const float rho = std::max(cell.w * static_cast<float>(atlas_.width) / px.x,
                                cell.h * static_cast<float>(atlas_.height) / px.y);
     const int top = rho > 1.0f ? static_cast<int>(std::floor(std::log2(rho))) + 1 : 0;
-    return reach[static_cast<size_t>(std::min(top, levels - 1))] * 1.001f;
+    return shapes[static_cast<size_t>(std::min(top, levels - 1))];
 }
 
 // A soft blot on the board below and right of each mesh: the key light is at the top left.

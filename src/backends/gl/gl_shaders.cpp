@@ -339,22 +339,15 @@ void main() {
 // ---- sprites -----------------------------------------------------------------------------
 
 const char* const spriteVertexShader = R"(
-layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
+// The quad's corners, or a strip round the picture's ink within it (-0.5 .. 0.5 both ways).
+layout(location = 0) in vec2 aCorner;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform vec2 uQuadScale;
 uniform vec4 uCell;       // picture's rectangle in the texture; (0, 1, 1, -1) for text
-// An octagon's half extents (a, b), its corners at (±a, ±b) and (±b, ±a), when the picture
-// lies within one (a fan of 8 vertices without a buffer); zero for the whole quad.
-uniform vec2 uOctagon;
 out vec2 vTex;
 void main() {
     vec2 l = aCorner;
-    if (uOctagon.x > 0.0) {
-        int k = gl_VertexID;
-        vec2 m = (k == 1 || k == 2 || k == 5 || k == 6) ? uOctagon.yx : uOctagon.xy;
-        l = vec2(k < 2 || k > 5 ? 1.0 : -1.0, k < 4 ? 1.0 : -1.0) * m;
-    }
     vTex = uCell.xy + (l + 0.5) * uCell.zw;
     gl_Position = uViewProj * uModel * vec4(l * uQuadScale, 0.0, 1.0);
 }

@@ -573,7 +573,7 @@ TEST_F(GlRenderer, TheKeptBoardIsTheBoardOfTheCurrentView) {
     EXPECT_GT(small.count(0, 0, 800, 480, woodLike), 800 * 480 * 8 / 10);
 }
 
-// A round picture drawn on the octagon round its ink shows the same pixels as on its whole
+// A picture drawn on the outline round its ink shows the same pixels as on its whole
 // quad, at every size (each mipmap level the sampler picks), turned, and stretched.
 TEST_F(GlRenderer, FittedSpritesShowWhatTheirWholeQuadsShow) {
     if (!openAt({1280, 720})) return;
