@@ -114,10 +114,13 @@ class GlRenderer final : public Renderer {
     // draws with, and the warm-up frames after it build the others.
     enum class Program : uint8_t {
         Board,
-        Skin,
+        Skin,         // a fruit's peel, leaves and stem
+        SkinPatterns, // ... with stripes or scales
+        SkinBomb,     // a bomb's parts
         Flesh,
         Glow,
-        Sprite,
+        Sprite,      // the atlas's pictures as they are
+        SpriteModes, // ... and confetti, text, plain colour (SpriteMode)
         Trail,
         UiBox,
         UiIcon,
@@ -184,11 +187,19 @@ class GlRenderer final : public Renderer {
         GLuint id = 0;
         GLint halfView, camera, boardSize, board, aspect, columns;
     } board_;
-    MeshProgram skin_, flesh_, glow_;
-    struct {
+    // By Program: Skin, SkinPatterns, SkinBomb. llvmpipe runs every branch of a program for
+    // every pixel: the peels that need neither patterns nor a bomb's parts are spared them.
+    std::array<MeshProgram, 3> skins_{};
+    MeshProgram flesh_, glow_;
+    struct SpriteProgram {
         GLuint id = 0;
         GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex;
-    } sprite_;
+    };
+    // By Program: Sprite, SpriteModes. Most sprites are the atlas's pictures, spared the other
+    // modes' work, which llvmpipe would do for every pixel.
+    std::array<SpriteProgram, 2> sprites_{};
+    size_t spriteInUse_ = 0;
+    bool useSpriteProgram(size_t k);
     struct {
         GLuint id = 0;
         GLint viewProj, color;
@@ -220,6 +231,7 @@ class GlRenderer final : public Renderer {
     std::vector<MeshGpu> meshes_;
     std::array<int, meshSlots> meshIndex_{};
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
+    std::array<bool, fruitKinds + 1> patterned_{}; // a peel with stripes or scales
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
     // Cell rectangles, and the texels of every level as uploaded: until the rest of the atlas is
     // in, those of the first frames' part, to which the rest is added.
@@ -284,8 +296,8 @@ GlRenderer::~GlRenderer() {
     glDeleteTextures(4, textures);
     if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
     if (washedFbo_) glDeleteFramebuffers(1, &washedFbo_);
-    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
-                     ui_[1].id, uiText_.id})
+    for (GLuint p : {board_.id, skins_[0].id, skins_[1].id, skins_[2].id, flesh_.id, glow_.id,
+                     sprites_[0].id, sprites_[1].id, trail_.id, ui_[0].id, ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
 }
 
@@ -306,8 +318,11 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     at.assets = Clock::now();
     if (!ok) return false;
 
-    for (int f = 0; f <= fruitKinds; ++f)
-        skinLooks_[static_cast<size_t>(f)] = packSkinLook(skinLook(static_cast<FruitKind>(f)));
+    for (int f = 0; f <= fruitKinds; ++f) {
+        const SkinLook look = skinLook(static_cast<FruitKind>(f));
+        skinLooks_[static_cast<size_t>(f)] = packSkinLook(look);
+        patterned_[static_cast<size_t>(f)] = look.stripes > 0.0f || look.scales > 0.0f;
+    }
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
@@ -351,11 +366,17 @@ bool GlRenderer::build(Program p, std::string& error) {
         board_.columns = loc(board_.id, "uColumns");
         return true;
     case Program::Skin:
-        if (!make(skin_.id, "skin", {v, meshVertexShader},
-                  {v, glslNoise, glslMeshLighting, skinFragmentShader}))
+    case Program::SkinPatterns:
+    case Program::SkinBomb: {
+        const auto k = static_cast<size_t>(p) - static_cast<size_t>(Program::Skin);
+        const char* const names[] = {"skin", "patterned skin", "bomb skin"};
+        const char* const defines[] = {"", "#define SKIN_PATTERNS\n", "#define SKIN_BOMB\n"};
+        if (!make(skins_[k].id, names[k], {v, meshVertexShader},
+                  {v, defines[k], glslNoise, glslMeshLighting, skinFragmentShader}))
             return false;
-        skin_.locate();
+        skins_[k].locate();
         return true;
+    }
     case Program::Flesh:
         if (!make(flesh_.id, "flesh", {v, meshVertexShader},
                   {v, glslNoise, glslMeshLighting, fleshFragmentShader}))
@@ -367,18 +388,23 @@ bool GlRenderer::build(Program p, std::string& error) {
         glow_.locate();
         return true;
     case Program::Sprite:
-        if (!make(sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}))
+    case Program::SpriteModes: {
+        const bool modes = p == Program::SpriteModes;
+        SpriteProgram& sp = sprites_[modes ? 1 : 0];
+        if (!make(sp.id, modes ? "sprite modes" : "sprite", {v, spriteVertexShader},
+                  {v, modes ? spriteModesDefine : "", spriteFragmentShader}))
             return false;
-        sprite_.viewProj = loc(sprite_.id, "uViewProj");
-        sprite_.model = loc(sprite_.id, "uModel");
-        sprite_.quadScale = loc(sprite_.id, "uQuadScale");
-        sprite_.mode = loc(sprite_.id, "uMode");
-        sprite_.color = loc(sprite_.id, "uColor");
-        sprite_.cell = loc(sprite_.id, "uCell");
-        sprite_.glowScale = loc(sprite_.id, "uGlowScale");
-        sprite_.outline = loc(sprite_.id, "uOutline");
-        sprite_.tex = loc(sprite_.id, "uTex");
+        sp.viewProj = loc(sp.id, "uViewProj");
+        sp.model = loc(sp.id, "uModel");
+        sp.quadScale = loc(sp.id, "uQuadScale");
+        sp.mode = loc(sp.id, "uMode");
+        sp.color = loc(sp.id, "uColor");
+        sp.cell = loc(sp.id, "uCell");
+        sp.glowScale = loc(sp.id, "uGlowScale");
+        sp.outline = loc(sp.id, "uOutline");
+        sp.tex = loc(sp.id, "uTex");
         return true;
+    }
     case Program::Trail:
         if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
             return false;
@@ -546,9 +572,12 @@ RenderFrame warmUpFrame(int step) {
     MeshDraw half;
     half.mesh = {MeshShape::FruitHalf, FruitKind::Apple, 0};
     switch (step) {
-    case 0:
-        f.meshes = {half};
+    case 0: {
+        MeshDraw striped = half; // the peel program with patterns
+        striped.mesh.fruit = FruitKind::Watermelon;
+        f.meshes = {half, striped};
         break;
+    }
     case 1: {
         MeshDraw bonus;
         bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
@@ -967,13 +996,22 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
 }
 
 bool GlRenderer::useSprite() {
-    if (!ready(Program::Sprite)) return false;
-    glUseProgram(sprite_.id);
-    useWash(Program::Sprite, sprite_.id);
-    glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniform1i(sprite_.tex, 0);
+    if (!useSpriteProgram(0)) return false;
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(spriteVao_);
+    return true;
+}
+
+// Makes sprites_[k] the program the sprites are drawn with; false when it cannot be built.
+bool GlRenderer::useSpriteProgram(size_t k) {
+    const auto which = k == 0 ? Program::Sprite : Program::SpriteModes;
+    if (!ready(which)) return false;
+    const SpriteProgram& sp = sprites_[k];
+    glUseProgram(sp.id);
+    useWash(which, sp.id);
+    glUniformMatrix4fv(sp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform1i(sp.tex, 0);
+    spriteInUse_ = k;
     return true;
 }
 
@@ -989,12 +1027,15 @@ void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::m
             ? spriteShape(cell, turned, quadScale)
             : SpriteShapeRange{};
     if (shape.count == 0) return;
-    glUniformMatrix4fv(sprite_.model, 1, GL_FALSE, glm::value_ptr(turned));
-    glUniform2f(sprite_.quadScale, quadScale.x, quadScale.y);
-    glUniform1i(sprite_.mode, static_cast<int>(mode));
-    glUniform4fv(sprite_.color, 1, glm::value_ptr(color));
-    glUniform4f(sprite_.cell, cell.x, cell.y, cell.w, cell.h);
-    glUniform1f(sprite_.glowScale, glowScale);
+    const size_t k = mode == SpriteMode::Atlas ? 0 : 1;
+    if (k != spriteInUse_ && !useSpriteProgram(k)) return;
+    const SpriteProgram& sp = sprites_[k];
+    glUniformMatrix4fv(sp.model, 1, GL_FALSE, glm::value_ptr(turned));
+    glUniform2f(sp.quadScale, quadScale.x, quadScale.y);
+    glUniform1i(sp.mode, static_cast<int>(mode));
+    glUniform4fv(sp.color, 1, glm::value_ptr(color));
+    glUniform4f(sp.cell, cell.x, cell.y, cell.w, cell.h);
+    glUniform1f(sp.glowScale, glowScale);
     glDrawArrays(GL_TRIANGLE_STRIP, shape.first, shape.count);
 }
 
@@ -1079,15 +1120,26 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
 
-    // Opaque meshes first, nearest first so that the depth test spares the shading of what they
-    // hide; then fading ones back to front.
+    auto fruitIndex = [](const MeshDraw& d) {
+        return isBomb(d.mesh) ? fruitKinds : std::min(static_cast<int>(d.mesh.fruit), fruitKinds);
+    };
+    // Which of skins_ draws its peel.
+    auto skinOf = [&](const MeshDraw& d) -> size_t {
+        if (isBomb(d.mesh)) return 2;
+        return patterned_[static_cast<size_t>(fruitIndex(d))] ? 1 : 0;
+    };
+
+    // Opaque meshes first, by skin program and nearest first so that the depth test spares the
+    // shading of what they hide; then fading ones back to front.
     order_.resize(frame.meshes.size());
     std::iota(order_.begin(), order_.end(), size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
         const MeshDraw &da = frame.meshes[a], &db = frame.meshes[b];
         bool fa = da.tint.w < 0.999f, fb = db.tint.w < 0.999f;
         if (fa != fb) return fb;
-        return fa ? da.model[3].z > db.model[3].z : da.model[3].z < db.model[3].z;
+        if (fa) return da.model[3].z > db.model[3].z;
+        const size_t sa = skinOf(da), sb = skinOf(db);
+        return sa != sb ? sa < sb : da.model[3].z < db.model[3].z;
     });
 
     auto begin = [&](const MeshProgram& p, Program which) {
@@ -1107,25 +1159,29 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
         glUniform4fv(p.glow, 1, glm::value_ptr(d.glow));
         return true;
     };
-    auto fruitIndex = [](const MeshDraw& d) {
-        return isBomb(d.mesh) ? fruitKinds : std::min(static_cast<int>(d.mesh.fruit), fruitKinds);
-    };
-
-    // Peels first with the skin program, then the cut faces with the flesh program: switching
+    // Peels first with the skin programs, then the cut faces with the flesh program: switching
     // programs per mesh costs llvmpipe more than the second pass over the list.
     // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
     bool anyGlow = false, anyFlesh = false;
-    if (!ready(Program::Skin)) return;
-    begin(skin_, Program::Skin);
     glDisable(GL_BLEND);
+    size_t current = skins_.size(); // the skin program in use; none yet
     for (size_t i : order_) {
         const MeshDraw& d = frame.meshes[i];
         const MeshGpu* m = mesh(d.mesh);
         if (d.tint.w < 0.999f) glEnable(GL_BLEND);
-        if (!m || d.tint.w <= 0.0f || !setModel(skin_, d)) continue;
-        glUniform4fv(skin_.look, skinLookSize,
+        if (!m || d.tint.w <= 0.0f) continue;
+        const size_t k = skinOf(d);
+        const auto which = static_cast<Program>(static_cast<size_t>(Program::Skin) + k);
+        if (k != current) {
+            if (!ready(which)) continue;
+            begin(skins_[k], which);
+            current = k;
+        }
+        const MeshProgram& skin = skins_[k];
+        if (!setModel(skin, d)) continue;
+        glUniform4fv(skin.look, skinLookSize,
                      glm::value_ptr(skinLooks_[static_cast<size_t>(fruitIndex(d))][0]));
-        glUniform1i(skin_.hasDecal, d.mesh.shape == MeshShape::BombMinus ? 1 : 0);
+        if (k == 2) glUniform1i(skin.hasDecal, d.mesh.shape == MeshShape::BombMinus ? 1 : 0);
         glBindVertexArray(m->vao);
         glDrawRangeElements(GL_TRIANGLES, 0, m->lastVertex, m->skinCount, GL_UNSIGNED_INT, nullptr);
         anyGlow = anyGlow || d.glow.w > 0.0f;
@@ -1304,7 +1360,7 @@ void GlRenderer::drawSprites(const RenderFrame& frame) {
         shadow[3] += s.model[1] * -0.05f + s.model[0] * 0.03f;
         spriteQuad(SpriteMode::TextShadow, flipped, shadow, glm::vec4(0, 0, 0, 0.5f * s.color.w),
                    0.0f, 1.0f, scale);
-        glUniform4f(sprite_.outline, 0, 0, 0, 0);
+        glUniform4f(sprites_[1].outline, 0, 0, 0, 0); // the text's shadow made it the one in use
         spriteQuad(SpriteMode::Text, flipped, s.model, s.color, 0.0f, 1.0f, scale);
     }
     glDepthMask(GL_TRUE);
