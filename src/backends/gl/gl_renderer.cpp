@@ -133,6 +133,7 @@ class GlRenderer final : public Renderer {
     void completeBoard();
     void completeAtlas(bool wait);
     void warmUp();
+    void warmUpCopy();
 
     // The part of the board a frame sees: its picture changes only when this does.
     struct BoardView {
@@ -654,12 +655,15 @@ std::optional<size_t> coveringUi(const RenderFrame& frame) {
 // The last UI item from `from` on that lays a light see-through colour over the whole screen.
 // Folded into what lies beneath it, it gives the same pixels but where light beneath it adds up
 // past white: the screen then keeps that white, which the rectangle would have dimmed by its
-// alpha. Under a light tint that cannot be seen; darker shades are blended as they are drawn.
+// alpha. Under a light tint that cannot be seen; darker shades are blended as they are drawn,
+// but over the board and the UI alone (a play scene fading in), where no light adds up.
 std::optional<size_t> washingUi(const RenderFrame& frame, size_t from) {
-    constexpr float lightest = 0.15f;
+    const float darkest =
+        frame.meshes.empty() && frame.sprites.empty() && frame.trails.empty() ? 1.0f : 0.15f;
     for (size_t i = frame.ui.size(); i-- > from;) {
         const UiDraw& u = frame.ui[i];
-        if (u.color.w > 0.0f && u.color.w <= lightest && spansScreen(u, frame)) return i;
+        if (u.color.w > 0.0f && u.color.w < 1.0f && u.color.w <= darkest && spansScreen(u, frame))
+            return i;
     }
     return std::nullopt;
 }
@@ -724,9 +728,26 @@ void GlRenderer::completeBoard() {
 void GlRenderer::warmUp() {
     warming_ = true;
     const uint32_t frames = frameCount_;
+    if (warmUpStep_ == 0) warmUpCopy();
     draw(warmUpFrame(warmUpStep_++));
     frameCount_ = frames;
     warming_ = false;
+}
+
+// The first copy of the kept board to the screen costs llvmpipe several frames' worth, and so
+// does the first after its picture is made anew. A play scene fades in with the kept board drawn
+// under the fade, so that first copy would come once the fade is gone, among play's frames.
+// Copying a picture of the screen's size into the frame about to be drawn (which covers it)
+// pays for both now; the kept board then keeps that picture.
+void GlRenderer::warmUpCopy() {
+    if (!canKeepBoard_ || !boardTarget(boardFbo_, boardCopy_, width_, height_, false)) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glGetError(); // a screen that takes no copy is found on the first real one
+    // The copy keeps its size, not yet any view of the board.
+    keptView_ = BoardView{width_, height_, glm::vec2(0.0f), glm::vec2(0.0f)};
 }
 
 const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
