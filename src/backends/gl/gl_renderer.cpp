@@ -425,8 +425,11 @@ void GlRenderer::upload(const RendererAssets& assets) {
     boardWidth_ = assets.boardWidth;
     boardHeight_ = assets.boardHeight;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); // one level, likewise
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, assets.board.empty() ? nullptr : assets.board.data());
+    // Texels that come later are given with the texture's storage (completeBoard): making it
+    // empty now and filling it then would go over its 2 MB twice on the way to the first frame.
+    if (!assets.board.empty())
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, assets.board.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
@@ -657,15 +660,15 @@ void GlRenderer::completeAtlas(bool wait) {
     atlasWhole_ = true;
 }
 
-// The board's texels, once made, into the texture made for them.
+// The board's texels, once made, into its texture, given its storage with them.
 void GlRenderer::completeBoard() {
     const std::vector<uint8_t> texels = boardLater_.get();
-    if (texels.size() < static_cast<size_t>(boardWidth_) * static_cast<size_t>(boardHeight_) * 4)
-        return;
+    const bool whole =
+        texels.size() >= static_cast<size_t>(boardWidth_) * static_cast<size_t>(boardHeight_) * 4;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, boardWidth_, boardHeight_, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, whole ? texels.data() : nullptr);
 }
 
 void GlRenderer::warmUp() {
