@@ -222,6 +222,7 @@ class GlRenderer final : public Renderer {
     std::map<std::pair<float, float>, std::vector<float>> inkReach_;
     bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
+    GLint boardWrap_ = GL_MIRRORED_REPEAT; // how the board's texture wraps now (see shadeBoard)
     int boardWidth_ = 1, boardHeight_ = 1;
     std::future<std::vector<uint8_t>> boardLater_; // the board's texels, while still to come
     GLuint quadVao_ = 0, quadVbo_ = 0;
@@ -431,8 +432,8 @@ void GlRenderer::upload(const RendererAssets& assets) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, assets.board.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, boardWrap_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, boardWrap_);
 
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
@@ -935,11 +936,26 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
     float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
-    glUniform2f(board_.boardSize, boardWorldHeight * aspect, boardWorldHeight);
+    const glm::vec2 boardSize(boardWorldHeight * aspect, boardWorldHeight);
+    glUniform2fv(board_.boardSize, 1, glm::value_ptr(boardSize));
     glUniform1f(board_.aspect, halfWidth_ / halfHeight_);
     constexpr int columns = 6;
     glUniform1i(board_.columns, columns);
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
+    // A view within the board fetches no texel beyond its edges (the filter's neighbour of an
+    // edge texel is the edge texel itself either way), so there the texture is clamped instead
+    // of mirrored: llvmpipe then shades the board a fifth faster, its filter rounding some
+    // texels' blend a level of 255 the other way. A wider view (21:9) or a taller one shows the
+    // board mirrored past its edges.
+    const glm::vec2 reach =
+        glm::abs(glm::vec2(frame.cameraPosition)) + glm::vec2(halfWidth_, halfHeight_);
+    const GLint wrap = glm::all(glm::lessThanEqual(reach, 0.5f * boardSize)) ? GL_CLAMP_TO_EDGE
+                                                                             : GL_MIRRORED_REPEAT;
+    if (wrap != boardWrap_) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        boardWrap_ = wrap;
+    }
     glUniform1i(board_.board, 0);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, columns * columns * 6);
