@@ -577,6 +577,9 @@ RenderFrame warmUpFrame(int step) {
     default:
         f.ads.banner = true;
         f.ads.bannerText = one;
+        // A view past the board's edge, so that the board mirrored there (see shadeBoard) is
+        // made ready here and not on the first shake that shows it.
+        f.cameraPosition.x = 2.0f * boardWorldHeight;
         break;
     }
     return f;
