@@ -4,6 +4,7 @@
 
 #include "art/assets.h"
 #include "art/board.h"
+#include "art/ink_outline.h"
 #include "art/looks.h"
 #include "art/meshes.h"
 #include "backends/gl/gl_api.h"
@@ -113,10 +114,13 @@ class GlRenderer final : public Renderer {
     // draws with, and the warm-up frames after it build the others.
     enum class Program : uint8_t {
         Board,
-        Skin,
+        Skin,         // a fruit's peel, leaves and stem
+        SkinPatterns, // ... with stripes or scales
+        SkinBomb,     // a bomb's parts
         Flesh,
         Glow,
-        Sprite,
+        Sprite,      // the atlas's pictures as they are
+        SpriteModes, // ... and confetti, text, plain colour (SpriteMode)
         Trail,
         UiBox,
         UiIcon,
@@ -129,6 +133,7 @@ class GlRenderer final : public Renderer {
     void completeBoard();
     void completeAtlas(bool wait);
     void warmUp();
+    void warmUpCopy();
 
     // The part of the board a frame sees: its picture changes only when this does.
     struct BoardView {
@@ -170,17 +175,32 @@ class GlRenderer final : public Renderer {
     const TextTexture* fitText(const std::string& text, FontFace face, int px, float maxWidth,
                                int outlinePx, int wrapPx = 0);
     const MeshGpu* mesh(const MeshKey& key) const;
-    float inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale);
+    // Where a sprite's vertices lie in spriteVbo_: its quad's four corners, or the strip round
+    // the ink that a draw of its size can show (count 0: none).
+    struct SpriteShapeRange {
+        GLint first = 0;
+        GLsizei count = 4;
+    };
+    SpriteShapeRange spriteShape(const AtlasCell& cell, const glm::mat4& model,
+                                 glm::vec2 quadScale);
 
     struct {
         GLuint id = 0;
         GLint halfView, camera, boardSize, board, aspect, columns;
     } board_;
-    MeshProgram skin_, flesh_, glow_;
-    struct {
+    // By Program: Skin, SkinPatterns, SkinBomb. llvmpipe runs every branch of a program for
+    // every pixel: the peels that need neither patterns nor a bomb's parts are spared them.
+    std::array<MeshProgram, 3> skins_{};
+    MeshProgram flesh_, glow_;
+    struct SpriteProgram {
         GLuint id = 0;
-        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex, octagon;
-    } sprite_;
+        GLint viewProj, model, quadScale, mode, color, cell, glowScale, outline, tex;
+    };
+    // By Program: Sprite, SpriteModes. Most sprites are the atlas's pictures, spared the other
+    // modes' work, which llvmpipe would do for every pixel.
+    std::array<SpriteProgram, 2> sprites_{};
+    size_t spriteInUse_ = 0;
+    bool useSpriteProgram(size_t k);
     struct {
         GLuint id = 0;
         GLint viewProj, color;
@@ -212,14 +232,18 @@ class GlRenderer final : public Renderer {
     std::vector<MeshGpu> meshes_;
     std::array<int, meshSlots> meshIndex_{};
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
+    std::array<bool, fruitKinds + 1> patterned_{}; // a peel with stripes or scales
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
     // Cell rectangles, and the texels of every level as uploaded: until the rest of the atlas is
     // in, those of the first frames' part, to which the rest is added.
     SpriteAtlas atlas_;
     bool atlasWhole_ = false;
-    // Per atlas cell (by its corner): how far from its centre each level's picture reaches,
-    // in cell widths, counting the filter's reach; found on the cell's first draw.
-    std::map<std::pair<float, float>, std::vector<float>> inkReach_;
+    // Per atlas cell (by its corner) and mipmap level: the strip round its ink in spriteVbo_,
+    // made on the cell's first draw. The buffer starts with the whole quad's corners.
+    std::map<std::pair<float, float>, std::vector<SpriteShapeRange>> spriteShapes_;
+    std::vector<glm::vec2> spriteVertices_;
+    size_t spriteVerticesUploaded_ = 0;
+    GLuint spriteVao_ = 0, spriteVbo_ = 0;
     bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
     GLint boardWrap_ = GL_MIRRORED_REPEAT; // how the board's texture wraps now (see shadeBoard)
@@ -265,17 +289,17 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
-    GLuint buffers[] = {quadVbo_, trailVbo_};
-    glDeleteBuffers(2, buffers);
-    GLuint arrays[] = {quadVao_, emptyVao_, trailVao_};
-    glDeleteVertexArrays(3, arrays);
+    GLuint buffers[] = {quadVbo_, trailVbo_, spriteVbo_};
+    glDeleteBuffers(3, buffers);
+    GLuint arrays[] = {quadVao_, emptyVao_, trailVao_, spriteVao_};
+    glDeleteVertexArrays(4, arrays);
     glDeleteSamplers(1, &nearest_);
     GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_, washedCopy_};
     glDeleteTextures(4, textures);
     if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
     if (washedFbo_) glDeleteFramebuffers(1, &washedFbo_);
-    for (GLuint p : {board_.id, skin_.id, flesh_.id, glow_.id, sprite_.id, trail_.id, ui_[0].id,
-                     ui_[1].id, uiText_.id})
+    for (GLuint p : {board_.id, skins_[0].id, skins_[1].id, skins_[2].id, flesh_.id, glow_.id,
+                     sprites_[0].id, sprites_[1].id, trail_.id, ui_[0].id, ui_[1].id, uiText_.id})
         if (p) glDeleteProgram(p);
 }
 
@@ -296,8 +320,11 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     at.assets = Clock::now();
     if (!ok) return false;
 
-    for (int f = 0; f <= fruitKinds; ++f)
-        skinLooks_[static_cast<size_t>(f)] = packSkinLook(skinLook(static_cast<FruitKind>(f)));
+    for (int f = 0; f <= fruitKinds; ++f) {
+        const SkinLook look = skinLook(static_cast<FruitKind>(f));
+        skinLooks_[static_cast<size_t>(f)] = packSkinLook(look);
+        patterned_[static_cast<size_t>(f)] = look.stripes > 0.0f || look.scales > 0.0f;
+    }
     for (int f = 0; f < fruitKinds; ++f)
         fleshLooks_[static_cast<size_t>(f)] = packFleshLook(fleshLook(static_cast<FruitKind>(f)));
     upload(assets);
@@ -341,11 +368,17 @@ bool GlRenderer::build(Program p, std::string& error) {
         board_.columns = loc(board_.id, "uColumns");
         return true;
     case Program::Skin:
-        if (!make(skin_.id, "skin", {v, meshVertexShader},
-                  {v, glslNoise, glslMeshLighting, skinFragmentShader}))
+    case Program::SkinPatterns:
+    case Program::SkinBomb: {
+        const auto k = static_cast<size_t>(p) - static_cast<size_t>(Program::Skin);
+        const char* const names[] = {"skin", "patterned skin", "bomb skin"};
+        const char* const defines[] = {"", "#define SKIN_PATTERNS\n", "#define SKIN_BOMB\n"};
+        if (!make(skins_[k].id, names[k], {v, meshVertexShader},
+                  {v, defines[k], glslNoise, glslMeshLighting, skinFragmentShader}))
             return false;
-        skin_.locate();
+        skins_[k].locate();
         return true;
+    }
     case Program::Flesh:
         if (!make(flesh_.id, "flesh", {v, meshVertexShader},
                   {v, glslNoise, glslMeshLighting, fleshFragmentShader}))
@@ -357,19 +390,23 @@ bool GlRenderer::build(Program p, std::string& error) {
         glow_.locate();
         return true;
     case Program::Sprite:
-        if (!make(sprite_.id, "sprite", {v, spriteVertexShader}, {v, spriteFragmentShader}))
+    case Program::SpriteModes: {
+        const bool modes = p == Program::SpriteModes;
+        SpriteProgram& sp = sprites_[modes ? 1 : 0];
+        if (!make(sp.id, modes ? "sprite modes" : "sprite", {v, spriteVertexShader},
+                  {v, modes ? spriteModesDefine : "", spriteFragmentShader}))
             return false;
-        sprite_.viewProj = loc(sprite_.id, "uViewProj");
-        sprite_.model = loc(sprite_.id, "uModel");
-        sprite_.quadScale = loc(sprite_.id, "uQuadScale");
-        sprite_.mode = loc(sprite_.id, "uMode");
-        sprite_.color = loc(sprite_.id, "uColor");
-        sprite_.cell = loc(sprite_.id, "uCell");
-        sprite_.glowScale = loc(sprite_.id, "uGlowScale");
-        sprite_.outline = loc(sprite_.id, "uOutline");
-        sprite_.tex = loc(sprite_.id, "uTex");
-        sprite_.octagon = loc(sprite_.id, "uOctagon");
+        sp.viewProj = loc(sp.id, "uViewProj");
+        sp.model = loc(sp.id, "uModel");
+        sp.quadScale = loc(sp.id, "uQuadScale");
+        sp.mode = loc(sp.id, "uMode");
+        sp.color = loc(sp.id, "uColor");
+        sp.cell = loc(sp.id, "uCell");
+        sp.glowScale = loc(sp.id, "uGlowScale");
+        sp.outline = loc(sp.id, "uOutline");
+        sp.tex = loc(sp.id, "uTex");
         return true;
+    }
     case Program::Trail:
         if (!make(trail_.id, "trail", {v, trailVertexShader}, {v, trailFragmentShader}))
             return false;
@@ -493,6 +530,19 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
+    // The sprites' buffer: the quad, then the strips round the pictures as they are first drawn.
+    spriteVertices_.assign({{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}});
+    glGenVertexArrays(1, &spriteVao_);
+    glGenBuffers(1, &spriteVbo_);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(spriteVertices_.size() * sizeof(glm::vec2)),
+                 spriteVertices_.data(), GL_DYNAMIC_DRAW);
+    spriteVerticesUploaded_ = spriteVertices_.size();
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
     glGenVertexArrays(1, &trailVao_);
     glGenBuffers(1, &trailVbo_);
     glBindVertexArray(trailVao_);
@@ -527,9 +577,12 @@ RenderFrame warmUpFrame(int step) {
     MeshDraw half;
     half.mesh = {MeshShape::FruitHalf, FruitKind::Apple, 0};
     switch (step) {
-    case 0:
-        f.meshes = {half};
+    case 0: {
+        MeshDraw striped = half; // the peel program with patterns
+        striped.mesh.fruit = FruitKind::Watermelon;
+        f.meshes = {half, striped};
         break;
+    }
     case 1: {
         MeshDraw bonus;
         bonus.mesh = {MeshShape::Fruit, FruitKind::Banana, 0};
@@ -609,12 +662,15 @@ std::optional<size_t> coveringUi(const RenderFrame& frame) {
 // The last UI item from `from` on that lays a light see-through colour over the whole screen.
 // Folded into what lies beneath it, it gives the same pixels but where light beneath it adds up
 // past white: the screen then keeps that white, which the rectangle would have dimmed by its
-// alpha. Under a light tint that cannot be seen; darker shades are blended as they are drawn.
+// alpha. Under a light tint that cannot be seen; darker shades are blended as they are drawn,
+// but over the board and the UI alone (a play scene fading in), where no light adds up.
 std::optional<size_t> washingUi(const RenderFrame& frame, size_t from) {
-    constexpr float lightest = 0.15f;
+    const float darkest =
+        frame.meshes.empty() && frame.sprites.empty() && frame.trails.empty() ? 1.0f : 0.15f;
     for (size_t i = frame.ui.size(); i-- > from;) {
         const UiDraw& u = frame.ui[i];
-        if (u.color.w > 0.0f && u.color.w <= lightest && spansScreen(u, frame)) return i;
+        if (u.color.w > 0.0f && u.color.w < 1.0f && u.color.w <= darkest && spansScreen(u, frame))
+            return i;
     }
     return std::nullopt;
 }
@@ -659,8 +715,9 @@ void GlRenderer::completeAtlas(bool wait) {
     }
     rest->levels.resize(levels);
     atlas_.levels = std::move(rest->levels);
-    // A reach read near a cell of the rest may have seen its neighbours still blank.
-    inkReach_.clear();
+    // An outline read near a cell of the rest may have seen its neighbours still blank.
+    spriteShapes_.clear();
+    spriteVertices_.resize(4);
     atlasWhole_ = true;
 }
 
@@ -678,9 +735,26 @@ void GlRenderer::completeBoard() {
 void GlRenderer::warmUp() {
     warming_ = true;
     const uint32_t frames = frameCount_;
+    if (warmUpStep_ == 0) warmUpCopy();
     draw(warmUpFrame(warmUpStep_++));
     frameCount_ = frames;
     warming_ = false;
+}
+
+// The first copy of the kept board to the screen costs llvmpipe several frames' worth, and so
+// does the first after its picture is made anew. A play scene fades in with the kept board drawn
+// under the fade, so that first copy would come once the fade is gone, among play's frames.
+// Copying a picture of the screen's size into the frame about to be drawn (which covers it)
+// pays for both now; the kept board then keeps that picture.
+void GlRenderer::warmUpCopy() {
+    if (!canKeepBoard_ || !boardTarget(boardFbo_, boardCopy_, width_, height_, false)) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glGetError(); // a screen that takes no copy is found on the first real one
+    // The copy keeps its size, not yet any view of the board.
+    keptView_ = BoardView{width_, height_, glm::vec2(0.0f), glm::vec2(0.0f)};
 }
 
 const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
@@ -965,13 +1039,22 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
 }
 
 bool GlRenderer::useSprite() {
-    if (!ready(Program::Sprite)) return false;
-    glUseProgram(sprite_.id);
-    useWash(Program::Sprite, sprite_.id);
-    glUniformMatrix4fv(sprite_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniform1i(sprite_.tex, 0);
+    if (!useSpriteProgram(0)) return false;
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-    glBindVertexArray(quadVao_);
+    glBindVertexArray(spriteVao_);
+    return true;
+}
+
+// Makes sprites_[k] the program the sprites are drawn with; false when it cannot be built.
+bool GlRenderer::useSpriteProgram(size_t k) {
+    const auto which = k == 0 ? Program::Sprite : Program::SpriteModes;
+    if (!ready(which)) return false;
+    const SpriteProgram& sp = sprites_[k];
+    glUseProgram(sp.id);
+    useWash(which, sp.id);
+    glUniformMatrix4fv(sp.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform1i(sp.tex, 0);
+    spriteInUse_ = k;
     return true;
 }
 
@@ -980,81 +1063,63 @@ void GlRenderer::spriteQuad(SpriteMode mode, const AtlasCell& cell, const glm::m
                             glm::vec2 quadScale) {
     // The pictures are round, so turning the quad turns the picture.
     glm::mat4 turned = angle != 0.0f ? glm::rotate(model, angle, glm::vec3(0, 0, 1)) : model;
-    glUniformMatrix4fv(sprite_.model, 1, GL_FALSE, glm::value_ptr(turned));
-    glUniform2f(sprite_.quadScale, quadScale.x, quadScale.y);
-    glUniform1i(sprite_.mode, static_cast<int>(mode));
-    glUniform4fv(sprite_.color, 1, glm::value_ptr(color));
-    glUniform4f(sprite_.cell, cell.x, cell.y, cell.w, cell.h);
-    glUniform1f(sprite_.glowScale, glowScale);
-    // Blending costs llvmpipe per pixel, seen or not: a round picture is drawn on the octagon
-    // round what it covers, which leaves out only pixels it would not change.
-    const float reach = fitSprites_ && (mode == SpriteMode::Atlas || mode == SpriteMode::Confetti)
-                            ? inkReach(cell, turned, quadScale)
-                            : 1.0f;
-    if (reach < 0.7f) {
-        // The regular octagon whose sides are `reach` from the centre, within the cell.
-        const float a = std::min(reach, 0.5f);
-        glUniform2f(sprite_.octagon, a, std::clamp(reach * 1.41421356f - a, 0.0f, a));
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
-        glBindVertexArray(quadVao_);
-        return;
-    }
-    glUniform2f(sprite_.octagon, 0.0f, 0.0f);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Blending costs llvmpipe per pixel, seen or not: a picture is drawn on the strip round
+    // what it can tint, which leaves out only pixels it would not change.
+    const SpriteShapeRange shape =
+        fitSprites_ && (mode == SpriteMode::Atlas || mode == SpriteMode::Confetti)
+            ? spriteShape(cell, turned, quadScale)
+            : SpriteShapeRange{};
+    if (shape.count == 0) return;
+    const size_t k = mode == SpriteMode::Atlas ? 0 : 1;
+    if (k != spriteInUse_ && !useSpriteProgram(k)) return;
+    const SpriteProgram& sp = sprites_[k];
+    glUniformMatrix4fv(sp.model, 1, GL_FALSE, glm::value_ptr(turned));
+    glUniform2f(sp.quadScale, quadScale.x, quadScale.y);
+    glUniform1i(sp.mode, static_cast<int>(mode));
+    glUniform4fv(sp.color, 1, glm::value_ptr(color));
+    glUniform4f(sp.cell, cell.x, cell.y, cell.w, cell.h);
+    glUniform1f(sp.glowScale, glowScale);
+    glDrawArrays(GL_TRIANGLE_STRIP, shape.first, shape.count);
 }
 
-// How far from the cell's centre (in cell widths) the picture can show at the mipmap levels a
-// sprite of this size samples: the texels with coverage or glow, plus the filter's footprint,
-// read from the cell and the texel round it. 1 when not known: the whole quad is drawn.
-float GlRenderer::inkReach(const AtlasCell& cell, const glm::mat4& model, glm::vec2 quadScale) {
+// The strip round the picture at the mipmap levels a sprite of this size samples, made from
+// the cell's texels on its first draw; the whole quad when that is not known.
+GlRenderer::SpriteShapeRange GlRenderer::spriteShape(const AtlasCell& cell, const glm::mat4& model,
+                                                     glm::vec2 quadScale) {
     const auto levels = static_cast<int>(atlas_.levels.size());
-    if (levels == 0 || cell.w <= 0.0f || cell.h <= 0.0f) return 1.0f;
+    if (levels == 0 || cell.w <= 0.0f || cell.h <= 0.0f) return {};
     const float pxPerUnit = static_cast<float>(height_) / (2.0f * halfHeight_);
     const glm::vec2 px(glm::length(glm::vec2(model[0])) * quadScale.x * pxPerUnit,
                        glm::length(glm::vec2(model[1])) * quadScale.y * pxPerUnit);
-    if (px.x <= 0.0f || px.y <= 0.0f) return 1.0f;
-    std::vector<float>& reach = inkReach_[{cell.x, cell.y}];
-    if (reach.empty()) {
-        float farthest = 0.0f;
-        for (int level = 0; level < levels; ++level) {
-            const int w = std::max(atlas_.width >> level, 1),
-                      h = std::max(atlas_.height >> level, 1);
-            const std::vector<uint8_t>& texels = atlas_.levels[static_cast<size_t>(level)];
-            const float tx = 1.0f / (static_cast<float>(w) * cell.w);
-            const float ty = 1.0f / (static_cast<float>(h) * cell.h);
-            const float footprint = std::sqrt(tx * tx + ty * ty);
-            const int x0 =
-                std::max(static_cast<int>(std::floor(cell.x * static_cast<float>(w))) - 1, 0);
-            const int x1 = std::min(
-                static_cast<int>(std::ceil((cell.x + cell.w) * static_cast<float>(w))) + 1, w);
-            const int y0 =
-                std::max(static_cast<int>(std::floor(cell.y * static_cast<float>(h))) - 1, 0);
-            const int y1 = std::min(
-                static_cast<int>(std::ceil((cell.y + cell.h) * static_cast<float>(h))) + 1, h);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const uint8_t* t = &texels[(static_cast<size_t>(y) * static_cast<size_t>(w) +
-                                                static_cast<size_t>(x)) *
-                                               4];
-                    if (t[0] == 0 && t[3] == 0) continue;
-                    const glm::vec2 q(
-                        ((static_cast<float>(x) + 0.5f) / static_cast<float>(w) - cell.x) / cell.w -
-                            0.5f,
-                        ((static_cast<float>(y) + 0.5f) / static_cast<float>(h) - cell.y) / cell.h -
-                            0.5f);
-                    farthest = std::max(farthest, glm::length(q) + footprint);
-                }
-            // Coarser levels reach at least as far as finer ones.
-            reach.push_back(farthest);
+    if (px.x <= 0.0f || px.y <= 0.0f) return {};
+    std::vector<SpriteShapeRange>& shapes = spriteShapes_[{cell.x, cell.y}];
+    if (shapes.empty()) {
+        for (const InkOutline& outline : inkOutlines(atlas_, cell)) {
+            SpriteShapeRange range;
+            if (!outline.wholeQuad) {
+                range.first = static_cast<GLint>(spriteVertices_.size());
+                range.count = static_cast<GLsizei>(outline.strip.size());
+                spriteVertices_.insert(spriteVertices_.end(), outline.strip.begin(),
+                                       outline.strip.end());
+            }
+            shapes.push_back(range);
+        }
+        shapes.resize(static_cast<size_t>(levels));
+        if (spriteVertices_.size() != spriteVerticesUploaded_) {
+            // Draws queued before keep the buffer's former contents, which this one extends.
+            glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(spriteVertices_.size() * sizeof(glm::vec2)),
+                         spriteVertices_.data(), GL_DYNAMIC_DRAW);
+            spriteVerticesUploaded_ = spriteVertices_.size();
         }
     }
     // The sampler picks the level nearest to log2 of texels per pixel; llvmpipe estimates it
-    // roughly, so the next coarser one is counted too.
+    // roughly, so the next coarser one is counted too (each level's strip holds the finer ones).
     const float rho = std::max(cell.w * static_cast<float>(atlas_.width) / px.x,
                                cell.h * static_cast<float>(atlas_.height) / px.y);
     const int top = rho > 1.0f ? static_cast<int>(std::floor(std::log2(rho))) + 1 : 0;
-    return reach[static_cast<size_t>(std::min(top, levels - 1))] * 1.001f;
+    return shapes[static_cast<size_t>(std::min(top, levels - 1))];
 }
 
 // A soft blot on the board below and right of each mesh: the key light is at the top left.
@@ -1098,15 +1163,26 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
 
-    // Opaque meshes first, nearest first so that the depth test spares the shading of what they
-    // hide; then fading ones back to front.
+    auto fruitIndex = [](const MeshDraw& d) {
+        return isBomb(d.mesh) ? fruitKinds : std::min(static_cast<int>(d.mesh.fruit), fruitKinds);
+    };
+    // Which of skins_ draws its peel.
+    auto skinOf = [&](const MeshDraw& d) -> size_t {
+        if (isBomb(d.mesh)) return 2;
+        return patterned_[static_cast<size_t>(fruitIndex(d))] ? 1 : 0;
+    };
+
+    // Opaque meshes first, by skin program and nearest first so that the depth test spares the
+    // shading of what they hide; then fading ones back to front.
     order_.resize(frame.meshes.size());
     std::iota(order_.begin(), order_.end(), size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
         const MeshDraw &da = frame.meshes[a], &db = frame.meshes[b];
         bool fa = da.tint.w < 0.999f, fb = db.tint.w < 0.999f;
         if (fa != fb) return fb;
-        return fa ? da.model[3].z > db.model[3].z : da.model[3].z < db.model[3].z;
+        if (fa) return da.model[3].z > db.model[3].z;
+        const size_t sa = skinOf(da), sb = skinOf(db);
+        return sa != sb ? sa < sb : da.model[3].z < db.model[3].z;
     });
 
     auto begin = [&](const MeshProgram& p, Program which) {
@@ -1126,25 +1202,29 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
         glUniform4fv(p.glow, 1, glm::value_ptr(d.glow));
         return true;
     };
-    auto fruitIndex = [](const MeshDraw& d) {
-        return isBomb(d.mesh) ? fruitKinds : std::min(static_cast<int>(d.mesh.fruit), fruitKinds);
-    };
-
-    // Peels first with the skin program, then the cut faces with the flesh program: switching
+    // Peels first with the skin programs, then the cut faces with the flesh program: switching
     // programs per mesh costs llvmpipe more than the second pass over the list.
     // Opaque meshes overwrite what is behind them: no blending, which llvmpipe does per pixel.
     bool anyGlow = false, anyFlesh = false;
-    if (!ready(Program::Skin)) return;
-    begin(skin_, Program::Skin);
     glDisable(GL_BLEND);
+    size_t current = skins_.size(); // the skin program in use; none yet
     for (size_t i : order_) {
         const MeshDraw& d = frame.meshes[i];
         const MeshGpu* m = mesh(d.mesh);
         if (d.tint.w < 0.999f) glEnable(GL_BLEND);
-        if (!m || d.tint.w <= 0.0f || !setModel(skin_, d)) continue;
-        glUniform4fv(skin_.look, skinLookSize,
+        if (!m || d.tint.w <= 0.0f) continue;
+        const size_t k = skinOf(d);
+        const auto which = static_cast<Program>(static_cast<size_t>(Program::Skin) + k);
+        if (k != current) {
+            if (!ready(which)) continue;
+            begin(skins_[k], which);
+            current = k;
+        }
+        const MeshProgram& skin = skins_[k];
+        if (!setModel(skin, d)) continue;
+        glUniform4fv(skin.look, skinLookSize,
                      glm::value_ptr(skinLooks_[static_cast<size_t>(fruitIndex(d))][0]));
-        glUniform1i(skin_.hasDecal, d.mesh.shape == MeshShape::BombMinus ? 1 : 0);
+        if (k == 2) glUniform1i(skin.hasDecal, d.mesh.shape == MeshShape::BombMinus ? 1 : 0);
         glBindVertexArray(m->vao);
         glDrawRangeElements(GL_TRIANGLES, 0, m->lastVertex, m->skinCount, GL_UNSIGNED_INT, nullptr);
         anyGlow = anyGlow || d.glow.w > 0.0f;
@@ -1323,7 +1403,7 @@ void GlRenderer::drawSprites(const RenderFrame& frame) {
         shadow[3] += s.model[1] * -0.05f + s.model[0] * 0.03f;
         spriteQuad(SpriteMode::TextShadow, flipped, shadow, glm::vec4(0, 0, 0, 0.5f * s.color.w),
                    0.0f, 1.0f, scale);
-        glUniform4f(sprite_.outline, 0, 0, 0, 0);
+        glUniform4f(sprites_[1].outline, 0, 0, 0, 0); // the text's shadow made it the one in use
         spriteQuad(SpriteMode::Text, flipped, s.model, s.color, 0.0f, 1.0f, scale);
     }
     glDepthMask(GL_TRUE);

@@ -35,7 +35,7 @@ struct RendererDesc {
     std::string numberFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     RendererStartup* startup = nullptr;
     RenderPassTimes* passTimes = nullptr; // each pass timed apart (none when null)
-    // Round sprite pictures are drawn on the octagon round what they cover rather than on their
+    // Sprite pictures are drawn on the outline round what they can tint rather than on their
     // whole quad: the same pixels, fewer of them blended. Off draws every quad whole.
     bool fitSprites = true;
 };

@@ -149,8 +149,12 @@ vec4 finish(vec3 col) {
 )";
 
 const char* const skinFragmentShader = R"(
-// Per-fruit peel look (see SkinLook): noise, spots, stripes around x, diamond scales.
+// Per-fruit peel look (see SkinLook): noise and spots, and with SKIN_PATTERNS stripes around x
+// and diamond scales. SKIN_BOMB adds the bomb's parts: lacquered shell, "-10" mark, twisted
+// fuse, metal cap.
 uniform vec4 uSkin[9];
+
+#ifdef SKIN_BOMB
 uniform int uHasDecal;      // the timed-mode bomb's "-10" mark
 
 float box(vec2 p, vec2 b) {
@@ -167,6 +171,7 @@ float minusTen(vec2 p) {
     float zero = (abs(length(q) - 0.78) - 0.22) * 0.3;
     return min(minus, min(one, zero));
 }
+#endif
 
 void main() {
     vec3 n = normalize(vNormal);
@@ -186,6 +191,7 @@ void main() {
     peel = mix(peel, uSkin[3].rgb, spot);
     float peelGloss = gloss * uSkin[1].w * (1.0 - uSkin[3].w * spot);
     height += spot * uSkin[4].w;
+#ifdef SKIN_PATTERNS
     // One angle serves both patterns: around x for stripes, around y for scales.
     float onScales = step(0.5, uSkin[6].x);
     float angle = atan(p.z, mix(p.y, p.x, onScales));
@@ -203,6 +209,9 @@ void main() {
     peel = mix(peel * (1.0 + onScales * (0.1 - 0.4 * length(f))), uSkin[7].rgb, groove);
     peel = mix(peel, uSkin[8].rgb, spike * 0.7);
     height += onScales * ((1.0 - groove) * 0.8 + spike * 0.6);
+#else
+    peel *= 1.0 + uSkin[4].z;
+#endif
 
     albedo = mix(albedo, peel, isSkin);
     gloss = mix(gloss, peelGloss, isSkin);
@@ -210,6 +219,7 @@ void main() {
     height *= isSkin;
 
     vec3 emit = vec3(0.0);
+#ifdef SKIN_BOMB
     float isShell = material == 2 ? 1.0 : 0.0;
     // The mark on both faces of the shell, reading left to right from either side.
     float mark = minusTen(vec2(p.z < 0.0 ? p.x : -p.x, p.y) / 0.3);
@@ -225,6 +235,9 @@ void main() {
     float twist = sin(p.y * 160.0 + p.x * 50.0) * isFuse;
     albedo *= 1.0 + 0.25 * twist;
     height += twist * 0.3 + n2 * 0.05 * isShell;
+#else
+    const float isShell = 0.0;
+#endif
     n = normalize(uNormalMat * bumped(n, height * vSurface.y * 0.0045));
 
     vec3 base = toLinear(albedo * uTint.rgb);
@@ -243,12 +256,14 @@ void main() {
     float shininess = mix(12.0, 140.0, gloss);
     float shine = pow(nh, shininess) * mix(0.04, 1.6, gloss * gloss);
     col += keyColor * shine * step(0.0, ndl);
+#ifdef SKIN_BOMB
     // A dim room and a window on the upper left, mirrored in lacquer and metal.
     float mirror = isShell + (material == 6 ? 6.0 : 0.0);
     vec3 r = reflect(-V, n);
     vec3 room = mix(vec3(0.004, 0.003, 0.003), vec3(0.03, 0.034, 0.045), smoothstep(-0.2, 0.6, r.y)) +
                 vec3(0.5, 0.52, 0.6) * smoothstep(0.9, 0.97, dot(r, vec3(-0.6, 0.5, -0.62) / 0.9998));
     col += room * mirror + emit;
+#endif
     fragColor = finish(col);
 }
 )";
@@ -339,22 +354,15 @@ void main() {
 // ---- sprites -----------------------------------------------------------------------------
 
 const char* const spriteVertexShader = R"(
-layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
+// The quad's corners, or a strip round the picture's ink within it (-0.5 .. 0.5 both ways).
+layout(location = 0) in vec2 aCorner;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform vec2 uQuadScale;
 uniform vec4 uCell;       // picture's rectangle in the texture; (0, 1, 1, -1) for text
-// An octagon's half extents (a, b), its corners at (±a, ±b) and (±b, ±a), when the picture
-// lies within one (a fan of 8 vertices without a buffer); zero for the whole quad.
-uniform vec2 uOctagon;
 out vec2 vTex;
 void main() {
     vec2 l = aCorner;
-    if (uOctagon.x > 0.0) {
-        int k = gl_VertexID;
-        vec2 m = (k == 1 || k == 2 || k == 5 || k == 6) ? uOctagon.yx : uOctagon.xy;
-        l = vec2(k < 2 || k > 5 ? 1.0 : -1.0, k < 4 ? 1.0 : -1.0) * m;
-    }
     vTex = uCell.xy + (l + 0.5) * uCell.zw;
     gl_Position = uViewProj * uModel * vec4(l * uQuadScale, 0.0, 1.0);
 }
@@ -362,7 +370,7 @@ void main() {
 
 const char* const spriteFragmentShader = R"(
 in vec2 vTex;
-uniform int uMode;        // SpriteMode
+uniform int uMode;        // SpriteMode (all but Atlas need SPRITE_MODES)
 uniform vec4 uColor;
 uniform float uGlowScale;
 uniform vec4 uOutline;    // text: outline colour (the texture's green channel)
@@ -380,6 +388,7 @@ void main() {
     vec3 rgb = mix(uColor.rgb * t.g, vec3(1.0), t.b);
     float alpha = t.r * uColor.a;
     float glow = t.a * uGlowScale * uColor.a;
+#ifdef SPRITE_MODES
     if (uMode == 1) {
         // Confetti: a colour per piece from its palette index, leaning towards the tint.
         vec3 piece = 0.55 + 0.45 * cos(6.2831853 * (t.g * 1.3 + vec3(0.0, 0.33, 0.67)));
@@ -399,6 +408,7 @@ void main() {
         alpha = uColor.a;
         glow = 0.0;
     }
+#endif
     fragColor = washed(vec4(rgb * (alpha + glow), alpha));
 }
 )";
@@ -517,6 +527,7 @@ void main() {
 )";
 
 const char* const uiBoxDefine = "#define UI_BOX\n";
+const char* const spriteModesDefine = "#define SPRITE_MODES\n";
 
 const char* const uiFragmentShader = R"(
 in vec2 vLocal;

@@ -26,6 +26,8 @@ extern const char* const fleshFragmentShader; // the flat face of a cut half
 extern const char* const glowFragmentShader;  // inflated back faces of a bonus fruit
 extern const char* const spriteVertexShader;
 extern const char* const spriteFragmentShader;
+// Put before spriteFragmentShader: the program for every SpriteMode; without it, only Atlas.
+extern const char* const spriteModesDefine;
 extern const char* const trailVertexShader;
 extern const char* const trailFragmentShader;
 extern const char* const textVertexShader; // UI strings with their drop shadow

@@ -509,6 +509,49 @@ TEST_F(GlRenderer, ALightWholeScreenTintLooksBlendedOverTheScene) {
     }
 }
 
+// A play scene fades in from black: a dark see-through rectangle over the board and the UI
+// alone is folded into them as a light tint is, and looks blended over them (but where the UI
+// adds up past white beneath it, where a pixel may come out brighter). Over what adds light
+// (sprites, glowing meshes) a dark one is blended as it is drawn.
+TEST_F(GlRenderer, ADarkWholeScreenFadeOverTheBoardAndUiAloneLooksBlended) {
+    if (!openAt({1280, 720})) return;
+    const glm::vec4 fade{0.0f, 0.0f, 0.0f, 0.6f};
+    auto faded = [&](mv::RenderFrame f, float rotation) {
+        mv::UiDraw over = rect({640.0f, 360.0f}, {3600.0f, 3600.0f}, fade);
+        over.rotation = rotation; // turned by a hair, it is blended as any other rectangle
+        f.ui.push_back(over);
+        return f;
+    };
+    mv::RenderFrame opening = sampleFrame(1280, 720);
+    opening.meshes.clear();
+    opening.sprites.clear();
+    opening.trails.clear();
+    const float whiteUnder = 255.0f * (1.0f - fade.a);
+    for (int frame = 0; frame < 3; ++frame) { // shaded to the screen, then the kept board
+        SCOPED_TRACE(frame);
+        const Shot folded = drawAndRead(faded(opening, 0.0f));
+        const Shot blended = drawAndRead(faded(opening, 1e-6f));
+        ASSERT_EQ(folded.rgba.size(), blended.rgba.size());
+        int off = 0;
+        for (size_t i = 0; i < folded.rgba.size(); ++i) {
+            const int d = folded.rgba[i] - blended.rgba[i];
+            if (i % 4 == 3 || std::abs(d) <= 2) continue;
+            off += d < 0 || static_cast<float>(blended.rgba[i]) < whiteUnder - 3.0f;
+        }
+        EXPECT_EQ(off, 0);
+        EXPECT_LT(largestDifference(folded, drawAndRead(opening)), 255) << "the fade shows";
+    }
+
+    mv::RenderFrame play = sampleFrame(1280, 720); // less what changes from frame to frame
+    std::erase_if(play.meshes, [](const mv::MeshDraw& d) {
+        return d.glow.w > 0.0f || d.mesh.shape == MeshShape::Bomb ||
+               d.mesh.shape == MeshShape::BombMinus;
+    });
+    ASSERT_FALSE(play.sprites.empty());
+    EXPECT_EQ(largestDifference(drawAndRead(faded(play, 0.0f)), drawAndRead(faded(play, 1e-6f))),
+              0);
+}
+
 // With every mesh opaque the shadows are drawn after the meshes, behind them in depth; a
 // see-through mesh has them drawn first, over the bare board. Both show the same pixels: a
 // fruit's shadow darkens the board, not a fruit farther back that it falls across.
@@ -573,7 +616,7 @@ TEST_F(GlRenderer, TheKeptBoardIsTheBoardOfTheCurrentView) {
     EXPECT_GT(small.count(0, 0, 800, 480, woodLike), 800 * 480 * 8 / 10);
 }
 
-// A round picture drawn on the octagon round its ink shows the same pixels as on its whole
+// A picture drawn on the outline round its ink shows the same pixels as on its whole
 // quad, at every size (each mipmap level the sampler picks), turned, and stretched.
 TEST_F(GlRenderer, FittedSpritesShowWhatTheirWholeQuadsShow) {
     if (!openAt({1280, 720})) return;
