@@ -862,7 +862,9 @@ int run(const Options& o) {
     if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");
 #ifdef __EMSCRIPTEN__
-    desc.dataDir = web::checkedDataDir(desc.dataDir, desc.config.services);
+    web::CheckedDataDir checked = web::checkDataDir(desc.dataDir, desc.config.services);
+    desc.dataDir = std::move(checked.dir);
+    desc.stores = std::move(checked.stores);
 #endif
     const int code = runWindowed(o, std::move(desc), std::move(script));
     mv::platform::programEnded(code);
