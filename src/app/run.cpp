@@ -73,10 +73,10 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     return 0;
 }
 
-// The sound device of a windowed run on the desktop, opened once the first frame is on screen:
-// opening it (ALSA reads the whole of its configuration) would cost the first frame a tenth of
-// its time, and the first frame plays nothing. Until then it is silent; nothing asks it to play,
-// as the game's clips are given to it after the device opens.
+// The sound device of a windowed run, opened once the first frame is on screen: opening it
+// (ALSA reads the whole of its configuration; a browser makes its AudioContext) would cost the
+// first frame a tenth of its time, and the first frame plays nothing. Until then it is silent;
+// nothing asks it to play, as the game's clips are given to it after the device opens.
 class LateAudio final : public mv::AudioBackend {
   public:
     void open(std::unique_ptr<mv::AudioBackend> device) { device_ = std::move(device); }
@@ -227,10 +227,13 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     std::string error;
     double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
-    // On the desktop the sound device opens after the first frame; the browser's opens with the
-    // video, on the page's own thread, where its sound has to live.
+    // The sound device opens after the first frame, where the work after it runs: on a worker
+    // thread on the desktop, on the page's own thread (where its sound has to live) in a browser
+    // build without threads. One with threads opens it with the video, on the page's thread.
+    // The browser's sound is held until the first gesture anyway, and making its AudioContext
+    // costs the first frame a tenth of its time.
     std::unique_ptr<LateAudio> late;
-    if (mv::platform::audioOnAnyThread()) {
+    if (mv::platform::audioOnAnyThread() || !mv::kHasThreads) {
         late = std::make_unique<LateAudio>();
         g.lateAudio = late.get();
     }
@@ -281,7 +284,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             audioMs = msBetween(t0, Clock::now());
             return audio;
         };
-        if (!mv::platform::audioOnAnyThread()) {
+        if (!late) {
             std::promise<std::unique_ptr<mv::AudioBackend>> opened;
             opened.set_value(openAudio());
             audioReady = opened.get_future();
