@@ -153,6 +153,22 @@
   // and instantiated once its script, loaded beside it, asks; the script fetches the fonts.
   progress[1] = [0, 8e4];
   const wasm = watched("mervola-web.wasm", 0, 4e6, "application/wasm");
+  // The game's storage is opened while the program downloads, as the program's file system
+  // (emscripten's IDBFS) opens it: database "/data", version 21, one store of files indexed by
+  // their time. The program takes it when it is that one (web/page/pre.js).
+  Module.storageOpened = new Promise((resolve) => {
+    const open = indexedDB.open("/data", 21);
+    open.onupgradeneeded = () => {
+      const files = open.result.objectStoreNames.contains("FILE_DATA")
+        ? open.transaction.objectStore("FILE_DATA")
+        : open.result.createObjectStore("FILE_DATA");
+      if (!files.indexNames.contains("timestamp"))
+        files.createIndex("timestamp", "timestamp", { unique: false });
+    };
+    open.onsuccess = () => resolve(open.result);
+    open.onerror = () => resolve(null);
+    open.onblocked = () => resolve(null);
+  }).catch(() => null);
   const compiled = WebAssembly.compileStreaming
     ? wasm.then((r) => WebAssembly.compileStreaming(r))
     : wasm.then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
