@@ -488,7 +488,10 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     mv::ScriptedPointer pointer(std::move(script));
     Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
-    bool restOfAtlasMade = false; // without threads, before the sound bank
+    // Without threads, the work after the first frame is a frame's each: the rest of the atlas,
+    // the sound device, then the sound bank.
+    bool restOfAtlasMade = false;
+    bool deviceOpened = false;
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
@@ -537,12 +540,16 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
         // Made on a thread: taken once ready. Without threads, made here, a frame each: the
-        // pictures in the frame after the first, the bank in the next.
+        // pictures in the frame after the first, the sound device in the next (a browser makes
+        // its AudioContext), the bank in the one after.
         const auto status = g.clips.valid() ? g.clips.wait_for(std::chrono::seconds(0))
                                             : std::future_status::timeout;
         if (status == std::future_status::deferred && !restOfAtlasMade) {
             mv::makeRestOfAtlas();
             restOfAtlasMade = true;
+        } else if (status == std::future_status::deferred && g.lateAudio && !deviceOpened) {
+            g.lateAudio->open(mv::makeMixerAudio(o.verbose));
+            deviceOpened = true;
         } else if (status != std::future_status::timeout) {
             AfterFirstFrame made = g.clips.get();
             times.soundsMs = made.bankMs;
@@ -562,7 +569,8 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             // the frames after it keep their cores): the mixer's thread, started there, would
             // inherit it. Then the pictures: they are the smaller, and a frame that draws one
             // waits for them.
-            g.clips = mv::runBeside([late = g.lateAudio != nullptr, v = o.verbose] {
+            const bool late = g.lateAudio != nullptr && mv::kHasThreads; // else: a frame before
+            g.clips = mv::runBeside([late, v = o.verbose] {
                 AfterFirstFrame made;
                 if (late) made.device = mv::makeMixerAudio(v);
                 setpriority(PRIO_PROCESS, 0, kAssetsNice);
