@@ -98,13 +98,9 @@ Connection connect(const std::string& path, std::string_view what) {
     if (sqlite3_db_readonly(raw, "main") == 1) unreachable(path, what, "the file is read-only");
     // A data file is outside input: no statement it holds (a trigger, a view) may reach
     // functions with side effects, and nothing may write the file's structure directly.
+    // (The second is what PRAGMA trusted_schema=OFF sets, without a statement to parse.)
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    try {
-        db.exec("PRAGMA trusted_schema=OFF");
-    } catch (const Failure& e) {
-        if (!isDamage(e.code)) unreachable(path, what, e.what());
-    }
     return db;
 }
 
@@ -126,6 +122,17 @@ void checkEncoding(const std::string& path) {
                               (uint32_t{header[58]} << 8) | uint32_t{header[59]};
     if (encoding != 1 && encoding != 0)
         throw Damaged("its header names text encoding " + std::to_string(encoding) + ", not UTF-8");
+}
+
+// The file has no bytes yet (the first run's case): there is nothing to inspect, only tables to
+// make. SQLite reads a file of no bytes as an empty database whatever lies beside it (it drops
+// a WAL found there).
+bool holdsNothing(const Connection& db) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = -1;
+    return sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+           file && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK &&
+           size == 0;
 }
 
 enum class Shape {
@@ -384,9 +391,12 @@ Opened openStore(const std::string& path, std::string_view what, const Schema& s
             try {
                 // Everything up to configure() only reads: a file found damaged is kept
                 // byte for byte as it was.
-                checkEncoding(path);
-                quickCheck(db);
-                Shape shape = checkShapes(db, schema.tables);
+                Shape shape = Shape::Empty;
+                if (!holdsNothing(db)) {
+                    checkEncoding(path);
+                    quickCheck(db);
+                    shape = checkShapes(db, schema.tables);
+                }
                 int version = shape == Shape::Empty ? -1 : userVersion(db);
                 if (shape != Shape::Empty && load) load(db);
                 if (shape == Shape::Newer || version > schema.version) {

@@ -287,14 +287,16 @@ class SqliteSettings final : public SettingsStore {
         }
     }
 
-    // Everything waiting, in one transaction. True when it landed.
+    // Everything waiting, in one transaction. True when it landed. A single write (the usual
+    // case: a new best in a frame) is a transaction of its own without BEGIN and COMMIT: its
+    // statement takes the write lock at once and commits when it has run.
     bool writePending() {
-        lastAttempt_ = std::chrono::steady_clock::now();
         std::vector<std::pair<const std::string*, int>> stored;
         try {
             if (identity() != file_) recreate();
             if (newer_) return false;
-            begin_->run();
+            const bool batch = pending_.size() > 1;
+            if (batch) begin_->run();
             for (const Op& op : pending_) {
                 sqlite::Statement& s = op.kind == Op::Kind::Set     ? *set_
                                        : op.kind == Op::Kind::Raise ? *raise_
@@ -304,8 +306,10 @@ class SqliteSettings final : public SettingsStore {
                 s.run();
                 stored.emplace_back(&op.key, value);
             }
-            commit_->run();
+            if (batch) commit_->run();
         } catch (const std::runtime_error& e) { // sqlite::Failure, or StoreError from recreate()
+            // Only a failed attempt needs its time: it spaces the retries out.
+            lastAttempt_ = std::chrono::steady_clock::now();
             if (db_.get() && !sqlite3_get_autocommit(db_.get()))
                 sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             lastFailure_ = e.what();
