@@ -222,6 +222,7 @@ class GlRenderer final : public Renderer {
     std::map<std::pair<float, float>, std::vector<float>> inkReach_;
     bool fitSprites_ = true;
     GLuint atlasTexture_ = 0, boardTexture_ = 0;
+    GLint boardWrap_ = GL_MIRRORED_REPEAT; // how the board's texture wraps now (see shadeBoard)
     int boardWidth_ = 1, boardHeight_ = 1;
     std::future<std::vector<uint8_t>> boardLater_; // the board's texels, while still to come
     GLuint quadVao_ = 0, quadVbo_ = 0;
@@ -425,11 +426,14 @@ void GlRenderer::upload(const RendererAssets& assets) {
     boardWidth_ = assets.boardWidth;
     boardHeight_ = assets.boardHeight;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); // one level, likewise
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, assets.board.empty() ? nullptr : assets.board.data());
+    // Texels that come later are given with the texture's storage (completeBoard): making it
+    // empty now and filling it then would go over its 2 MB twice on the way to the first frame.
+    if (!assets.board.empty())
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, assets.board.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, boardWrap_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, boardWrap_);
 
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
@@ -573,6 +577,9 @@ RenderFrame warmUpFrame(int step) {
     default:
         f.ads.banner = true;
         f.ads.bannerText = one;
+        // A view past the board's edge, so that the board mirrored there (see shadeBoard) is
+        // made ready here and not on the first shake that shows it.
+        f.cameraPosition.x = 2.0f * boardWorldHeight;
         break;
     }
     return f;
@@ -657,15 +664,15 @@ void GlRenderer::completeAtlas(bool wait) {
     atlasWhole_ = true;
 }
 
-// The board's texels, once made, into the texture made for them.
+// The board's texels, once made, into its texture, given its storage with them.
 void GlRenderer::completeBoard() {
     const std::vector<uint8_t> texels = boardLater_.get();
-    if (texels.size() < static_cast<size_t>(boardWidth_) * static_cast<size_t>(boardHeight_) * 4)
-        return;
+    const bool whole =
+        texels.size() >= static_cast<size_t>(boardWidth_) * static_cast<size_t>(boardHeight_) * 4;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, boardWidth_, boardHeight_, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, boardWidth_, boardHeight_, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, whole ? texels.data() : nullptr);
 }
 
 void GlRenderer::warmUp() {
@@ -932,11 +939,26 @@ void GlRenderer::shadeBoard(const RenderFrame& frame) {
     glUniform2f(board_.halfView, halfWidth_, halfHeight_);
     glUniform2f(board_.camera, frame.cameraPosition.x, frame.cameraPosition.y);
     float aspect = static_cast<float>(boardWidth_) / static_cast<float>(std::max(boardHeight_, 1));
-    glUniform2f(board_.boardSize, boardWorldHeight * aspect, boardWorldHeight);
+    const glm::vec2 boardSize(boardWorldHeight * aspect, boardWorldHeight);
+    glUniform2fv(board_.boardSize, 1, glm::value_ptr(boardSize));
     glUniform1f(board_.aspect, halfWidth_ / halfHeight_);
     constexpr int columns = 6;
     glUniform1i(board_.columns, columns);
     glBindTexture(GL_TEXTURE_2D, boardTexture_);
+    // A view within the board fetches no texel beyond its edges (the filter's neighbour of an
+    // edge texel is the edge texel itself either way), so there the texture is clamped instead
+    // of mirrored: llvmpipe then shades the board a fifth faster, its filter rounding some
+    // texels' blend a level of 255 the other way. A wider view (21:9) or a taller one shows the
+    // board mirrored past its edges.
+    const glm::vec2 reach =
+        glm::abs(glm::vec2(frame.cameraPosition)) + glm::vec2(halfWidth_, halfHeight_);
+    const GLint wrap = glm::all(glm::lessThanEqual(reach, 0.5f * boardSize)) ? GL_CLAMP_TO_EDGE
+                                                                             : GL_MIRRORED_REPEAT;
+    if (wrap != boardWrap_) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        boardWrap_ = wrap;
+    }
     glUniform1i(board_.board, 0);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, columns * columns * 6);

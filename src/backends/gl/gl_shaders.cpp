@@ -444,7 +444,11 @@ void main() {
 
 // A string of the UI in one quad: its drop shadow is a second fetch of the same texture, not a
 // second blended quad, so each covered pixel is blended once. The quad covers only the inked
-// texels, and reaches `uDrop` pixels below them to hold the shadow.
+// texels, and reaches `uDrop` pixels below them to hold the shadow. The shadow's coordinate is
+// the fill's moved by a constant, worked out per pixel: with one vec2 as its only input the text
+// program's triangles are set up by the code llvmpipe makes for the sprites' and the UI's, which
+// take one vec2 too, and not by code of its own, made (a few milliseconds, kept in no cache) on
+// its first draw, the menu's first frame.
 const char* const textVertexShader = R"(
 layout(location = 0) in vec2 aCorner;   // -0.5 .. 0.5
 uniform vec2 uScreen;   // pixels
@@ -454,12 +458,10 @@ uniform vec4 uInk;      // the texels with coverage: x0, y0, x1, y1, rows from t
 uniform float uDrop;    // the shadow's offset below the text, pixels
 uniform float uRotation;
 out vec2 vFill;
-out vec2 vShadow;
 void main() {
     vec2 texel = uInk.xy + vec2(aCorner.x + 0.5, 0.5 - aCorner.y) *
                                (uInk.zw - uInk.xy + vec2(0.0, uDrop));
     vFill = texel / uSize;
-    vShadow = (texel - vec2(0.0, uDrop)) / uSize;
     vec2 l = vec2(texel.x - 0.5 * uSize.x, 0.5 * uSize.y - texel.y);
     float c = cos(uRotation), s = sin(uRotation);
     vec2 p = uCenter + vec2(c * l.x - s * l.y, s * l.x + c * l.y);
@@ -469,7 +471,8 @@ void main() {
 
 const char* const textFragmentShader = R"(
 in vec2 vFill;
-in vec2 vShadow;
+uniform vec2 uSize;     // the text's box (its texture), pixels
+uniform float uDrop;    // the shadow's offset below the text, pixels
 uniform vec4 uColor;
 uniform vec4 uOutline;  // the texture's green channel
 uniform float uShadow;  // opacity of the drop shadow
@@ -487,7 +490,7 @@ vec2 coverage(vec2 uv) {
 }
 void main() {
     vec2 t = coverage(vFill);
-    vec2 d = coverage(vShadow);
+    vec2 d = coverage(vFill - vec2(0.0, uDrop / uSize.y));
     float alpha = t.r * uColor.a;
     float oa = t.g * uOutline.a * (1.0 - alpha);
     vec4 c = vec4(uColor.rgb * alpha + uOutline.rgb * oa, alpha + oa);
