@@ -6,7 +6,7 @@
 //   node bench/web-first-frame.mjs RUNS NAME=URL=KEY NAME=URL=KEY
 // CHROMIUM names the browser binary (bench/web-first-frame passes one pinned to a core).
 // Prints one line per load: "NAME MS", then for a page that records its start-up's steps
-// (window.mervolaStartup) a line "step NAME=MS" for each; a load that draws no frame in 60 s
+// (window.mervolaStartup) a line "step PAGE STEP=MS" for each; a load that draws no frame in 60 s
 // fails the run.
 import fs from "node:fs";
 import os from "node:os";
@@ -49,7 +49,7 @@ for (let i = 0; i < runs; i++)
   for (const p of i % 2 ? [...pages].reverse() : pages) {
     const [at, steps] = await firstFrame(p);
     console.log(p.name + " " + at.toFixed(1));
-    // The game page's own steps (page.js), one line each: "step NAME=MS".
+    // The game page's own steps (page.js), one line each: "step PAGE STEP=MS".
     for (const [name, ms] of Object.entries(steps || {}))
-      console.log("step " + name.replace(/ /g, "_") + "=" + ms);
+      console.log("step " + p.name + " " + name.replace(/ /g, "_") + "=" + ms);
   }

@@ -113,10 +113,15 @@ Session::Session(SessionDesc desc) {
         fs::create_directories(dir, ec);
         if (ec)
             throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
-        settings_ = mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
-        replays_ = mv::openSqliteReplays((fs::path(dir) / "replays.db").string());
-        services_ =
-            mv::openLocalGameServices((fs::path(dir) / "games.db").string(), desc.config.services);
+        OpenStores& open = desc.stores;
+        settings_ = open.settings
+                        ? std::move(open.settings)
+                        : mv::openSqliteSettings((fs::path(dir) / "settings.db").string());
+        replays_ = open.replays ? std::move(open.replays)
+                                : mv::openSqliteReplays((fs::path(dir) / "replays.db").string());
+        services_ = open.services ? std::move(open.services)
+                                  : mv::openLocalGameServices((fs::path(dir) / "games.db").string(),
+                                                              desc.config.services);
         // The online boards keep the player's key and the outbox beside: a session that keeps
         // nothing does not go online.
         if (!desc.config.servicesUrl.empty())

@@ -21,12 +21,22 @@ namespace app {
 
 class ReplayRecorder;
 
+// A data directory's three stores, opened.
+struct OpenStores {
+    std::unique_ptr<mv::SettingsStore> settings;
+    std::unique_ptr<mv::ReplayStore> replays;
+    std::unique_ptr<mv::GameServices> services;
+};
+
 struct SessionDesc {
     uint64_t seed = 1;
     int scene = 1;
     int width = 1280, height = 720;
     // Where the settings, game-services and replay files live; empty keeps all of them in memory.
     std::string dataDir;
+    // The stores of `dataDir` when they are open already (the page opens them once before its
+    // first session, to check the directory): taken as they are, not opened again.
+    OpenStores stores;
     mv::Config config;
     // The sound output; a recording backend when null.
     std::unique_ptr<mv::AudioBackend> audio;

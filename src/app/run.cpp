@@ -73,10 +73,10 @@ int runHeadless(const Options& o, SessionDesc desc, std::vector<mv::ScriptEvent>
     return 0;
 }
 
-// The sound device of a windowed run on the desktop, opened once the first frame is on screen:
-// opening it (ALSA reads the whole of its configuration) would cost the first frame a tenth of
-// its time, and the first frame plays nothing. Until then it is silent; nothing asks it to play,
-// as the game's clips are given to it after the device opens.
+// The sound device of a windowed run, opened once the first frame is on screen: opening it
+// (ALSA reads the whole of its configuration; a browser makes its AudioContext) would cost the
+// first frame a tenth of its time, and the first frame plays nothing. Until then it is silent;
+// nothing asks it to play, as the game's clips are given to it after the device opens.
 class LateAudio final : public mv::AudioBackend {
   public:
     void open(std::unique_ptr<mv::AudioBackend> device) { device_ = std::move(device); }
@@ -227,10 +227,13 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     std::string error;
     double audioMs = 0.0, sessionMs = 0.0, textMs = 0.0;
     std::future<std::unique_ptr<mv::AudioBackend>> audioReady;
-    // On the desktop the sound device opens after the first frame; the browser's opens with the
-    // video, on the page's own thread, where its sound has to live.
+    // The sound device opens after the first frame, where the work after it runs: on a worker
+    // thread on the desktop, on the page's own thread (where its sound has to live) in a browser
+    // build without threads. One with threads opens it with the video, on the page's thread.
+    // The browser's sound is held until the first gesture anyway, and making its AudioContext
+    // costs the first frame a tenth of its time.
     std::unique_ptr<LateAudio> late;
-    if (mv::platform::audioOnAnyThread()) {
+    if (mv::platform::audioOnAnyThread() || !mv::kHasThreads) {
         late = std::make_unique<LateAudio>();
         g.lateAudio = late.get();
     }
@@ -281,7 +284,7 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
             audioMs = msBetween(t0, Clock::now());
             return audio;
         };
-        if (!mv::platform::audioOnAnyThread()) {
+        if (!late) {
             std::promise<std::unique_ptr<mv::AudioBackend>> opened;
             opened.set_value(openAudio());
             audioReady = opened.get_future();
@@ -485,7 +488,10 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     mv::ScriptedPointer pointer(std::move(script));
     Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
-    bool restOfAtlasMade = false; // without threads, before the sound bank
+    // Without threads, the work after the first frame is a frame's each: the rest of the atlas,
+    // the sound device, then the sound bank.
+    bool restOfAtlasMade = false;
+    bool deviceOpened = false;
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
     // --headless; interactive play steps real time.
@@ -534,12 +540,16 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
         // Made on a thread: taken once ready. Without threads, made here, a frame each: the
-        // pictures in the frame after the first, the bank in the next.
+        // pictures in the frame after the first, the sound device in the next (a browser makes
+        // its AudioContext), the bank in the one after.
         const auto status = g.clips.valid() ? g.clips.wait_for(std::chrono::seconds(0))
                                             : std::future_status::timeout;
         if (status == std::future_status::deferred && !restOfAtlasMade) {
             mv::makeRestOfAtlas();
             restOfAtlasMade = true;
+        } else if (status == std::future_status::deferred && g.lateAudio && !deviceOpened) {
+            g.lateAudio->open(mv::makeMixerAudio(o.verbose));
+            deviceOpened = true;
         } else if (status != std::future_status::timeout) {
             AfterFirstFrame made = g.clips.get();
             times.soundsMs = made.bankMs;
@@ -559,7 +569,8 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
             // the frames after it keep their cores): the mixer's thread, started there, would
             // inherit it. Then the pictures: they are the smaller, and a frame that draws one
             // waits for them.
-            g.clips = mv::runBeside([late = g.lateAudio != nullptr, v = o.verbose] {
+            const bool late = g.lateAudio != nullptr && mv::kHasThreads; // else: a frame before
+            g.clips = mv::runBeside([late, v = o.verbose] {
                 AfterFirstFrame made;
                 if (late) made.device = mv::makeMixerAudio(v);
                 setpriority(PRIO_PROCESS, 0, kAssetsNice);
@@ -862,7 +873,9 @@ int run(const Options& o) {
     if (o.headless) return runHeadless(o, std::move(desc), std::move(script));
     if (!o.screenshot.empty() && o.atFrame < 1) return fail("--screenshot needs --at-frame N");
 #ifdef __EMSCRIPTEN__
-    desc.dataDir = web::checkedDataDir(desc.dataDir, desc.config.services);
+    web::CheckedDataDir checked = web::checkDataDir(desc.dataDir, desc.config.services);
+    desc.dataDir = std::move(checked.dir);
+    desc.stores = std::move(checked.stores);
 #endif
     const int code = runWindowed(o, std::move(desc), std::move(script));
     mv::platform::programEnded(code);

@@ -93,24 +93,26 @@ void setProfileSource(std::function<std::string(bool restart)> source) {
 
 // This file is built with exceptions caught (the browser build catches them only where it
 // must): the stores report what stops them by throwing.
-std::string checkedDataDir(const std::string& dir, const mv::ServiceIds& ids) {
-    if (dir.empty()) return dir;
+CheckedDataDir checkDataDir(const std::string& dir, const mv::ServiceIds& ids) {
+    if (dir.empty()) return {};
     try {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         if (ec)
             throw mv::StoreError(dir + ": cannot create the data directory (" + ec.message() + ")");
+        // Opened as a session opens them, and handed to it: a damaged file is set aside here,
+        // with its line, and one that cannot be used at all is caught here, where this build
+        // catches what the stores throw.
         const std::filesystem::path d(dir);
-        // Opened as a session opens them, then closed: a damaged file is set aside here, with
-        // its line, and the session finds a fresh one.
-        mv::openSqliteSettings((d / "settings.db").string());
-        mv::openSqliteReplays((d / "replays.db").string());
-        mv::openLocalGameServices((d / "games.db").string(), ids);
-        return dir;
+        CheckedDataDir checked{.dir = dir};
+        checked.stores.settings = mv::openSqliteSettings((d / "settings.db").string());
+        checked.stores.replays = mv::openSqliteReplays((d / "replays.db").string());
+        checked.stores.services = mv::openLocalGameServices((d / "games.db").string(), ids);
+        return checked;
     } catch (const mv::StoreError& e) {
         std::fprintf(stderr, "mervola: %s; nothing is kept this visit\n",
                      mv::printable(e.what()).c_str());
-        return "";
+        return {};
     }
 }
 

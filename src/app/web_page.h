@@ -3,6 +3,7 @@
 // only: the desktop build has none of it.
 
 #ifdef __EMSCRIPTEN__
+#include "app/Session.h"
 #include "engine/game_services.h"
 
 #include <functional>
@@ -15,10 +16,14 @@ namespace app::web {
 // ends its run, so it asks while the game plays. Empty: no profile.
 void setProfileSource(std::function<std::string(bool restart)> source);
 
-// The data directory the page's sessions may use (with the board names `ids`): `dir` once its
-// stores opened (a damaged file set aside as on the desktop), or "" (nothing kept this visit)
-// with one line saying why.
-std::string checkedDataDir(const std::string& dir, const mv::ServiceIds& ids);
+// The data directory of the page's first session (with the board names `ids`): `dir` with its
+// three stores open, for that session to take (a damaged file set aside as on the desktop), or
+// "" and no stores (nothing kept this visit) with one line saying why.
+struct CheckedDataDir {
+    std::string dir;
+    OpenStores stores;
+};
+CheckedDataDir checkDataDir(const std::string& dir, const mv::ServiceIds& ids);
 
 } // namespace app::web
 #endif

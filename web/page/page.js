@@ -39,12 +39,6 @@
   }
   for (const type of ["touchend", "mousedown", "keydown", "pointerdown"])
     document.addEventListener(type, startSound, { capture: true });
-  // The sound's context is made while the program downloads, when the page has nothing else to
-  // do; the game's sound output takes it as its own (it makes one only when none is there). It
-  // is held, as the browser holds any, until the first gesture.
-  const AudioContextType = window.AudioContext || window.webkitAudioContext;
-  const early = AudioContextType ? { audioContext: new AudioContextType() } : undefined;
-
   if (document.fullscreenEnabled || document.webkitFullscreenEnabled) {
     fullscreen.style.display = "block";
     fullscreen.addEventListener("click", async () => {
@@ -67,8 +61,7 @@
     });
   }
 
-  // Fetches `url` with its progress in `progress[i]` (bytes done, bytes in all): a response
-  // whose body is read as it arrives.
+  // Each download's progress: [bytes done, bytes in all].
   const progress = [];
   function show() {
     let done = 0, total = 0;
@@ -80,6 +73,10 @@
     bar.style.width = (100 * share).toFixed(1) + "%";
     status.textContent = "Loading… " + (done / 1048576).toFixed(1) + " MB";
   }
+  // Fetches `url` with its progress in `progress[i]` (bytes done, bytes in all). The body goes
+  // to its reader as the browser received it; the progress counts a copy of it (a clone shares
+  // the bytes), so no script runs in the way of each piece. A body served as another type is
+  // given as `type`.
   async function watched(url, i, guess, type) {
     progress[i] = [0, guess];
     const response = await fetch(url);
@@ -88,26 +85,23 @@
     const length = Number(response.headers.get("Content-Length")) || 0;
     const encoded = response.headers.get("Content-Encoding");
     if (length && !encoded) progress[i][1] = length;
-    const reader = response.body.getReader();
-    let got = 0;
-    const body = new ReadableStream({
-      async pull(controller) {
+    const reader = response.clone().body.getReader();
+    (async () => {
+      let got = 0;
+      for (;;) {
         const { done, value } = await reader.read();
-        if (done) {
-          progress[i][1] = got;
-          show();
-          step(url + " downloaded");
-          controller.close();
-          return;
-        }
+        if (done) break;
         got += value.length;
         progress[i][0] = got;
         progress[i][1] = Math.max(progress[i][1], got);
         show();
-        controller.enqueue(value);
-      },
-    });
-    return new Response(body, { headers: { "Content-Type": type } });
+      }
+      progress[i][1] = got;
+      show();
+      step(url + " downloaded");
+    })().catch(() => {});
+    if ((response.headers.get("Content-Type") || "").split(";")[0].trim() == type) return response;
+    return new Response(response.body, { headers: { "Content-Type": type } });
   }
 
   const started = performance.now();
@@ -119,7 +113,6 @@
   window.mervolaFrames = 0;
   window.Module = {
     canvas: canvas,
-    SDL2: early,
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
@@ -160,6 +153,22 @@
   // and instantiated once its script, loaded beside it, asks; the script fetches the fonts.
   progress[1] = [0, 8e4];
   const wasm = watched("mervola-web.wasm", 0, 4e6, "application/wasm");
+  // The game's storage is opened while the program downloads, as the program's file system
+  // (emscripten's IDBFS) opens it: database "/data", version 21, one store of files indexed by
+  // their time. The program takes it when it is that one (web/page/pre.js).
+  Module.storageOpened = new Promise((resolve) => {
+    const open = indexedDB.open("/data", 21);
+    open.onupgradeneeded = () => {
+      const files = open.result.objectStoreNames.contains("FILE_DATA")
+        ? open.transaction.objectStore("FILE_DATA")
+        : open.result.createObjectStore("FILE_DATA");
+      if (!files.indexNames.contains("timestamp"))
+        files.createIndex("timestamp", "timestamp", { unique: false });
+    };
+    open.onsuccess = () => resolve(open.result);
+    open.onerror = () => resolve(null);
+    open.onblocked = () => resolve(null);
+  }).catch(() => null);
   const compiled = WebAssembly.compileStreaming
     ? wasm.then((r) => WebAssembly.compileStreaming(r))
     : wasm.then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));

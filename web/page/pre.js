@@ -64,11 +64,23 @@ var Module = typeof Module != "undefined" ? Module : {};
     FS.mkdir(dataDir);
     FS.mount(IDBFS, {}, dataDir);
     addRunDependency("mervola-storage");
-    FS.syncfs(true, function (err) {
-      if (err) console.warn("mervola: no stored data (IndexedDB):", err);
-      dirty = false;
-      removeRunDependency("mervola-storage");
-    });
+    var load = function () {
+      FS.syncfs(true, function (err) {
+        if (err) console.warn("mervola: no stored data (IndexedDB):", err);
+        dirty = false;
+        removeRunDependency("mervola-storage");
+      });
+    };
+    // The page may have opened the database while the program downloaded: taken when it is the
+    // one this file system would open (its version and its store), else it opens its own.
+    if (!Module.storageOpened) return load();
+    Module.storageOpened.then(function (db) {
+      if (db && db.version == IDBFS.DB_VERSION && db.objectStoreNames.contains(IDBFS.DB_STORE_NAME))
+        IDBFS.dbs[dataDir] = db;
+      else if (db)
+        db.close();
+      load();
+    }, load);
   });
   // The page's address may ask for the game's profile (?profile, or ?profile=passes to time the
   // renderer's passes apart), its bot (?autoplay) and a first scene (?scene=0..3).

@@ -11,7 +11,9 @@
 //      the full-screen button takes the page to full screen and back; a tap turns the menu's
 //      vibration switch off, and a bomb hit in Arcade then calls no navigator.vibrate (stubbed
 //      to record its calls), while on a page opened on ?scene=2 (the switch on) it does;
-//   5. a damaged settings file in IndexedDB is set aside with a line, and the menu shows.
+//   5. a damaged settings file in IndexedDB is set aside with a line, and the menu shows;
+//   6. a data directory that cannot be used at all leaves a visit that keeps nothing, with a
+//      line, and the menu shows.
 //
 //   node web/test/browser_test.mjs     (make web-test; needs make web first)
 // CHROMIUM names another browser binary; MERVOLA_WEB_SHOTS another folder for the screenshots.
@@ -363,6 +365,39 @@ try {
       }
     }
   }
+
+  // 6. A data directory the stores cannot use at all (settings.db is a directory, in a browser
+  // context of its own): the visit keeps nothing, says so in one line, and the menu plays.
+  const unusable = await browser.createBrowserContext();
+  const setup = await unusable.newPage();
+  await setup.goto(origin + "/page.js"); // the page's origin, without the game running
+  await setup.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open("/data", 21); // as the page's file system makes it
+    open.onupgradeneeded = () =>
+      open.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp",
+                                                             { unique: false });
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const tx = open.result.transaction("FILE_DATA", "readwrite");
+      tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 0o40755 },
+                                      "/data/settings.db");
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    };
+  }));
+  await setup.close();
+  const keepsNothing = await unusable.newPage();
+  const lines = [];
+  keepsNothing.on("console", (m) => lines.push(m.text()));
+  await keepsNothing.setViewport({ width: 844, height: 390 });
+  await keepsNothing.goto(origin + "/");
+  if (await until("with an unusable data directory the menu still shows",
+                  async () => (await look(keepsNothing, "start"))?.at, 60))
+    check(lines.some((l) => /settings\.db.*it is a directory; nothing is kept this visit/.test(l)) &&
+          !(await keepsNothing.evaluate(() => window.mervolaEnded != null)),
+          "an unusable data directory leaves a visit that keeps nothing, with one line, and the " +
+          "game plays on (" + lines.filter((l) => /mervola:/.test(l)).join(" | ") + ")");
+  await unusable.close();
 } catch (e) {
   check(false, "the test ran to its end: " + e.stack);
 } finally {
