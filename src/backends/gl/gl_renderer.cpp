@@ -186,7 +186,7 @@ class GlRenderer final : public Renderer {
 
     struct {
         GLuint id = 0;
-        GLint halfView, camera, boardSize, board, aspect, columns;
+        GLint halfView, camera, boardSize, board, aspect, columns, copy;
     } board_;
     // By Program: Skin, SkinPatterns, SkinBomb. llvmpipe runs every branch of a program for
     // every pixel: the peels that need neither patterns nor a bomb's parts are spared them.
@@ -366,6 +366,7 @@ bool GlRenderer::build(Program p, std::string& error) {
         board_.board = loc(board_.id, "uBoard");
         board_.aspect = loc(board_.id, "uAspect");
         board_.columns = loc(board_.id, "uColumns");
+        board_.copy = loc(board_.id, "uCopy");
         return true;
     case Program::Skin:
     case Program::SkinPatterns:
@@ -942,13 +943,13 @@ bool GlRenderer::copyToScreen(GLuint fbo) {
 void GlRenderer::drawBoardCopy() {
     glUseProgram(board_.id);
     useWash(Program::Board, board_.id);
-    glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 1);
+    glUniform1i(board_.copy, 1);
     glUniform1i(board_.columns, 1);
     glBindTexture(GL_TEXTURE_2D, boardCopy_);
     glUniform1i(board_.board, 0);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    glUniform1i(glGetUniformLocation(board_.id, "uCopy"), 0);
+    glUniform1i(board_.copy, 0);
 }
 
 // Draws the kept board under the wash into a copy of its own; false when it cannot.
@@ -1178,7 +1179,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
     std::iota(order_.begin(), order_.end(), size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
         const MeshDraw &da = frame.meshes[a], &db = frame.meshes[b];
-        bool fa = da.tint.w < 0.999f, fb = db.tint.w < 0.999f;
+        bool fa = fading(da), fb = fading(db);
         if (fa != fb) return fb;
         if (fa) return da.model[3].z > db.model[3].z;
         const size_t sa = skinOf(da), sb = skinOf(db);
@@ -1211,7 +1212,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
     for (size_t i : order_) {
         const MeshDraw& d = frame.meshes[i];
         const MeshGpu* m = mesh(d.mesh);
-        if (d.tint.w < 0.999f) glEnable(GL_BLEND);
+        if (fading(d)) glEnable(GL_BLEND);
         if (!m || d.tint.w <= 0.0f) continue;
         const size_t k = skinOf(d);
         const auto which = static_cast<Program>(static_cast<size_t>(Program::Skin) + k);
@@ -1236,7 +1237,7 @@ void GlRenderer::drawMeshes(const RenderFrame& frame, bool withShadows) {
         for (size_t i : order_) {
             const MeshDraw& d = frame.meshes[i];
             const MeshGpu* m = mesh(d.mesh);
-            if (d.tint.w < 0.999f) glEnable(GL_BLEND);
+            if (fading(d)) glEnable(GL_BLEND);
             if (!m || m->fleshCount == 0 || d.tint.w <= 0.0f || !setModel(flesh_, d)) continue;
             int f = std::min(fruitIndex(d), fruitKinds - 1);
             glUniform4fv(flesh_.look, fleshLookSize,
