@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Tells V8 which functions of the headless node program to compile with its optimizing compiler
-// at their first call, and leaves every other function on its baseline compiler.
+// Tells V8 which functions of the headless node program to send to its optimizing compiler at
+// their first call, and keeps the others on its baseline compiler for a bot run.
 //
 //   node web/node/compile-hints.js build-web/node/mervola.js path/to/libsqlite3.a
 //
@@ -14,8 +14,10 @@
 // So this runs the freshly linked program's bot once per scene with dynamic tiering, reads which
 // functions V8 sent to the optimizing compiler (--trace-wasm-compilation-times), drops SQLite's
 // (the functions its archive defines, by name in the link's symbol map), and writes the rest into
-// the module's "compilationHints" section as optimized from the first call. web/node/pre.js turns
-// the hints on and dynamic tiering off. The hints choose compilers only: the code runs the same.
+// the module's "compilationHints" section: baseline code at the first call, and the optimizing
+// compiler's job queued at once, on a thread of its own. web/node/pre.js turns the hints on and
+// raises the tiering budget so far that the other functions keep their baseline code. The hints
+// choose compilers only: the code runs the same.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -30,11 +32,11 @@ if (!program || !sqliteArchive) {
 const wasmPath = program.replace(/\.js$/, '.wasm');
 const symbolsPath = `${program}.symbols`;
 const hintsName = 'compilationHints';
-// Strategy lazy (1), baseline tier optimized (2 << 2), top tier optimized (2 << 4).
-const optimizedAtFirstCall = 1 | (2 << 2) | (2 << 4);
+// Strategy lazy (1), baseline tier baseline (1 << 2), top tier optimized (2 << 4).
+const optimizingAtFirstCall = 1 | (1 << 2) | (2 << 4);
 // The tiering budget of the training runs: the one that served best when V8 chose by itself.
-const trainingFlags = ['--wasm-tier-up-filter=-1', '--wasm-tiering-budget=20000000',
-  '--no-experimental-wasm-compilation-hints', '--trace-wasm-compilation-times'];
+const trainingFlags = ['--wasm-tiering-budget=20000000', '--no-experimental-wasm-compilation-hints',
+  '--trace-wasm-compilation-times'];
 const scenes = [0, 1, 2, 3];
 
 function readLeb(buf, pos) {
@@ -159,8 +161,6 @@ function functionNames() {
 
 async function main() {
   const module = parseModule(fs.readFileSync(wasmPath));
-  // web/node/pre.js keeps dynamic tiering to function 0 alone, which must then be an import.
-  if (module.imports === 0) throw new Error(`${wasmPath}: no imported function to hold index 0`);
   // Written back first without hints, so that the training runs see V8's own choices.
   const plain = Buffer.concat([Buffer.from('\0asm\x01\0\0\0', 'latin1'),
     ...module.sections.map((s) => s.bytes)]);
@@ -179,7 +179,7 @@ async function main() {
       leftOut.push(names.get(index));
       continue;
     }
-    hints[slot] = optimizedAtFirstCall;
+    hints[slot] = optimizingAtFirstCall;
     ++chosen;
   }
   if (chosen === 0) throw new Error('the training runs tiered no function up');
@@ -194,8 +194,8 @@ async function main() {
     if (s.id === 3) parts.push(section);
   }
   fs.writeFileSync(wasmPath, Buffer.concat(parts));
-  console.log(`compile-hints: ${chosen} of ${module.declared} functions optimized at their first ` +
-    `call; left to the baseline compiler: ${leftOut.join(', ') || 'none'}`);
+  console.log(`compile-hints: ${chosen} of ${module.declared} functions sent to the optimizing ` +
+    `compiler at their first call; left to the baseline compiler: ${leftOut.join(', ') || 'none'}`);
 }
 
 main().catch((e) => {
