@@ -86,7 +86,7 @@ function(mervola_web_programs)
                ${CMAKE_SOURCE_DIR}/web/node/compile-hints.js)
   add_custom_command(TARGET mervola POST_BUILD
     COMMAND ${MERVOLA_NODE} ${CMAKE_SOURCE_DIR}/web/node/compile-hints.js $<TARGET_FILE:mervola>
-            ${web_lib}/libsqlite3.a
+            ${web_lib}/libsqlite3.a ${MERVOLA_EMNM}
     COMMENT "Choosing the node program's optimized functions" VERBATIM)
   set_target_properties(mervola PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MERVOLA_WEB_OUT}/node
                         SUFFIX .js)

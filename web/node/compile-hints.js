@@ -2,7 +2,7 @@
 // Tells V8 which functions of the headless node program to send to its optimizing compiler at
 // their first call, and keeps the others on its baseline compiler for a bot run.
 //
-//   node web/node/compile-hints.js build-web/node/mervola.js path/to/libsqlite3.a
+//   node web/node/compile-hints.js build-web/node/mervola.js path/to/libsqlite3.a [emnm]
 //
 // A bot run is over in a second or two. With V8's dynamic tiering, a function goes to the
 // optimizing compiler once it has run a budget of code, and SQLite's bytecode interpreter and
@@ -24,9 +24,9 @@ const os = require('os');
 const path = require('path');
 const { execFileSync, spawn } = require('child_process');
 
-const [program, sqliteArchive] = process.argv.slice(2);
+const [program, sqliteArchive, nm = 'emnm'] = process.argv.slice(2);
 if (!program || !sqliteArchive) {
-  console.error('usage: compile-hints.js program.js libsqlite3.a');
+  console.error('usage: compile-hints.js program.js libsqlite3.a [emnm]');
   process.exit(2);
 }
 const wasmPath = program.replace(/\.js$/, '.wasm');
@@ -145,7 +145,7 @@ function train(scene) {
 }
 
 function sqliteFunctions() {
-  const out = execFileSync('emnm', ['--defined-only', sqliteArchive], { encoding: 'utf8' });
+  const out = execFileSync(nm, ['--defined-only', sqliteArchive], { encoding: 'utf8' });
   return new Set(out.split('\n').map((l) => l.trim().split(/\s+/))
     .filter((f) => f.length === 3 && /^[tT]$/.test(f[1])).map((f) => f[2]));
 }
