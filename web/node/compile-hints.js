@@ -182,7 +182,14 @@ async function main() {
     hints[slot] = optimizingAtFirstCall;
     ++chosen;
   }
-  if (chosen === 0) throw new Error('the training runs tiered no function up');
+  if (chosen === 0) {
+    // A node whose trace reads otherwise: the program still runs the same, only slower (every
+    // function stays on the baseline compiler), so the build goes on without hints.
+    fs.writeFileSync(wasmPath, plain);
+    console.warn('compile-hints: warning: the training runs named no optimized function; ' +
+      'the node program is left without hints');
+    return;
+  }
 
   const name = Buffer.from(hintsName, 'latin1');
   const payload = Buffer.concat([leb(name.length), name, leb(module.declared), hints]);
