@@ -74,11 +74,20 @@ function(mervola_web_programs)
   target_link_options(mervola PRIVATE ${web_catching})
 
   # The stores write on the caller's thread (no writer threads, so no workers to start).
-  # web/node/pre.js sets V8's tiering for a short run (see there and web/README.md).
+  # web/node/pre.js sets V8's tiering for a short run, and web/node/compile-hints.js writes into
+  # the linked module which functions V8 optimizes at once (see there and web/README.md): it
+  # runs the new program's bot once per scene and names functions by the link's symbol map.
+  find_program(MERVOLA_NODE NAMES node nodejs REQUIRED)
+  find_program(MERVOLA_EMNM emnm REQUIRED)
   target_link_options(mervola PRIVATE ${web_link_common} -sENVIRONMENT=node -sNODERAWFS=1
-                      -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0
+                      -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 --emit-symbol-map
                       --pre-js ${CMAKE_SOURCE_DIR}/web/node/pre.js)
-  set_property(TARGET mervola APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node/pre.js)
+  set_property(TARGET mervola APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node/pre.js
+               ${CMAKE_SOURCE_DIR}/web/node/compile-hints.js)
+  add_custom_command(TARGET mervola POST_BUILD
+    COMMAND ${MERVOLA_NODE} ${CMAKE_SOURCE_DIR}/web/node/compile-hints.js $<TARGET_FILE:mervola>
+            ${web_lib}/libsqlite3.a ${MERVOLA_EMNM}
+    COMMENT "Choosing the node program's optimized functions" VERBATIM)
   set_target_properties(mervola PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${MERVOLA_WEB_OUT}/node
                         SUFFIX .js)
 

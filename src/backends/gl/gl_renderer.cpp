@@ -143,7 +143,12 @@ class GlRenderer final : public Renderer {
         glm::vec2 camera{0.0f}, halfView{0.0f};
         bool operator==(const BoardView&) const = default;
     };
-    void drawBoard(const RenderFrame& frame);
+    void drawBoard(const RenderFrame& frame, bool withStillUi = false);
+    bool stillUi(const RenderFrame& frame);
+    bool keptUiServes(const RenderFrame& frame) const;
+    std::vector<size_t> stillUiToKeep() const;
+    bool keepStillUi(const RenderFrame& frame, const std::vector<size_t>& items);
+    bool uiOverlaps(size_t a, size_t b) const;
     void shadeBoard(const RenderFrame& frame);
     bool keepBoard(const RenderFrame& frame, const BoardView& view);
     bool boardTarget(GLuint& fbo, GLuint& texture, int width, int height, bool remake);
@@ -270,6 +275,28 @@ class GlRenderer final : public Renderer {
     glm::vec4 frameWash_{0.0f}; // the wash of the frame drawn
     bool washHolds_ = false;    // ... and whether the frame before had the same
     bool canKeepBoard_ = true;  // false once the copy turned out unusable
+    // The UI that holds still (a menu's title and buttons) drawn over the kept board into a copy
+    // of its own, copied to the screen in the board's place while the frame still has those
+    // items and nothing drawn before them reaches them: they are then not drawn again.
+    static constexpr uint32_t uiHoldFrames = 60; // how long items hold still before they are kept
+    struct PixelBox {
+        glm::vec2 low, high;
+        bool meets(const PixelBox& o) const {
+            return low.x < o.high.x && o.low.x < high.x && low.y < o.high.y && o.low.y < high.y;
+        }
+    };
+    GLuint uiFbo_ = 0, uiCopy_ = 0;
+    std::vector<size_t> uiKeptItems_; // the items drawn into it, by their place in the UI
+    std::vector<UiDraw> uiKept_;      // ... and as they were
+    BoardView uiKeptView_;            // the board's view it was drawn over
+    uint32_t uiKeptAt_ = 0;           // the frame it was drawn in
+    std::vector<UiDraw> lastUi_;      // the UI of the frame before
+    // Per item of the frame's UI: for how many frames it has held still, whether it may be drawn
+    // with the board (held still long enough, and nothing else the frame draws reaches it), the
+    // pixels it can reach, and whether the board's copy brought it this frame.
+    std::vector<uint32_t> uiHeld_;
+    std::vector<uint8_t> uiStill_, uiWithBoard_;
+    std::vector<PixelBox> uiBoxes_;
     bool copyChecked_ = false;
     TextCache text_;
     RenderPassTimes* passTimes_ = nullptr;
@@ -300,9 +327,10 @@ GlRenderer::~GlRenderer() {
     GLuint arrays[] = {quadVao_, emptyVao_, trailVao_, spriteVao_};
     glDeleteVertexArrays(4, arrays);
     glDeleteSamplers(1, &nearest_);
-    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_, washedCopy_};
-    glDeleteTextures(4, textures);
+    GLuint textures[] = {boardTexture_, atlasTexture_, boardCopy_, washedCopy_, uiCopy_};
+    glDeleteTextures(5, textures);
     if (boardFbo_) glDeleteFramebuffers(1, &boardFbo_);
+    if (uiFbo_) glDeleteFramebuffers(1, &uiFbo_);
     if (washedFbo_) glDeleteFramebuffers(1, &washedFbo_);
     for (GLuint p : {board_.id, skins_[0].id, skins_[1].id, skins_[2].id, flesh_.id, glow_.id,
                      sprites_[0].id, sprites_[1].id, trail_.id, ui_[0].id, ui_[1].id, uiText_.id})
@@ -673,6 +701,13 @@ RenderFrame warmUpFrame(int step) {
     return f;
 }
 
+// Whether two UI items draw the same pixels.
+bool sameUi(const UiDraw& a, const UiDraw& b) {
+    return a.shape == b.shape && a.center == b.center && a.size == b.size &&
+           a.rotation == b.rotation && a.color == b.color && a.text == b.text && a.font == b.font &&
+           a.fontPx == b.fontPx && a.align == b.align && a.outline == b.outline;
+}
+
 // Whether a UI item is a plain rectangle, not turned, without an outline, that reaches well past
 // every edge of the screen (so that its smoothed edges lie off screen and every pixel takes its
 // colour at its alpha).
@@ -853,10 +888,12 @@ void GlRenderer::draw(const RenderFrame& frame) {
 
     passEnded(RenderPassTimes::kCount); // the frames before it: no pass's
 
+    uiWithBoard_.assign(frame.ui.size(), 0);
+    const bool uiStill = stillUi(frame);
     // A flush hands what is queued so far to the rasterising threads and lets this thread go
     // on preparing the next part: with llvmpipe the two then overlap instead of taking turns.
     if (!cover) {
-        if (frame.board) drawBoard(frame);
+        if (frame.board) drawBoard(frame, uiStill && !wash);
         passEnded(0);
         // With every mesh opaque, the shadows are drawn after them, behind them in depth: the
         // parts of each that its own fruit hides are then not shaded at all.
@@ -891,6 +928,7 @@ void GlRenderer::draw(const RenderFrame& frame) {
     passEnded(5);
     uiPass_ = UiPass::None;
     for (size_t i = cover.value_or(0); i < frame.ui.size(); ++i) {
+        if (uiWithBoard_[i]) continue;
         if (i == wash) { // folded into all that came before; what follows lies over it
             wash_ = glm::vec4(0.0f);
             uiPass_ = UiPass::None;
@@ -926,7 +964,7 @@ void GlRenderer::passEnded(size_t pass) {
 // fetch per pixel. Its picture depends only on the view, which holds still for all but a
 // shake's frames, so it is shaded once into a copy that is then copied to the screen each
 // frame. A view that moves is shaded straight to the screen, as a copy would go stale at once.
-void GlRenderer::drawBoard(const RenderFrame& frame) {
+void GlRenderer::drawBoard(const RenderFrame& frame, bool withStillUi) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -949,11 +987,182 @@ void GlRenderer::drawBoard(const RenderFrame& frame) {
                 drawBoardCopy();
                 return;
             }
-        } else if (copyToScreen(boardFbo_)) {
-            return;
+        } else {
+            // The kept UI is drawn anew, at most once a hold, when it holds other items than
+            // those that could be kept now; until then it serves while it can.
+            const std::vector<size_t> keep = withStillUi ? stillUiToKeep() : std::vector<size_t>{};
+            const bool serves = withStillUi && keptUiServes(frame);
+            const bool due = frameCount_ - uiKeptAt_ >= uiHoldFrames;
+            const bool fromKept = serves && (keep == uiKeptItems_ || !due);
+            if (fromKept || (!keep.empty() && due && keepStillUi(frame, keep))) {
+                if (copyToScreen(uiFbo_)) {
+                    for (size_t i : uiKeptItems_)
+                        uiWithBoard_[i] = 1;
+                    return;
+                }
+            }
+            if (copyToScreen(boardFbo_)) return;
         }
     }
     shadeBoard(frame);
+}
+
+bool GlRenderer::uiOverlaps(size_t a, size_t b) const {
+    return uiBoxes_[a].meets(uiBoxes_[b]);
+}
+
+// Whether the kept UI can stand for its items in this frame: each is there as it was, may be
+// drawn with the board, and is reached by none of the items drawn before it that it lacks.
+bool GlRenderer::keptUiServes(const RenderFrame& frame) const {
+    if (uiKeptItems_.empty() || !(uiKeptView_ == keptView_)) return false;
+    std::vector<uint8_t> kept(frame.ui.size(), 0);
+    for (size_t k = 0; k < uiKeptItems_.size(); ++k) {
+        const size_t i = uiKeptItems_[k];
+        if (i >= frame.ui.size() || !uiStill_[i] || !sameUi(frame.ui[i], uiKept_[k])) return false;
+        kept[i] = 1;
+    }
+    for (size_t j : uiKeptItems_)
+        for (size_t i = 0; i < j; ++i)
+            if (!kept[i] && uiOverlaps(i, j)) return false;
+    return true;
+}
+
+// The items to draw with the board: each that may be, in order, unless an item before it that
+// is drawn later reaches it.
+std::vector<size_t> GlRenderer::stillUiToKeep() const {
+    std::vector<size_t> keep;
+    std::vector<uint8_t> kept(uiStill_.size(), 0);
+    for (size_t j = 0; j < uiStill_.size(); ++j) {
+        if (!uiStill_[j]) continue;
+        bool reached = false;
+        for (size_t i = 0; i < j && !reached; ++i)
+            reached = !kept[i] && uiOverlaps(i, j);
+        if (reached) continue;
+        kept[j] = 1;
+        keep.push_back(j);
+    }
+    return keep;
+}
+
+// Marks the UI items that may be drawn with the board, under everything else the frame draws:
+// those that have held still for uiHoldFrames and that nothing else drawn reaches; true if any.
+bool GlRenderer::stillUi(const RenderFrame& frame) {
+    if (warming_) return false;
+    const size_t n = frame.ui.size();
+    uiHeld_.resize(n);
+    uiStill_.assign(n, 0);
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        const bool held = i < lastUi_.size() && sameUi(frame.ui[i], lastUi_[i]);
+        uiHeld_[i] = held ? uiHeld_[i] + 1 : 0;
+        uiStill_[i] = uiHeld_[i] >= uiHoldFrames;
+        any = any || uiStill_[i];
+    }
+    lastUi_ = frame.ui;
+    if (!any || frame.ads.interstitial) return false;
+
+    // The pixels each item can reach (its edge, shadow and halo included, turned or not).
+    uiBoxes_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const UiDraw& u = frame.ui[i];
+        const float side = std::min(u.size.x, u.size.y);
+        // A shape, with its edge and its shadow's halo; a badge's label lies inside it.
+        glm::vec2 low = u.center - 0.5f * glm::max(u.size, glm::vec2(side * iconCellSpan));
+        glm::vec2 high = 2.0f * u.center - low;
+        float margin = 0.12f * side + 8.0f;
+        if (u.shape == UiShape::Text) {
+            const TextRequest r = uiTextRequest(u);
+            // Its ink and the shadow below it, wherever the alignment puts its texture.
+            if (const TextTexture* t = text_.get(r.text, r.face, r.px, r.outlinePx, r.wrapPx)) {
+                const auto w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+                const float room = std::max(0.0f, 0.5f * u.size.x - 0.5f * w);
+                const float top = u.center.y + 0.5f * h;
+                low = glm::vec2(u.center.x - 0.5f * w - room + static_cast<float>(t->inkX0),
+                                top - static_cast<float>(t->inkY1) - std::round(0.04f * h) - 1.0f);
+                high = glm::vec2(u.center.x - 0.5f * w + room + static_cast<float>(t->inkX1),
+                                 top - static_cast<float>(t->inkY0));
+                margin = 3.0f; // the pixel grid it is snapped to, and the filter's reach
+            }
+        }
+        if (u.rotation != 0.0f) { // as far as its corners reach, turned any way
+            const float reach = 0.5f * glm::length(high - low);
+            low = u.center - reach;
+            high = u.center + reach;
+        }
+        uiBoxes_[i] = {low - margin, high + margin};
+    }
+
+    // What the scene draws, generously.
+    std::vector<PixelBox> scene;
+    const float pxPerUnit = static_cast<float>(height_) / (2.0f * halfHeight_);
+    const glm::vec2 middle(0.5f * static_cast<float>(width_), 0.5f * static_cast<float>(height_));
+    auto around = [&](glm::vec3 world, glm::vec2 reach) {
+        const glm::vec2 at =
+            (glm::vec2(world) - glm::vec2(frame.cameraPosition)) * pxPerUnit + middle;
+        scene.push_back({at - reach * pxPerUnit - 3.0f, at + reach * pxPerUnit + 3.0f});
+    };
+    for (const MeshDraw& d : frame.meshes) {
+        const MeshGpu* m = mesh(d.mesh);
+        if (!m) continue;
+        const float scale =
+            std::max({glm::length(glm::vec3(d.model[0])), glm::length(glm::vec3(d.model[1])),
+                      glm::length(glm::vec3(d.model[2]))});
+        // The body with its glow, and its shadow below and right of it (see drawShadows).
+        const float shadow = scale * std::min(m->radius, 0.6f);
+        float reach = std::max(1.2f * scale * m->radius, 0.52f * (0.5f + shadow) + shadow);
+        if (isBomb(d.mesh)) // the fuse's sparks (see drawSparks)
+            reach = std::max(reach, (glm::length(m->sparkAt) + 1.2f) * scale);
+        around(glm::vec3(d.model[3]), glm::vec2(reach));
+    }
+    for (const SpriteDraw& sd : frame.sprites) {
+        if (sd.shape == SpriteShape::Text) return false; // as wide as its string
+        const glm::vec2 x(sd.model[0]), y(sd.model[1]);
+        // Pictures the seed turns reach as far as their corners; the others lie in their quads.
+        const bool turned = sd.shape == SpriteShape::Stain || sd.shape == SpriteShape::Burst ||
+                            sd.shape == SpriteShape::Smoke || sd.shape == SpriteShape::Confetti;
+        const glm::vec2 reach = turned
+                                    ? glm::vec2(0.5f * std::hypot(glm::length(x), glm::length(y)))
+                                    : 0.5f * (glm::abs(x) + glm::abs(y));
+        around(glm::vec3(sd.model[3]), reach);
+    }
+    for (const TrailDraw& t : frame.trails)
+        for (const glm::vec3& p : t.points)
+            around(p, glm::vec2(t.width * 1.7f));
+
+    any = false;
+    for (size_t i = 0; i < n; ++i) {
+        for (const PixelBox& b : scene)
+            if (uiStill_[i] && uiBoxes_[i].meets(b)) uiStill_[i] = 0;
+        any = any || uiStill_[i];
+    }
+    return any;
+}
+
+// Draws the kept board and the frame's UI `items` over it into the UI's copy.
+bool GlRenderer::keepStillUi(const RenderFrame& frame, const std::vector<size_t>& items) {
+    if (!boardTarget(uiFbo_, uiCopy_, keptView_.width, keptView_.height,
+                     uiKeptView_.width != keptView_.width ||
+                         uiKeptView_.height != keptView_.height))
+        return false;
+    uiKeptItems_.clear();
+    uiKept_.clear();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boardFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, uiFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glEnable(GL_BLEND);
+    uiPass_ = UiPass::None;
+    for (size_t i : items) {
+        drawUi(frame.ui[i]);
+        uiKept_.push_back(frame.ui[i]);
+    }
+    uiPass_ = UiPass::None;
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    uiKeptItems_ = items;
+    uiKeptView_ = keptView_;
+    uiKeptAt_ = frameCount_;
+    return true;
 }
 
 // Copies a kept picture of the screen's size to the screen. The first copy is checked: a

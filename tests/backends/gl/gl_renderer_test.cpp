@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <string>
@@ -726,6 +727,74 @@ TEST_F(GlRenderer, UiItemsDrawInOrderAndReadBackTopRowFirst) {
     EXPECT_TRUE(reddish(row(30)));
     EXPECT_TRUE(bluish(row(100))) << "the later item covers the earlier one";
     EXPECT_FALSE(reddish(shot.at(30, 10))) << "nothing at the bottom";
+}
+
+// UI that holds still is drawn once over the kept board and shown with it. A frame then looks as
+// one drawn in full: when a fruit, a sprite or a trail comes over an item, or an item changes.
+TEST_F(GlRenderer, UiThatHoldsStillLooksTheSameKeptWithTheBoard) {
+    if (!openAt({1280, 720})) return;
+    std::string error;
+    std::unique_ptr<mv::Renderer> reference = mv::makeGlRenderer(error);
+    ASSERT_TRUE(reference) << error;
+    auto drawnInFull = [&](const mv::RenderFrame& f) {
+        // A renderer that has not seen the UI hold still; the third frame shows the kept board.
+        for (int i = 0; i < 3; ++i)
+            reference->draw(f);
+        Shot shot{f.width, f.height, {}};
+        EXPECT_TRUE(reference->readPixels(f.width, f.height, shot.rgba));
+        return shot;
+    };
+
+    mv::RenderFrame f;
+    mv::UiDraw title = scoreText(720, "Still Title");
+    title.font = mv::FontFace::Title;
+    title.fontPx = 90.0f;
+    title.align = mv::Align::Center;
+    title.center = {640.0f, 560.0f};
+    title.size = {700.0f, 120.0f};
+    mv::UiDraw button = rect({1000.0f, 600.0f}, {260.0f, 70.0f}, {0.3f, 0.62f, 0.22f, 1.0f});
+    button.shape = mv::UiShape::RoundRect;
+    button.outline = {0.1f, 0.05f, 0.0f, 1.0f};
+    mv::UiDraw label = scoreText(720, "Button");
+    label.center = button.center;
+    label.size = button.size;
+    label.align = mv::Align::Center;
+    f.ui = {title, button, label};
+    f.meshes = {fruit(FruitKind::Apple, {-5.0f, -3.0f})};
+    for (int i = 0; i < 70; ++i) // long enough to be kept
+        renderer->draw(f);
+    EXPECT_LE(largestDifference(drawAndRead(f), drawnInFull(f)), 1);
+
+    struct Case {
+        const char* what;
+        std::function<void(mv::RenderFrame&)> change;
+    };
+    const Case cases[] = {
+        {"a fruit over the button",
+         [](mv::RenderFrame& g) {
+             g.meshes = {fruit(FruitKind::Orange, {5.0f, 3.3f})};
+         }},
+        {"a see-through sprite over the title",
+         [](mv::RenderFrame& g) {
+             g.sprites = {square({0.0f, 2.8f}, 0.0f, {0.0f, 0.0f, 0.6f, 0.6f})};
+         }},
+        {"a trail through the title",
+         [](mv::RenderFrame& g) {
+             mv::TrailDraw trail;
+             trail.points = {{-3.0f, 2.5f, -1.0f}, {0.0f, 2.9f, -1.0f}, {3.0f, 2.6f, -1.0f}};
+             trail.color = trailPink;
+             g.trails = {trail};
+         }},
+        {"the button's label changed", [](mv::RenderFrame& g) { g.ui[2].text = "Pressed"; }},
+        {"the title gone", [](mv::RenderFrame& g) { g.ui.erase(g.ui.begin()); }},
+    };
+    for (const Case& c : cases) {
+        mv::RenderFrame g = f;
+        c.change(g);
+        EXPECT_LE(largestDifference(drawAndRead(g), drawnInFull(g)), 1) << c.what;
+        // And back, with the kept UI again.
+        EXPECT_LE(largestDifference(drawAndRead(f), drawnInFull(f)), 1) << "after " << c.what;
+    }
 }
 
 TEST_F(GlRenderer, ScoreTextStaysReadableWhileItChangesEveryFrame) {
