@@ -310,6 +310,8 @@ int startWindowed(const Options& o, SessionDesc desc, WindowedGame& g, Startup& 
     mv::RendererStartup rs;
     mv::RendererDesc rd;
     rd.startup = &rs;
+    // Without threads to make the meshes beside it, the first frame makes only those it draws.
+    rd.meshesAsDrawn = !mv::kHasThreads;
 #ifdef __EMSCRIPTEN__
     // The page's ?profile=passes: the renderer times its passes apart.
     if (const char* p = std::getenv("MERVOLA_PROFILE_PASSES"); o.profile && p && *p == '1')
@@ -489,8 +491,9 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
     Bot bot(o.seed, o.scene <= 0); // from the menu: every mode in turn
     mv::RenderFrame frame;
     // Without threads, the work after the first frame is a frame's each: the rest of the atlas,
-    // the sound device, then the sound bank.
+    // the meshes, the sound device, then the sound bank.
     bool restOfAtlasMade = false;
+    bool meshesMade = false;
     bool deviceOpened = false;
     auto last = Clock::now();
     // Scripted and screenshot runs step a fixed 1/60 s so that they show the same game as
@@ -540,13 +543,17 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         times.drawMs.push_back(
             std::chrono::duration<double, std::milli>(presented - drawStart).count());
         // Made on a thread: taken once ready. Without threads, made here, a frame each: the
-        // pictures in the frame after the first, the sound device in the next (a browser makes
-        // its AudioContext), the bank in the one after.
+        // pictures in the frame after the first, the meshes the first frames did not draw in
+        // the next, the sound device in the one after (a browser makes its AudioContext), then
+        // the bank.
         const auto status = g.clips.valid() ? g.clips.wait_for(std::chrono::seconds(0))
                                             : std::future_status::timeout;
         if (status == std::future_status::deferred && !restOfAtlasMade) {
             mv::makeRestOfAtlas();
             restOfAtlasMade = true;
+        } else if (status == std::future_status::deferred && !meshesMade) {
+            mv::makeRestOfMeshes();
+            meshesMade = true;
         } else if (status == std::future_status::deferred && g.lateAudio && !deviceOpened) {
             g.lateAudio->open(mv::makeMixerAudio(o.verbose));
             deviceOpened = true;

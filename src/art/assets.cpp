@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace mv {
 
@@ -23,16 +24,18 @@ struct Pending {
 std::mutex pendingMutex;
 std::optional<Pending> pending;
 
+std::vector<std::pair<MeshKey, MeshData>> buildAllMeshes() {
+    std::vector<std::pair<MeshKey, MeshData>> built;
+    for (const MeshKey& key : allMeshKeys())
+        built.emplace_back(key, buildMesh(key));
+    return built;
+}
+
 Pending start() {
     Pending p;
     p.board = runBeside([] { return buildBoardTexture(boardTexWidth, boardTexHeight); });
     p.atlas = runBeside([] { return buildSpriteAtlas(AtlasPart::FirstFrames); });
-    p.meshes = runBeside([] {
-        std::vector<std::pair<MeshKey, MeshData>> built;
-        for (const MeshKey& key : allMeshKeys())
-            built.emplace_back(key, buildMesh(key));
-        return built;
-    });
+    p.meshes = runBeside(buildAllMeshes);
     return p;
 }
 
@@ -49,7 +52,30 @@ Rest& rest() {
     return r;
 }
 
+// The meshes of a renderer that makes each as it is first drawn: made and not yet taken.
+struct RestOfMeshes {
+    std::mutex mutex;
+    std::optional<std::vector<std::pair<MeshKey, MeshData>>> meshes;
+};
+
+RestOfMeshes& restOfMeshes() {
+    static RestOfMeshes r;
+    return r;
+}
+
 } // namespace
+
+void makeRestOfMeshes() {
+    RestOfMeshes& r = restOfMeshes();
+    std::lock_guard lock(r.mutex);
+    if (!r.meshes) r.meshes = buildAllMeshes();
+}
+
+std::optional<std::vector<std::pair<MeshKey, MeshData>>> takeRestOfMeshes() {
+    RestOfMeshes& r = restOfMeshes();
+    std::lock_guard lock(r.mutex);
+    return std::exchange(r.meshes, std::nullopt);
+}
 
 void makeRestOfAtlas() {
     Rest& r = rest();
@@ -87,7 +113,7 @@ void prefetchRendererAssets() {
     if (!pending) pending = start();
 }
 
-RendererAssets takeRendererAssets(bool boardLater) {
+RendererAssets takeRendererAssets(bool boardLater, bool meshesLater) {
     Pending p;
     {
         std::lock_guard lock(pendingMutex);
@@ -97,8 +123,9 @@ RendererAssets takeRendererAssets(bool boardLater) {
     RendererAssets assets;
     assets.boardWidth = boardTexWidth;
     assets.boardHeight = boardTexHeight;
-    // The meshes and the atlas first: they are made sooner.
-    assets.meshes = p.meshes.get();
+    // The meshes and the atlas first: they are made sooner. Meshes to be made later are not
+    // taken (deferred, as without threads, they are never made here).
+    if (!meshesLater) assets.meshes = p.meshes.get();
     assets.atlas = p.atlas.get();
     if (boardLater)
         assets.boardLater = std::move(p.board);

@@ -27,7 +27,9 @@ void prefetchRendererAssets();
 // The assets, waiting for them if needed; made on the spot when nothing was prefetched. Each
 // call hands over one set. The board's texels take the longest to make: with `boardLater` they
 // are not waited for but handed over in `boardLater`, to be waited for where they are drawn.
-RendererAssets takeRendererAssets(bool boardLater = false);
+// With `meshesLater` no mesh is handed over: the renderer makes each as it is first drawn, and
+// takes the others from takeRestOfMeshes.
+RendererAssets takeRendererAssets(bool boardLater = false, bool meshesLater = false);
 
 // The atlas's other pictures (AtlasPart::Rest), which no first frame draws. makeRestOfAtlas
 // makes them on the calling thread (a worker's, after the first frame) unless they are made or
@@ -35,5 +37,11 @@ RendererAssets takeRendererAssets(bool boardLater = false);
 // nothing, or with `wait` waits for them, making them on the spot when nobody is.
 void makeRestOfAtlas();
 std::optional<SpriteAtlas> takeRestOfAtlas(bool wait);
+
+// Every mesh, for a renderer that took its assets without them (meshesLater): makeRestOfMeshes
+// makes them on the calling thread unless they are made already; takeRestOfMeshes hands them
+// over once they are, and nothing before.
+void makeRestOfMeshes();
+std::optional<std::vector<std::pair<MeshKey, MeshData>>> takeRestOfMeshes();
 
 } // namespace mv

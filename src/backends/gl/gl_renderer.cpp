@@ -130,6 +130,8 @@ class GlRenderer final : public Renderer {
     bool ready(Program p);
     bool build(Program p, std::string& error);
     void upload(const RendererAssets& assets);
+    void uploadMesh(const MeshKey& key, const MeshData& data);
+    void addMeshes(const RenderFrame& frame);
     void completeBoard();
     void completeAtlas(bool wait);
     void warmUp();
@@ -236,6 +238,10 @@ class GlRenderer final : public Renderer {
 
     std::vector<MeshGpu> meshes_;
     std::array<int, meshSlots> meshIndex_{};
+    // Made as drawn (RendererDesc::meshesAsDrawn): the meshes there are to make, by slot, until
+    // the rest of them is in.
+    bool meshesWhole_ = true;
+    std::array<bool, meshSlots> meshToMake_{};
     std::array<std::array<glm::vec4, skinLookSize>, fruitKinds + 1> skinLooks_{};
     std::array<bool, fruitKinds + 1> patterned_{}; // a peel with stripes or scales
     std::array<std::array<glm::vec4, fleshLookSize>, fruitKinds> fleshLooks_{};
@@ -344,8 +350,13 @@ bool GlRenderer::init(const RendererDesc& desc, std::string& error) {
     passTimes_ = desc.passTimes;
     // The board's texels come last, into the texture made for them: the first frame that shows
     // the board waits for them (a play scene's first frames are black).
-    RendererAssets assets = takeRendererAssets(true);
+    RendererAssets assets = takeRendererAssets(true, desc.meshesAsDrawn);
     at.assets = Clock::now();
+    if (desc.meshesAsDrawn) {
+        meshesWhole_ = false;
+        for (const MeshKey& key : allMeshKeys())
+            meshToMake_[static_cast<size_t>(meshSlot(key))] = true;
+    }
     if (!ok) return false;
 
     for (int f = 0; f <= fruitKinds; ++f) {
@@ -517,38 +528,8 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     meshIndex_.fill(-1);
-    for (const auto& [key, data] : assets.meshes) {
-        MeshGpu m;
-        glGenVertexArrays(1, &m.vao);
-        glGenBuffers(1, &m.vbo);
-        glGenBuffers(1, &m.ibo);
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        auto attrib = [](GLuint index, GLint size, size_t offset) {
-            glEnableVertexAttribArray(index);
-            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                  reinterpret_cast<const void*>(offset));
-        };
-        attrib(0, 3, offsetof(MeshVertex, position));
-        attrib(1, 3, offsetof(MeshVertex, normal));
-        attrib(2, 3, offsetof(MeshVertex, color));
-        attrib(3, 4, offsetof(MeshVertex, surface));
-        attrib(4, 3, offsetof(MeshVertex, cut));
-        m.lastVertex = static_cast<GLuint>(data.vertices.size() - 1);
-        m.skinCount = static_cast<GLsizei>(data.fleshStart);
-        m.fleshCount = static_cast<GLsizei>(data.indices.size() - data.fleshStart);
-        m.sparkAt = data.sparkAt;
-        m.radius = data.radius;
-        meshIndex_[static_cast<size_t>(meshSlot(key))] = static_cast<int>(meshes_.size());
-        meshes_.push_back(m);
-    }
+    for (const auto& [key, data] : assets.meshes)
+        uploadMesh(key, data);
 
     const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     glGenVertexArrays(1, &quadVao_);
@@ -592,6 +573,59 @@ void GlRenderer::upload(const RendererAssets& assets) {
     glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::uploadMesh(const MeshKey& key, const MeshData& data) {
+    MeshGpu m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    auto attrib = [](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offset));
+    };
+    attrib(0, 3, offsetof(MeshVertex, position));
+    attrib(1, 3, offsetof(MeshVertex, normal));
+    attrib(2, 3, offsetof(MeshVertex, color));
+    attrib(3, 4, offsetof(MeshVertex, surface));
+    attrib(4, 3, offsetof(MeshVertex, cut));
+    m.lastVertex = static_cast<GLuint>(data.vertices.size() - 1);
+    m.skinCount = static_cast<GLsizei>(data.fleshStart);
+    m.fleshCount = static_cast<GLsizei>(data.indices.size() - data.fleshStart);
+    m.sparkAt = data.sparkAt;
+    m.radius = data.radius;
+    meshIndex_[static_cast<size_t>(meshSlot(key))] = static_cast<int>(meshes_.size());
+    meshes_.push_back(m);
+}
+
+// Without the meshes made ahead: the rest once it is made, and until then each mesh a frame
+// draws, made as it first does.
+void GlRenderer::addMeshes(const RenderFrame& frame) {
+    if (std::optional<std::vector<std::pair<MeshKey, MeshData>>> rest = takeRestOfMeshes()) {
+        for (const auto& [key, data] : *rest)
+            if (!mesh(key)) uploadMesh(key, data);
+        meshesWhole_ = true;
+        glBindVertexArray(0);
+        return;
+    }
+    for (const MeshDraw& d : frame.meshes) {
+        const MeshKey key = canonicalMeshKey(d.mesh);
+        const int slot = meshSlot(key);
+        if (slot < 0 || slot >= meshSlots || !meshToMake_[static_cast<size_t>(slot)] || mesh(key))
+            continue;
+        uploadMesh(key, buildMesh(key));
+    }
     glBindVertexArray(0);
 }
 
@@ -802,6 +836,7 @@ const MeshGpu* GlRenderer::mesh(const MeshKey& key) const {
 
 void GlRenderer::draw(const RenderFrame& frame) {
     if (!warming_ && warmUpStep_ < warmUpSteps && frameCount_ > 0) warmUp();
+    if (!meshesWhole_) addMeshes(frame);
     // The play pictures of the atlas come after the first frames (the warm-up's tiny frames
     // need none of them): one that draws them waits for them.
     if (!atlasWhole_ && !warming_) completeAtlas(drawsRestOfAtlas(frame));

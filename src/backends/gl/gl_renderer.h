@@ -38,6 +38,10 @@ struct RendererDesc {
     // Sprite pictures are drawn on the outline round what they can tint rather than on their
     // whole quad: the same pixels, fewer of them blended. Off draws every quad whole.
     bool fitSprites = true;
+    // Each mesh is made as a frame first draws it instead of all of them before the first
+    // frame; the others come from mv::makeRestOfMeshes (see art/assets.h) when made. For a
+    // start-up without threads to make them beside it: the first frame then makes only its own.
+    bool meshesAsDrawn = false;
 };
 
 // Uploads the meshes and the sprite atlas, opens the fonts; the board's texels are uploaded by

@@ -1,6 +1,7 @@
 // Draws sample frames in a hidden window and checks what landed in the back buffer.
 // Needs a display: run under xvfb-run -a -s "-screen 0 1280x720x24"; skipped without one.
 
+#include "art/assets.h"
 #include "art/meshes.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/sdl_window.h"
@@ -421,6 +422,46 @@ TEST_F(GlRenderer, PlayPicturesShowFromTheFirstFrameThatDrawsThem) {
     f.sprites = {stain};
     Shot shot = drawAndRead(f);
     EXPECT_TRUE(reddish(shot.atWorld({0.0f, 0.0f}))) << "the stain is drawn";
+}
+
+// A renderer that makes each mesh as a frame first draws it (a start-up without threads) shows
+// every frame as one given all of them ahead: its first frame, a frame of meshes it has not
+// drawn yet, and the frames after the rest of them is made.
+TEST_F(GlRenderer, MeshesMadeAsDrawnShowWhatMeshesMadeAheadShow) {
+    if (!openAt({1280, 720})) return;
+    std::string error;
+    mv::RendererDesc asDrawn;
+    asDrawn.meshesAsDrawn = true;
+    std::unique_ptr<mv::Renderer> late = mv::makeGlRenderer(asDrawn, error);
+    ASSERT_TRUE(late) << error;
+    auto drawLate = [&](const mv::RenderFrame& f) {
+        late->draw(f);
+        Shot shot{f.width, f.height, {}};
+        EXPECT_TRUE(late->readPixels(f.width, f.height, shot.rgba));
+        return shot;
+    };
+    mv::RenderFrame first = plainFrame();
+    first.meshes = {fruit(FruitKind::Orange, {0.0f, 0.0f})};
+    mv::RenderFrame all = sampleFrame(1280, 720);
+    mv::RenderFrame halves = plainFrame();
+    halves.meshes = {half(FruitKind::Pear, 0, {-2.0f, 0.0f}),
+                     half(FruitKind::Plum, 1, {2.0f, 0.0f})};
+    const struct {
+        const char* what;
+        const mv::RenderFrame& frame;
+        bool restMade;
+    } frames[] = {{"the first frame", first, false},
+                  {"meshes not drawn before", all, false},
+                  {"after the rest is made", halves, true},
+                  {"once all are in", all, true}};
+    for (const auto& f : frames) {
+        if (f.restMade) mv::makeRestOfMeshes();
+        const Shot ahead = drawAndRead(f.frame);
+        const Shot made = drawLate(f.frame);
+        EXPECT_GT(ahead.count(0, 0, 1280, 720, [](Rgb c) { return c.r > 150; }), 1280 * 720 / 200)
+            << f.what;
+        EXPECT_TRUE(made.rgba == ahead.rgba) << f.what;
+    }
 }
 
 // A play scene opens under an opaque black rectangle: what it hides is not drawn, and what is
