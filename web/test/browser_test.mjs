@@ -126,7 +126,15 @@ async function until(what, test, seconds) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     try {
-      const v = await test();
+      // A question put to the page waits for the end of a frame: a page that draws none would
+      // keep it waiting past the deadline, so the deadline ends the wait too.
+      const asked = Promise.resolve().then(test);
+      asked.catch(() => {}); // left waiting when the page is closed under it
+      let timer;
+      const late = new Promise((resolve) => {
+        timer = setTimeout(resolve, Math.max(0, end - Date.now()));
+      });
+      const v = await Promise.race([asked, late]).finally(() => clearTimeout(timer));
       if (v) return v;
     } catch (e) {
       // not ready yet (the program still loading)
