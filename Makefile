@@ -80,8 +80,9 @@ web: web-deps
 serve: web
 	web/serve.py --host $(HOST) --port $(PORT) $(if $(TLS),--tls)
 
-# The page in headless chromium: touch, mouse, play, storage across a closed tab, screenshots.
-web-test: web
+# The page in headless chromium: touch, mouse, play, storage across a closed tab, screenshots,
+# and a game played in the page replayed by the desktop build (so that is built too).
+web-test: web build
 	node web/test/browser_test.mjs
 
 clean:

@@ -22,7 +22,7 @@ constexpr size_t kReservedFrames = size_t{60} * 60 * 4; // four minutes of play
 
 } // namespace
 
-void ReplayRecorder::before(mv::World& w, const mv::InputState& input) {
+void ReplayRecorder::before(mv::World& w, const mv::InputState& input, double dt) {
     const ModeInfo* mode = modeForScene(w.activeScene());
     if (!mode) {
         done_ = true;
@@ -34,6 +34,9 @@ void ReplayRecorder::before(mv::World& w, const mv::InputState& input) {
         // scene): recording allocates nothing in the frames of play.
         frames_.clear();
         frames_.reserve(kReservedFrames);
+        steps_.clear();
+        steps_.reserve(kReservedFrames);
+        paced_ = false;
         current_.scene = w.activeScene();
         current_.seed = gameSeed::current;
         current_.width = w.screenWidth();
@@ -45,7 +48,11 @@ void ReplayRecorder::before(mv::World& w, const mv::InputState& input) {
     // other places.
     if (!done_ && (w.screenWidth() != current_.width || w.screenHeight() != current_.height))
         done_ = true;
-    if (!done_) frames_.push_back(input);
+    if (!done_) {
+        frames_.push_back(input);
+        steps_.push_back(dt);
+        paced_ = paced_ || dt != kReplayFrameStep;
+    }
 }
 
 void ReplayRecorder::after(mv::World& w) {
@@ -61,6 +68,7 @@ void ReplayRecorder::after(mv::World& w) {
     // The text is made and written off the frame.
     auto game = std::make_shared<Replay>(current_);
     game->frames.assign(frames_.begin(), frames_.end());
+    if (paced_) game->steps.assign(steps_.begin(), steps_.end());
     if (send)
         services_->submitGame(game->scene, std::max(score, modeState::gamePeak),
                               [game] { return replayText(*game); });
@@ -145,7 +153,7 @@ ReplayOutcome verifyReplay(const Replay& r, std::string* summary) {
     const ModeInfo* mode = modeForScene(r.scene);
     ReplayOutcome out;
     for (size_t i = 0; i < r.frames.size(); ++i) {
-        s.step(r.frames[i]);
+        s.step(r.frames[i], r.step(i));
         if (globalValue::gameIsOver) {
             out.ended = true;
             out.score = *mode->score;

@@ -10,8 +10,10 @@
 //   size <width> <height>   the screen in pixels, which the pointer's positions assume
 //   score <points>
 //   frames <count>
-//   <x> <y> <flags>      one line a frame: pointer in pixels, flags 1 held, 2 pressed,
-//                        4 released, 8 back
+//   <x> <y> <flags> [<step>]
+//                        one line a frame: pointer in pixels, flags 1 held, 2 pressed,
+//                        4 released, 8 back; the frame's time step in seconds where it was not
+//                        1/60 s (a game played at the screen's own pace)
 
 #include "engine/input.h"
 
@@ -30,12 +32,20 @@ class World;
 
 namespace app {
 
+// The time step of a frame that states none: the headless game's and the bot's.
+inline constexpr double kReplayFrameStep = 1.0 / 60.0;
+
 struct Replay {
     int scene = 0;
     uint64_t seed = 0;
     int width = 1280, height = 720;
     int score = 0;
     std::vector<mv::InputState> frames;
+    // Each frame's time step in seconds, as the game was stepped by it; empty when every frame
+    // was kReplayFrameStep. A step other than that is written as a float, so it plays back the
+    // same only when it is one (the window's loop steps in floats for that).
+    std::vector<double> steps;
+    double step(size_t frame) const { return steps.empty() ? kReplayFrameStep : steps[frame]; }
 };
 
 std::string replayText(const Replay& r);
@@ -53,7 +63,7 @@ class ReplayRecorder {
   public:
     explicit ReplayRecorder(mv::ReplayStore* store, mv::GameServices* services = nullptr)
         : store_(store), services_(services) {}
-    void before(mv::World& w, const mv::InputState& input);
+    void before(mv::World& w, const mv::InputState& input, double dt = kReplayFrameStep);
     void after(mv::World& w);
 
   private:
@@ -67,6 +77,8 @@ class ReplayRecorder {
     // room from the pool. What is offered to the store is a copy on the heap, as the store's
     // worker makes its text and lets it go on a thread of its own.
     std::pmr::vector<mv::InputState> frames_;
+    std::pmr::vector<double> steps_; // each frame's time step, beside it
+    bool paced_ = false;             // some step was not kReplayFrameStep
 };
 
 // Plays a replay through to the end of its game in a session of its own, headless.

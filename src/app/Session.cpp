@@ -192,7 +192,7 @@ void Session::step(const mv::InputState& input, double dt) {
         in.pressed = in.released = in.held = false;
         in.backReleased = in.tabPressed = in.enterPressed = in.spacePressed = false;
     }
-    recorder_->before(*world_, in);
+    recorder_->before(*world_, in, dt);
     world_->step(dt, in);
     recorder_->after(*world_);
     ads_->update(world_->realtime());

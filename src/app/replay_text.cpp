@@ -6,6 +6,7 @@
 #include "state/modes.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace app {
@@ -54,6 +55,14 @@ template <class T> bool field(Lines& in, std::string_view key, T& out) {
     return number(v.substr(key.size() + 1), out);
 }
 
+// A frame's time step: as the window's loop may give one, above nothing and at most a second.
+bool timeStep(std::string_view s, double& out) {
+    float v = 0.0f;
+    if (!readFloat(s, v) || !std::isfinite(v) || v <= 0.0f || v > 1.0f) return false;
+    out = static_cast<double>(v);
+    return true;
+}
+
 bool coordinate(std::string_view s, float& out) {
     // Exact round trip of what replayText wrote, in any build of the game.
     return readFloat(s, out) && out > -1e6f && out < 1e6f;
@@ -91,8 +100,9 @@ std::string replayText(const Replay& r) {
     out += "\nscene " + std::to_string(r.scene) + "\nseed " + std::to_string(r.seed) + "\nsize " +
            std::to_string(r.width) + " " + std::to_string(r.height) + "\nscore " +
            std::to_string(r.score) + "\nframes " + std::to_string(r.frames.size()) + "\n";
-    char buf[64];
-    for (const mv::InputState& f : r.frames) {
+    char buf[96];
+    for (size_t i = 0; i < r.frames.size(); ++i) {
+        const mv::InputState& f = r.frames[i];
         unsigned flags = (f.held ? kHeld : 0u) | (f.pressed ? kPressed : 0u) |
                          (f.released ? kReleased : 0u) | (f.backReleased ? kBack : 0u);
         // Short text that reads back to the same float, the same in every build.
@@ -102,6 +112,10 @@ std::string replayText(const Replay& r) {
         p = writeFloat(p, f.pointer.y);
         *p++ = ' ';
         p = std::to_chars(p, buf + 60, flags).ptr;
+        if (const double step = r.step(i); step != kReplayFrameStep) {
+            *p++ = ' ';
+            p = writeFloat(p, static_cast<float>(step));
+        }
         *p++ = '\n';
         out.append(buf, p);
     }
@@ -128,6 +142,7 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
         return std::nullopt;
     }
     r.frames.reserve(static_cast<size_t>(frames));
+    bool stated = false; // some frame states its step
     for (long i = 0; i < frames; ++i) {
         if (!in.next(line)) {
             error = "the replay ends after " + std::to_string(i) + " of its " +
@@ -135,11 +150,14 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
             return std::nullopt;
         }
         size_t a = line.find(' '), b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+        size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
         mv::InputState f;
         unsigned flags = 0;
+        double step = kReplayFrameStep;
         if (b == std::string_view::npos || !coordinate(line.substr(0, a), f.pointer.x) ||
             !coordinate(line.substr(a + 1, b - a - 1), f.pointer.y) ||
-            !number(line.substr(b + 1), flags) || flags > 15) {
+            !number(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1), flags) ||
+            flags > 15 || (c != std::string_view::npos && !timeStep(line.substr(c + 1), step))) {
             error = "frame " + std::to_string(i + 1) + " of the replay is damaged";
             return std::nullopt;
         }
@@ -148,6 +166,13 @@ std::optional<Replay> parseReplay(const std::string& text, std::string& error) {
         f.released = flags & kReleased;
         f.backReleased = flags & kBack;
         r.frames.push_back(f);
+        // The steps are kept once a frame states one; the frames before it had the default.
+        if (!stated && step != kReplayFrameStep) {
+            stated = true;
+            r.steps.reserve(static_cast<size_t>(frames));
+            r.steps.assign(static_cast<size_t>(i), kReplayFrameStep);
+        }
+        if (stated) r.steps.push_back(step);
     }
     if (in.next(line) && !line.empty()) {
         error = "the replay has more lines than its frames";

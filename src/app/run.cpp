@@ -514,7 +514,13 @@ int playWindowed(const Options& o, WindowedGame& g, std::vector<mv::ScriptEvent>
         if (wi.focusLost && live->activeScene() >= 1)
             if (auto* ui = live->findObjectOfType<UIManager>()) ui->pause();
         auto now = Clock::now();
-        double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
+        // Real time is stepped in floats: a game's replay keeps each step as a float, and so
+        // plays back the same steps. A replay shown steps as it was recorded.
+        double dt = 1.0 / 60.0;
+        if (replay && static_cast<size_t>(f - 1) < replay->frames.size())
+            dt = replay->step(static_cast<size_t>(f - 1));
+        else if (!fixedStep)
+            dt = static_cast<float>(std::chrono::duration<double>(now - last).count());
         last = now;
         g.session->step(in, dt);
         auto drawStart = Clock::now();

@@ -79,6 +79,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_look(const char* name) {
     reply += "]}";
     return reply.c_str();
 }
+// The text of the best game the page keeps for `scene` (1 Classic, 2 Arcade, 3 Relax), as the
+// desktop's --export-replay writes it; "" when none is kept or the store cannot say.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_best_replay(int scene) {
+    app::Session* s = app::Session::newest();
+    reply.clear();
+    try {
+        if (s) reply = s->replays().best(scene).value_or("");
+    } catch (const mv::StoreError&) {
+        reply.clear();
+    }
+    return reply.c_str();
+}
 // The run's profile so far (see setProfileSource), "{}" without one; `restart` begins a new one.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* mervola_profile(int restart) {
     reply = profileSource ? profileSource(restart != 0) : std::string("{}");

@@ -7,6 +7,7 @@
 #include "content/services_screens.h"
 #include "engine/ui.h"
 #include "screens/basicUI.h"
+#include "state/globalValue.h"
 #include "state/modes.h"
 #include "support/scratch_files.h"
 
@@ -56,6 +57,43 @@ TEST(Replays, TheBestGameOfEveryModePlaysBackToItsScore) {
     }
 }
 
+// A game played at the screen's own pace (each frame stepped by the time it took, as the window
+// and the page do) plays back to its score from its text, which keeps each frame's step; played
+// at 1/60 s a frame instead, the same input is another game.
+TEST(Replays, AGameSteppedAtTheScreensPacePlaysBackToItsScore) {
+    mv::test::ScratchDir dir;
+    {
+        app::SessionDesc d;
+        d.scene = 1;
+        d.gameSeed = 7;
+        d.dataDir = dir.file("data");
+        app::Session s(std::move(d));
+        app::Bot bot(7);
+        // Frames of 13 to 21 ms, as a busy screen gives them, in floats as the window steps.
+        for (long f = 0; f < 60L * 60 * 3 && !globalValue::gameIsOver; ++f)
+            s.step(bot.next(s.world()),
+                   static_cast<float>(0.013 + 0.001 * static_cast<double>((f * 7) % 9)));
+        ASSERT_TRUE(globalValue::gameIsOver) << "the bot's game ends";
+    }
+    std::optional<std::string> text;
+    {
+        app::SessionDesc d;
+        d.dataDir = dir.file("data");
+        app::Session s(std::move(d));
+        text = s.replays().best(1);
+    }
+    ASSERT_TRUE(text) << "the game that set the best is kept";
+    std::string error;
+    std::optional<app::Replay> r = app::parseReplay(*text, error);
+    ASSERT_TRUE(r) << error;
+    ASSERT_EQ(r->steps.size(), r->frames.size());
+    EXPECT_GT(r->score, 0);
+    EXPECT_TRUE(app::replayText(*r) == *text) << "the text reads back to itself";
+    EXPECT_TRUE(app::verifyReplay(*r).reproduced);
+    r->steps.clear();
+    EXPECT_FALSE(app::verifyReplay(*r).reproduced) << "the steps are what makes it the same game";
+}
+
 TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
     app::Replay r;
     r.scene = 2;
@@ -68,6 +106,7 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
     b.pointer = {1.0f / 3.0f, 2.5e-7f};
     b.released = b.backReleased = true;
     r.frames = {a, b};
+    r.steps = {1.0 / 60.0, static_cast<float>(0.0171)}; // the second frame's time stated
     const std::string good = app::replayText(r);
     std::string error;
     std::optional<app::Replay> back = app::parseReplay(good, error);
@@ -78,6 +117,8 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
     EXPECT_EQ(back->frames[1].pointer.y, b.pointer.y);
     EXPECT_TRUE(back->frames[0].pressed && back->frames[0].held && !back->frames[0].released);
     EXPECT_TRUE(back->frames[1].released && back->frames[1].backReleased);
+    EXPECT_EQ(back->steps, r.steps) << "each frame's step reads back, the default one too";
+    EXPECT_NE(good.find("719.99 3\n"), std::string::npos) << "a default step is not written";
 
     auto replaced = [&](const std::string& from, const std::string& to) {
         std::string t = good;
@@ -108,6 +149,10 @@ TEST(Replays, DamagedOrForeignTextIsRefusedWithAReason) {
         {replaced("frames 2", "frames 99999999999"), "header is damaged"},
         {replaced(" 3\n", " 16\n"), "frame 1 of the replay is damaged"},
         {replaced("0.1 ", "nan "), "frame 1 of the replay is damaged"},
+        {replaced(" 0.0171\n", " 0\n"), "frame 2 of the replay is damaged"},
+        {replaced(" 0.0171\n", " 1.5\n"), "frame 2 of the replay is damaged"},
+        {replaced(" 0.0171\n", " inf\n"), "frame 2 of the replay is damaged"},
+        {replaced(" 0.0171\n", " 0.0171 \n"), "frame 2 of the replay is damaged"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.text.substr(0, 40));

@@ -13,11 +13,13 @@
 //      to record its calls), while on a page opened on ?scene=2 (the switch on) it does;
 //   5. a damaged settings file in IndexedDB is set aside with a line, and the menu shows;
 //   6. a data directory that cannot be used at all leaves a visit that keeps nothing, with a
-//      line, and the menu shows.
+//      line, and the menu shows;
+//   7. a Classic game played in the page to its end is kept as a replay, which the desktop
+//      build (build/mervola, headless) plays back to the same score.
 //
 //   node web/test/browser_test.mjs     (make web-test; needs make web first)
 // CHROMIUM names another browser binary; MERVOLA_WEB_SHOTS another folder for the screenshots.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -406,6 +408,43 @@ try {
           "an unusable data directory leaves a visit that keeps nothing, with one line, and the " +
           "game plays on (" + lines.filter((l) => /mervola:/.test(l)).join(" | ") + ")");
   await unusable.close();
+
+  // 7. A game played in the page plays back to its score in the desktop build, as the board
+  // server checks a game: Classic in a browser context of its own (no best yet), some points,
+  // then no more strokes until missed fruit end it; the replay the page kept is then played by
+  // the desktop game, headless.
+  const fresh = await browser.createBrowserContext();
+  const played = await fresh.newPage();
+  heights.set(played, 720);
+  await played.setViewport({ width: 1280, height: 720 });
+  await stubPage(played);
+  await played.goto(origin + "/?scene=1");
+  if (await until("a page opened on ?scene=1 starts in Classic",
+                  async () => (await summary(played)).scene == 1, 60)) {
+    const scored = await scoreSome(played);
+    const ended = check(scored, "strokes score in the page's Classic game (" + scored?.Score +
+                        ")") &&
+      await until("the page's Classic game ends", async () => (await summary(played)).games > 0,
+                  90);
+    const text = ended && await until("the page keeps the ended game's replay", () =>
+      played.evaluate(() => Module.atFrameEnd(() =>
+        Module.ccall("mervola_best_replay", "string", ["number"], [1]))), 10);
+    if (text) {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "mervola-replay-"));
+      const file = path.join(dir, "classic.replay");
+      fs.writeFileSync(file, text);
+      const desktop = spawnSync(path.join(root, "build/mervola"), ["--headless", "--replay", file],
+                                { encoding: "utf8", timeout: 60000 });
+      const said = (desktop.stdout || String(desktop.error || "")).trim().replace(/\n/g, " | ");
+      if (check(desktop.status == 0 && /points, as recorded/.test(said),
+                "the desktop build plays the page's Classic replay back to its score (" + said +
+                ")"))
+        fs.rmSync(dir, { recursive: true, force: true });
+      else
+        console.log("the page's replay is kept in " + file);
+    }
+  }
+  await fresh.close();
 } catch (e) {
   check(false, "the test ran to its end: " + e.stack);
 } finally {
